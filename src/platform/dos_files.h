@@ -1,0 +1,44 @@
+// The DOS file numbers: sequential text files opened under a number, read
+// and written line by line, closed one by one or all at once. Reading: CR LF,
+// a lone CR and a lone LF each end a line; NUL bytes are dropped; the last
+// line needs no line end. Writing: every line ends with CR LF.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace dos {
+
+class Files {
+public:
+    ~Files();
+    // OPEN ... FOR INPUT AS #number. kFileNotFound / kPathNotFound / ...
+    void OpenForInput(int number, const std::string& dosPath);
+    // OPEN ... FOR OUTPUT AS #number: an existing file is replaced.
+    void OpenForOutput(int number, const std::string& dosPath);
+    bool AtEnd(int number);
+    // LINE INPUT #number; kInputPastEnd at the end of the file.
+    std::string ReadLine(int number);
+    // PRINT #number, line: the text and CR LF.
+    void WriteLine(int number, const std::string& line);
+    void Close(int number);
+    // CLOSE: every open file, flushed; a write failure is reported.
+    void CloseAll();
+    bool IsOpen(int number) const { return open_.count(number) != 0; }
+    int OpenCount() const { return static_cast<int>(open_.size()); }
+
+private:
+    struct File {
+        std::FILE* stream = nullptr;
+        bool output = false;
+        std::string name;
+    };
+    File& Get(int number, const char* operation);
+    std::map<int, File> open_;
+};
+
+// The files of this run.
+Files& OpenFiles();
+
+}  // namespace dos

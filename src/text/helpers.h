@@ -1,0 +1,23 @@
+// String and keyboard helpers shared by every part of TILBERON.
+// Texts are byte strings in code page 437; a blank is byte 32 only and
+// case changes touch only A-Z and a-z.
+#pragma once
+
+#include <string>
+
+namespace text {
+
+std::string SquashBlanks(const std::string& text);
+std::string CapitaliseWords(const std::string& text);
+std::string ReplaceAll(const std::string& text, const std::string& set, const std::string& replacement);
+std::string CentreInField(const std::string& text, int width);
+std::string RemoveChars(const std::string& text, const std::string& set);
+std::string LeftInField(const std::string& text, int width);
+
+// Letters a-z to A-Z (UpperAscii) or A-Z to a-z (LowerAscii); nothing else changes.
+std::string UpperAscii(std::string text);
+std::string LowerAscii(std::string text);
+// The text without its trailing blanks (byte 32 only).
+std::string TrimTrailingBlanks(std::string text);
+
+}  // namespace text

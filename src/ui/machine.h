@@ -1,0 +1,59 @@
+// The DOS machine of this run: the screen model, the keyboard buffer and the
+// mouse driver, over the device that shows and feeds them. The console
+// operations and the toolkit work on the current machine.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "platform/device.h"
+#include "ui/screen.h"
+
+namespace ui {
+
+class Machine {
+public:
+    explicit Machine(std::unique_ptr<platform::Device> device);
+
+    Screen& screen() { return screen_; }
+    platform::Device& device() { return *device_; }
+
+    // INKEY$: "" when no key waits, one byte, or byte 0 and a scan code.
+    // An idle poll waits a few milliseconds for input instead of spinning.
+    std::string ReadKeyNoWait();
+    // Waits until a key is there and reads it.
+    std::string WaitKey();
+    bool KeyWaiting();
+    // Empties the key buffer without waiting.
+    void DiscardKeys();
+
+    // The mouse driver.
+    bool mousePresent() const { return mouse_.present; }
+    platform::MouseState PollMouse();
+    // Sets the pointer's cell (the driver's set-position service); it stands
+    // until the next movement is reported.
+    void SetMousePosition(int row, int col);
+    void ShowPointer(bool shown);
+
+    // Shows the screen now (force) or when a frame is due.
+    void Refresh(bool force = false);
+    void Beep() { device_->Beep(); }
+
+private:
+    void Pump(int waitMs);
+    void SyncPointer();
+
+    std::unique_ptr<platform::Device> device_;
+    Screen screen_;
+    std::deque<std::uint8_t> keys_;
+    platform::MouseState mouse_;
+};
+
+// The machine of this run; tests install their own.
+Machine& M();
+void InstallMachine(std::unique_ptr<Machine> machine);
+bool HasMachine();
+
+}  // namespace ui

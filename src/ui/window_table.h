@@ -1,0 +1,36 @@
+// The toolkit's tables of open windows and buttons (inside the toolkit).
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "ui/screen.h"
+#include "ui/toolkit.h"
+
+namespace ui {
+
+struct OpenWindow {
+    bool open = false;
+    WindowSpec spec;
+    int printRow = 1;
+    int saveTop = 0, saveLeft = 0, saveBottom = 0, saveRight = 0;
+    std::vector<Cell> saved;
+};
+
+struct Button {
+    int window;      // handle of the window it lies in
+    int number;      // the caller's button number
+    int row, col1, col2;  // screen cells it covers
+};
+
+struct WindowTable {
+    std::array<OpenWindow, kMaxWindows> windows;
+    std::vector<int> order;  // handles, the current window last
+    std::vector<Button> buttons;
+    void Reset();
+    OpenWindow* Current();
+};
+
+WindowTable& Windows();
+
+}  // namespace ui

@@ -1,0 +1,206 @@
+// Framed windows and command buttons on the screen model.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "ui/box_chars.h"
+#include "ui/machine.h"
+#include "ui/screen.h"
+#include "ui/toolkit.h"
+#include "ui/window_table.h"
+
+namespace ui {
+
+namespace {
+
+WindowTable& T() { return Windows(); }
+
+bool OnScreen(int row, int col) { return row >= 1 && row <= kRows && col >= 1 && col <= kCols; }
+
+void Put(Screen& s, int row, int col, std::uint8_t ch, std::uint8_t attr) {
+    if (OnScreen(row, col)) s.at(row, col) = Cell{ch, attr};
+}
+
+void DrawFrame(Screen& s, const OpenWindow& w) {
+    const WindowSpec& sp = w.spec;
+    std::uint8_t attr = MakeAttr(sp.frameFore, sp.frameBack);
+    int top = sp.row1 - 1, bottom = sp.row2 + 1, left = sp.col1 - 1, right = sp.col2 + 1;
+    std::uint8_t topFill = sp.movable ? cp437::kLightShade : cp437::kHorizontal;
+    for (int c = left + 1; c < right; ++c) {
+        Put(s, top, c, topFill, attr);
+        Put(s, bottom, c, cp437::kHorizontal, attr);
+    }
+    for (int r = top + 1; r < bottom; ++r) {
+        Put(s, r, left, cp437::kVertical, attr);
+        Put(s, r, right, cp437::kVertical, attr);
+    }
+    Put(s, top, left, sp.closable ? static_cast<std::uint8_t>('=') : cp437::kTopLeft, attr);
+    Put(s, top, right, cp437::kTopRight, attr);
+    Put(s, bottom, left, cp437::kBottomLeft, attr);
+    Put(s, bottom, right, cp437::kBottomRight, attr);
+    if (!sp.title.empty()) {
+        std::string title = " " + sp.title + " ";
+        int width = sp.col2 - sp.col1 + 1;
+        if (static_cast<int>(title.size()) > width) title.resize(static_cast<std::size_t>(width));
+        int start = sp.col1 + (width - static_cast<int>(title.size())) / 2;
+        for (std::size_t i = 0; i < title.size(); ++i)
+            Put(s, top, start + static_cast<int>(i), static_cast<std::uint8_t>(title[i]), attr);
+    }
+}
+
+void DrawShadow(Screen& s, const OpenWindow& w) {
+    const WindowSpec& sp = w.spec;
+    std::uint8_t shadow = MakeAttr(8, 0);
+    int top = sp.row1 - 1, bottom = sp.row2 + 1, left = sp.col1 - 1, right = sp.col2 + 1;
+    for (int r = top + 1; r <= bottom + 1; ++r)
+        for (int c = right + 1; c <= right + 2; ++c)
+            if (OnScreen(r, c)) s.at(r, c).attr = shadow;
+    for (int c = left + 2; c <= right; ++c)
+        if (OnScreen(bottom + 1, c)) s.at(bottom + 1, c).attr = shadow;
+}
+
+}  // namespace
+
+WindowTable& Windows() {
+    static WindowTable table;
+    return table;
+}
+
+void WindowTable::Reset() {
+    for (auto& w : windows) w = OpenWindow{};
+    order.clear();
+    buttons.clear();
+}
+
+OpenWindow* WindowTable::Current() {
+    if (order.empty()) return nullptr;
+    return &windows[static_cast<std::size_t>(order.back() - 1)];
+}
+
+void UiCreateTables() {
+    T().Reset();
+    UiMenuReset();
+}
+
+void UiWindowsReset() { T().Reset(); }
+
+int UiFreeWindowHandle() {
+    for (int h = 1; h <= kMaxWindows; ++h)
+        if (!T().windows[static_cast<std::size_t>(h - 1)].open) return h;
+    return 0;
+}
+
+bool UiWindowIsOpen(int handle) {
+    return handle >= 1 && handle <= kMaxWindows && T().windows[static_cast<std::size_t>(handle - 1)].open;
+}
+
+bool UiOpenWindow(int handle, const WindowSpec& spec) {
+    if (handle < 1 || handle > kMaxWindows || UiWindowIsOpen(handle)) return false;
+    if (spec.row1 < 3 || spec.row2 > 24 || spec.col1 < 2 || spec.col2 > 79) return false;
+    if (spec.row1 > spec.row2 || spec.col1 > spec.col2) return false;
+    Screen& s = M().screen();
+    OpenWindow& w = T().windows[static_cast<std::size_t>(handle - 1)];
+    w = OpenWindow{};
+    w.open = true;
+    w.spec = spec;
+    w.printRow = 1;
+    // What the window, its frame and its shadow cover.
+    w.saveTop = spec.row1 - 1;
+    w.saveLeft = spec.col1 - 1;
+    w.saveBottom = std::min(kRows, spec.row2 + 2);
+    w.saveRight = std::min(kCols, spec.col2 + 3);
+    for (int r = w.saveTop; r <= w.saveBottom; ++r)
+        for (int c = w.saveLeft; c <= w.saveRight; ++c) w.saved.push_back(s.at(r, c));
+    std::uint8_t text = MakeAttr(spec.textFore, spec.textBack);
+    for (int r = spec.row1; r <= spec.row2; ++r)
+        for (int c = spec.col1; c <= spec.col2; ++c) s.at(r, c) = Cell{' ', text};
+    DrawFrame(s, w);
+    DrawShadow(s, w);
+    T().order.push_back(handle);
+    return true;
+}
+
+void UiCloseWindow(int handle) {
+    if (!UiWindowIsOpen(handle)) return;
+    Screen& s = M().screen();
+    OpenWindow& w = T().windows[static_cast<std::size_t>(handle - 1)];
+    std::size_t i = 0;
+    for (int r = w.saveTop; r <= w.saveBottom; ++r)
+        for (int c = w.saveLeft; c <= w.saveRight; ++c) s.at(r, c) = w.saved[i++];
+    auto& buttons = T().buttons;
+    buttons.erase(std::remove_if(buttons.begin(), buttons.end(), [handle](const Button& b) { return b.window == handle; }),
+                  buttons.end());
+    auto& order = T().order;
+    order.erase(std::remove(order.begin(), order.end(), handle), order.end());
+    w = OpenWindow{};
+}
+
+WindowGeometry UiCurrentWindow() {
+    OpenWindow* w = T().Current();
+    if (!w) return WindowGeometry{1, 1, kRows, kCols};
+    return WindowGeometry{w->spec.row1, w->spec.col1, w->spec.row2, w->spec.col2};
+}
+
+void UiWindowPrint(int mode, const std::string& text) {
+    OpenWindow* w = T().Current();
+    if (!w) return;
+    (void)mode;  // every caller centres (mode 4)
+    Screen& s = M().screen();
+    const WindowSpec& sp = w->spec;
+    int height = sp.row2 - sp.row1 + 1;
+    int width = sp.col2 - sp.col1 + 1;
+    std::uint8_t attr = MakeAttr(sp.textFore, sp.textBack);
+    if (w->printRow > height) {
+        for (int r = sp.row1; r < sp.row2; ++r)
+            for (int c = sp.col1; c <= sp.col2; ++c) s.at(r, c) = s.at(r + 1, c);
+        for (int c = sp.col1; c <= sp.col2; ++c) s.at(sp.row2, c) = Cell{' ', attr};
+        w->printRow = height;
+    }
+    int row = sp.row1 + w->printRow - 1;
+    int col = sp.col1 + width / 2 - static_cast<int>(text.size()) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int c = col + static_cast<int>(i);
+        if (c >= sp.col1 && c <= sp.col2) s.at(row, c) = Cell{static_cast<std::uint8_t>(text[i]), attr};
+    }
+    ++w->printRow;
+}
+
+void UiWindowRule(int row) {
+    OpenWindow* w = T().Current();
+    if (!w) return;
+    const WindowSpec& sp = w->spec;
+    if (row < 1 || row > sp.row2 - sp.row1 + 1) return;
+    Screen& s = M().screen();
+    std::uint8_t attr = MakeAttr(sp.frameFore, sp.frameBack);
+    int r = sp.row1 + row - 1;
+    s.at(r, sp.col1 - 1) = Cell{cp437::kTeeRight, attr};
+    for (int c = sp.col1; c <= sp.col2; ++c) s.at(r, c) = Cell{cp437::kHorizontal, attr};
+    if (sp.col2 + 1 <= kCols) s.at(r, sp.col2 + 1) = Cell{cp437::kTeeLeft, attr};
+}
+
+void UiOpenButton(int handle, int state, const std::string& text, int row, int col, int row2, int col2, int type) {
+    (void)row2;
+    (void)col2;
+    OpenWindow* w = T().Current();
+    if (!w || type != 1) return;
+    const WindowSpec& sp = w->spec;
+    Screen& s = M().screen();
+    int r = sp.row1 + row - 1;
+    int c = sp.col1 + col - 1;
+    std::uint8_t attr = MakeAttr(sp.textFore, sp.textBack);
+    std::uint8_t arrows = state == 2 ? MakeAttr(sp.highlight, sp.textBack) : attr;
+    std::string label = std::string(1, static_cast<char>(cp437::kArrowLeft)) + " " + text + " " +
+                        std::string(1, static_cast<char>(cp437::kArrowRight));
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        bool arrow = i == 0 || i + 1 == label.size();
+        Put(s, r, c + static_cast<int>(i), static_cast<std::uint8_t>(label[i]), arrow ? arrows : attr);
+    }
+    auto& buttons = T().buttons;
+    buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
+                                 [&](const Button& b) { return b.window == T().order.back() && b.number == handle; }),
+                  buttons.end());
+    if (static_cast<int>(buttons.size()) < kMaxButtons)
+        buttons.push_back(Button{T().order.back(), handle, r, c, c + static_cast<int>(label.size()) - 1});
+}
+
+}  // namespace ui
