@@ -30,12 +30,15 @@ std::uint8_t AltLetter(char letter);  // 0 when not a letter
 char LetterOfAlt(std::uint8_t code);   // 0 when not an Alt+letter code
 }  // namespace scan
 
+constexpr int kCollectOnly = -1;
+
 class Device {
 public:
     virtual ~Device() = default;
     // Moves what has arrived into keys (CP437 bytes; 0 then a scan code for
     // an extended key) and updates mouse. When nothing is pending, waits at
-    // most waitMs milliseconds for input.
+    // most waitMs milliseconds for input; waitMs < 0 (kCollectOnly) only
+    // collects what is there, without waiting.
     virtual void Pump(std::deque<std::uint8_t>& keys, MouseState& mouse, int waitMs) = 0;
     // Shows the screen; unless force, at most about 60 times a second.
     virtual void Present(const ui::Screen& screen, bool force) = 0;

@@ -73,10 +73,7 @@ void SetBorderColour(int colour) { S().border = static_cast<std::uint8_t>(colour
 
 void PlaceMousePointer(int row, int col) { M().SetMousePosition(row, col); }
 
-void FlushKeyboard() {
-    while (!M().ReadKeyNoWait().empty()) {
-    }
-}
+void FlushKeyboard() { M().DiscardKeys(); }
 
 std::string ReadKeyNoWait() { return M().ReadKeyNoWait(); }
 

@@ -51,12 +51,12 @@ bool Machine::KeyWaiting() {
 }
 
 void Machine::DiscardKeys() {
-    Pump(0);
+    Pump(platform::kCollectOnly);
     keys_.clear();
 }
 
 platform::MouseState Machine::PollMouse() {
-    Pump(0);
+    Pump(platform::kCollectOnly);
     return mouse_;
 }
 

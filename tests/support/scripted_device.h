@@ -1,6 +1,8 @@
 // A device for tests on the screen model: it plays a script poll by poll.
-// Each step of the script is what one pump of the machine delivers: keys,
-// and optionally a new mouse state. When the script runs out the device
+// Each step of the script is what one waiting poll of the machine delivers
+// (a key read without waiting that found the buffer empty): keys, and
+// optionally a new mouse state. Polls that only collect (the mouse poll,
+// the keyboard flush) see the current state without moving on. When the script runs out the device
 // throws ScriptEnded, so a loop that would wait for ever ends the test.
 #pragma once
 
@@ -14,6 +16,7 @@
 
 #include "platform/device.h"
 #include "ui/machine.h"
+#include "ui/screen.h"
 
 namespace testing_support {
 
@@ -53,23 +56,27 @@ public:
     // Keys that are in the buffer before the first poll.
     ScriptedDevice& Preload(const std::string& keys) { preload_ += keys; return *this; }
 
-    void Pump(std::deque<std::uint8_t>& keys, platform::MouseState& mouse, int) override {
+    void Pump(std::deque<std::uint8_t>& keys, platform::MouseState& mouse, int waitMs) override {
         if (!started_) {
             started_ = true;
             mouse = mouse_;
             for (char c : preload_) keys.push_back(static_cast<std::uint8_t>(c));
+            if (!preload_.empty()) return;  // the first pump delivers what was typed before
         }
-        if (steps_.empty()) {
-            if (!keys.empty()) return;  // let the program read what is buffered
-            throw ScriptEnded();
-        }
+        if (waitMs == platform::kCollectOnly || !keys.empty()) return;
+        if (steps_.empty()) throw ScriptEnded();
         Step step = steps_.front();
         steps_.pop_front();
         for (char c : step.keys) keys.push_back(static_cast<std::uint8_t>(c));
         if (step.mouse) mouse = *step.mouse;
         ++pumps_;
     }
-    void Present(const ui::Screen&, bool) override { ++frames_; }
+    void Present(const ui::Screen& screen, bool) override {
+        ++frames_;
+        lastFrame_ = screen;
+    }
+    // The screen as last shown: what the user saw at the last poll.
+    const ui::Screen& lastFrame() const { return lastFrame_; }
     void Beep() override { ++beeps_; }
 
     int beeps() const { return beeps_; }
@@ -78,6 +85,7 @@ public:
 
 private:
     std::deque<Step> steps_;
+    ui::Screen lastFrame_;
     std::string preload_;
     platform::MouseState mouse_;
     bool started_ = false;
