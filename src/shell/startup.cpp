@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gedcom/gedcom_state.h"
 #include "text/helpers.h"
 #include "ui/box_chars.h"
 #include "ui/console.h"
@@ -35,6 +36,8 @@ void FillBackground() {
 
 void StartUp() {
     ui::UiCreateTables();
+    gedcom::GedcomStem = "gedcom";
+    gedcom::NormaliseWanted = 0;
     ui::UiMouseStart();
     ui::UiWindowsReset();
     ui::PlaceMousePointer(1, 1);
@@ -48,12 +51,12 @@ void StartUp() {
 
 void ShowTitleScreen() {
     int handle = ui::UiFreeWindowHandle();
-    ui::WindowSpec spec;
-    spec.row1 = 5;
-    spec.col1 = 5;
-    spec.row2 = 18;
-    spec.col2 = 76;
-    ui::UiOpenWindow(handle, spec);
+    ui::WindowSpec params;
+    params.row1 = 5;
+    params.col1 = 5;
+    params.row2 = 18;
+    params.col2 = 76;
+    ui::UiOpenWindow(handle, params);
     ui::UiWindowPrint(4, "");
     ui::UiWindowPrint(4, std::string(31, '-'));
     ui::UiWindowRule(13);

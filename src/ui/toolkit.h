@@ -42,7 +42,7 @@ struct WindowSpec {
 };
 // Opens the window; nothing happens (false) outside 3 <= row1, row2 <= 24,
 // 2 <= col1, col2 <= 79, or for a handle outside 1..10 or in use.
-bool UiOpenWindow(int handle, const WindowSpec& spec);
+bool UiOpenWindow(int handle, const WindowSpec& params);
 void UiCloseWindow(int handle);
 bool UiWindowIsOpen(int handle);
 // Mode 4: the text centred on the current window's print row, then the

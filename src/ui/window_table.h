@@ -11,7 +11,7 @@ namespace ui {
 
 struct OpenWindow {
     bool open = false;
-    WindowSpec spec;
+    WindowSpec params;
     int printRow = 1;
     int saveTop = 0, saveLeft = 0, saveBottom = 0, saveRight = 0;
     std::vector<Cell> saved;

@@ -22,10 +22,10 @@ void Put(Screen& s, int row, int col, std::uint8_t ch, std::uint8_t attr) {
 }
 
 void DrawFrame(Screen& s, const OpenWindow& w) {
-    const WindowSpec& sp = w.spec;
-    std::uint8_t attr = MakeAttr(sp.frameFore, sp.frameBack);
-    int top = sp.row1 - 1, bottom = sp.row2 + 1, left = sp.col1 - 1, right = sp.col2 + 1;
-    std::uint8_t topFill = sp.movable ? cp437::kLightShade : cp437::kHorizontal;
+    const WindowSpec& p = w.params;
+    std::uint8_t attr = MakeAttr(p.frameFore, p.frameBack);
+    int top = p.row1 - 1, bottom = p.row2 + 1, left = p.col1 - 1, right = p.col2 + 1;
+    std::uint8_t topFill = p.movable ? cp437::kLightShade : cp437::kHorizontal;
     for (int c = left + 1; c < right; ++c) {
         Put(s, top, c, topFill, attr);
         Put(s, bottom, c, cp437::kHorizontal, attr);
@@ -34,24 +34,24 @@ void DrawFrame(Screen& s, const OpenWindow& w) {
         Put(s, r, left, cp437::kVertical, attr);
         Put(s, r, right, cp437::kVertical, attr);
     }
-    Put(s, top, left, sp.closable ? static_cast<std::uint8_t>('=') : cp437::kTopLeft, attr);
+    Put(s, top, left, p.closable ? static_cast<std::uint8_t>('=') : cp437::kTopLeft, attr);
     Put(s, top, right, cp437::kTopRight, attr);
     Put(s, bottom, left, cp437::kBottomLeft, attr);
     Put(s, bottom, right, cp437::kBottomRight, attr);
-    if (!sp.title.empty()) {
-        std::string title = " " + sp.title + " ";
-        int width = sp.col2 - sp.col1 + 1;
+    if (!p.title.empty()) {
+        std::string title = " " + p.title + " ";
+        int width = p.col2 - p.col1 + 1;
         if (static_cast<int>(title.size()) > width) title.resize(static_cast<std::size_t>(width));
-        int start = sp.col1 + (width - static_cast<int>(title.size())) / 2;
+        int start = p.col1 + (width - static_cast<int>(title.size())) / 2;
         for (std::size_t i = 0; i < title.size(); ++i)
             Put(s, top, start + static_cast<int>(i), static_cast<std::uint8_t>(title[i]), attr);
     }
 }
 
 void DrawShadow(Screen& s, const OpenWindow& w) {
-    const WindowSpec& sp = w.spec;
+    const WindowSpec& p = w.params;
     std::uint8_t shadow = MakeAttr(8, 0);
-    int top = sp.row1 - 1, bottom = sp.row2 + 1, left = sp.col1 - 1, right = sp.col2 + 1;
+    int top = p.row1 - 1, bottom = p.row2 + 1, left = p.col1 - 1, right = p.col2 + 1;
     for (int r = top + 1; r <= bottom + 1; ++r)
         for (int c = right + 1; c <= right + 2; ++c)
             if (OnScreen(r, c)) s.at(r, c).attr = shadow;
@@ -94,26 +94,26 @@ bool UiWindowIsOpen(int handle) {
     return handle >= 1 && handle <= kMaxWindows && T().windows[static_cast<std::size_t>(handle - 1)].open;
 }
 
-bool UiOpenWindow(int handle, const WindowSpec& spec) {
+bool UiOpenWindow(int handle, const WindowSpec& params) {
     if (handle < 1 || handle > kMaxWindows || UiWindowIsOpen(handle)) return false;
-    if (spec.row1 < 3 || spec.row2 > 24 || spec.col1 < 2 || spec.col2 > 79) return false;
-    if (spec.row1 > spec.row2 || spec.col1 > spec.col2) return false;
+    if (params.row1 < 3 || params.row2 > 24 || params.col1 < 2 || params.col2 > 79) return false;
+    if (params.row1 > params.row2 || params.col1 > params.col2) return false;
     Screen& s = M().screen();
     OpenWindow& w = T().windows[static_cast<std::size_t>(handle - 1)];
     w = OpenWindow{};
     w.open = true;
-    w.spec = spec;
+    w.params = params;
     w.printRow = 1;
     // What the window, its frame and its shadow cover.
-    w.saveTop = spec.row1 - 1;
-    w.saveLeft = spec.col1 - 1;
-    w.saveBottom = std::min(kRows, spec.row2 + 2);
-    w.saveRight = std::min(kCols, spec.col2 + 3);
+    w.saveTop = params.row1 - 1;
+    w.saveLeft = params.col1 - 1;
+    w.saveBottom = std::min(kRows, params.row2 + 2);
+    w.saveRight = std::min(kCols, params.col2 + 3);
     for (int r = w.saveTop; r <= w.saveBottom; ++r)
         for (int c = w.saveLeft; c <= w.saveRight; ++c) w.saved.push_back(s.at(r, c));
-    std::uint8_t text = MakeAttr(spec.textFore, spec.textBack);
-    for (int r = spec.row1; r <= spec.row2; ++r)
-        for (int c = spec.col1; c <= spec.col2; ++c) s.at(r, c) = Cell{' ', text};
+    std::uint8_t text = MakeAttr(params.textFore, params.textBack);
+    for (int r = params.row1; r <= params.row2; ++r)
+        for (int c = params.col1; c <= params.col2; ++c) s.at(r, c) = Cell{' ', text};
     DrawFrame(s, w);
     DrawShadow(s, w);
     T().order.push_back(handle);
@@ -138,7 +138,7 @@ void UiCloseWindow(int handle) {
 WindowGeometry UiCurrentWindow() {
     OpenWindow* w = T().Current();
     if (!w) return WindowGeometry{1, 1, kRows, kCols};
-    return WindowGeometry{w->spec.row1, w->spec.col1, w->spec.row2, w->spec.col2};
+    return WindowGeometry{w->params.row1, w->params.col1, w->params.row2, w->params.col2};
 }
 
 void UiWindowPrint(int mode, const std::string& text) {
@@ -146,21 +146,21 @@ void UiWindowPrint(int mode, const std::string& text) {
     if (!w) return;
     (void)mode;  // every caller centres (mode 4)
     Screen& s = M().screen();
-    const WindowSpec& sp = w->spec;
-    int height = sp.row2 - sp.row1 + 1;
-    int width = sp.col2 - sp.col1 + 1;
-    std::uint8_t attr = MakeAttr(sp.textFore, sp.textBack);
+    const WindowSpec& p = w->params;
+    int height = p.row2 - p.row1 + 1;
+    int width = p.col2 - p.col1 + 1;
+    std::uint8_t attr = MakeAttr(p.textFore, p.textBack);
     if (w->printRow > height) {
-        for (int r = sp.row1; r < sp.row2; ++r)
-            for (int c = sp.col1; c <= sp.col2; ++c) s.at(r, c) = s.at(r + 1, c);
-        for (int c = sp.col1; c <= sp.col2; ++c) s.at(sp.row2, c) = Cell{' ', attr};
+        for (int r = p.row1; r < p.row2; ++r)
+            for (int c = p.col1; c <= p.col2; ++c) s.at(r, c) = s.at(r + 1, c);
+        for (int c = p.col1; c <= p.col2; ++c) s.at(p.row2, c) = Cell{' ', attr};
         w->printRow = height;
     }
-    int row = sp.row1 + w->printRow - 1;
-    int col = sp.col1 + width / 2 - static_cast<int>(text.size()) / 2;
+    int row = p.row1 + w->printRow - 1;
+    int col = p.col1 + width / 2 - static_cast<int>(text.size()) / 2;
     for (std::size_t i = 0; i < text.size(); ++i) {
         int c = col + static_cast<int>(i);
-        if (c >= sp.col1 && c <= sp.col2) s.at(row, c) = Cell{static_cast<std::uint8_t>(text[i]), attr};
+        if (c >= p.col1 && c <= p.col2) s.at(row, c) = Cell{static_cast<std::uint8_t>(text[i]), attr};
     }
     ++w->printRow;
 }
@@ -168,14 +168,14 @@ void UiWindowPrint(int mode, const std::string& text) {
 void UiWindowRule(int row) {
     OpenWindow* w = T().Current();
     if (!w) return;
-    const WindowSpec& sp = w->spec;
-    if (row < 1 || row > sp.row2 - sp.row1 + 1) return;
+    const WindowSpec& p = w->params;
+    if (row < 1 || row > p.row2 - p.row1 + 1) return;
     Screen& s = M().screen();
-    std::uint8_t attr = MakeAttr(sp.frameFore, sp.frameBack);
-    int r = sp.row1 + row - 1;
-    s.at(r, sp.col1 - 1) = Cell{cp437::kTeeRight, attr};
-    for (int c = sp.col1; c <= sp.col2; ++c) s.at(r, c) = Cell{cp437::kHorizontal, attr};
-    if (sp.col2 + 1 <= kCols) s.at(r, sp.col2 + 1) = Cell{cp437::kTeeLeft, attr};
+    std::uint8_t attr = MakeAttr(p.frameFore, p.frameBack);
+    int r = p.row1 + row - 1;
+    s.at(r, p.col1 - 1) = Cell{cp437::kTeeRight, attr};
+    for (int c = p.col1; c <= p.col2; ++c) s.at(r, c) = Cell{cp437::kHorizontal, attr};
+    if (p.col2 + 1 <= kCols) s.at(r, p.col2 + 1) = Cell{cp437::kTeeLeft, attr};
 }
 
 void UiOpenButton(int handle, int state, const std::string& text, int row, int col, int row2, int col2, int type) {
@@ -183,12 +183,12 @@ void UiOpenButton(int handle, int state, const std::string& text, int row, int c
     (void)col2;
     OpenWindow* w = T().Current();
     if (!w || type != 1) return;
-    const WindowSpec& sp = w->spec;
+    const WindowSpec& p = w->params;
     Screen& s = M().screen();
-    int r = sp.row1 + row - 1;
-    int c = sp.col1 + col - 1;
-    std::uint8_t attr = MakeAttr(sp.textFore, sp.textBack);
-    std::uint8_t arrows = state == 2 ? MakeAttr(sp.highlight, sp.textBack) : attr;
+    int r = p.row1 + row - 1;
+    int c = p.col1 + col - 1;
+    std::uint8_t attr = MakeAttr(p.textFore, p.textBack);
+    std::uint8_t arrows = state == 2 ? MakeAttr(p.highlight, p.textBack) : attr;
     std::string label = std::string(1, static_cast<char>(cp437::kArrowLeft)) + " " + text + " " +
                         std::string(1, static_cast<char>(cp437::kArrowRight));
     for (std::size_t i = 0; i < label.size(); ++i) {
