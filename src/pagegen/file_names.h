@@ -1,0 +1,33 @@
+// The file names of the pages. A name is made only of letters, digits,
+// "-" and "_": every other byte of an identifier or a surname is written
+// as "_" and two hexadecimal digits (and "_" itself as "_5F"), so that no
+// identifier can lead a path out of its folder. Two names that differ
+// only in letter case, or a name DOS keeps for a device, get a "__2",
+// "__3" ... suffix, which no encoded name can hold.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace pagegen {
+
+// The encoded form of any bytes; "__0" for an empty text.
+std::string SafeStem(std::string_view text);
+
+// A surname as a readable file stem: accents dropped, capitals, blanks
+// and apostrophes as "-" ("d'Alembert" gives "D-ALEMBERT"), then encoded.
+std::string SurnameStem(std::string_view surname);
+
+class FileNamer {
+public:
+    // reserved: stems already taken in the folder ("INDEX" for index.htm).
+    explicit FileNamer(std::initializer_list<const char*> reserved = {});
+    // A stem not given before (letter case ignored), made from base.
+    std::string Claim(const std::string& base);
+
+private:
+    std::unordered_set<std::string> taken_;  // in capitals
+};
+
+}  // namespace pagegen

@@ -1,0 +1,36 @@
+// One folder of the site, into which pages are written. Names are matched
+// without regard to letter case, as on DOS: a page replaces the file of
+// the same name in another case. A symbolic link in the folder is replaced
+// by the page, never followed, so nothing is written outside the folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace pagegen {
+
+class PageFolder {
+public:
+    // hostPath: an existing folder. Throws dos::DosError.
+    explicit PageFolder(std::string hostPath);
+    ~PageFolder();
+    PageFolder(const PageFolder&) = delete;
+    PageFolder& operator=(const PageFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Writes (or replaces) the file name, which holds no "/".
+    void Write(const std::string& name, std::string_view content);
+    // Only when the folder has no file of that name in any case.
+    bool Exists(const std::string& name) const;
+    // The spelling on disk of a file of that name in any case, or name.
+    std::string OnDisk(const std::string& name) const;
+    int fd() const { return dir_; }
+
+private:
+    std::string path_;
+    int dir_ = -1;
+    std::unordered_map<std::string, std::string> existing_;  // name in capitals -> name on disk
+};
+
+}  // namespace pagegen

@@ -1,0 +1,159 @@
+#include "pagegen/progress_window.h"
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "text/helpers.h"
+#include "ui/box_chars.h"
+#include "ui/console.h"
+#include "ui/machine.h"
+#include "ui/toolkit.h"
+
+namespace pagegen {
+
+namespace {
+
+constexpr int kRow1 = 5, kCol1 = 5, kRow2 = 20, kCol2 = 76;
+constexpr int kLabelCol = 7, kCounterCol = 45, kBarWidth = 68;
+constexpr auto kFrame = std::chrono::milliseconds(16);
+
+// Texts in code page 437: é 130, è 138, ê 136, É 144.
+const char* const kLabels[kStageCount] = {
+    "Lecture de GEDCOM.GED",
+    "Pages des individus",
+    "Pages des familles",
+    "Pages des patronymes",
+    "Listes des \x82poux et des \x82pouses",
+};
+
+struct Remap {
+    int attribute;
+    int colour;
+};
+constexpr Remap kPaletteRemaps[] = {{8, 40}, {6, 25}, {9, 49}, {1, 8}};
+
+}  // namespace
+
+void DrawBackground() {
+    ui::ClearScreen();
+    for (const Remap& r : kPaletteRemaps) ui::SetPalette(r.attribute, r.colour);
+    ui::SetBorderColour(49);
+    ui::UiMouseHide();
+    ui::Color(9, 7);
+    const std::string fill(ui::kCols, static_cast<char>(ui::cp437::kMediumShade));
+    for (int row = 1; row <= ui::kRows; ++row) {
+        ui::Locate(row, 1);
+        ui::Print(fill);
+    }
+    ui::Color(0, 7);
+    ui::Locate(ui::kRows, 1);
+    const std::string dark(1, static_cast<char>(ui::cp437::kDarkShade));
+    ui::Print(dark + " " + text::CentreInField("GEDCOM => CREATION DE SITE", 76) + " " + dark);
+    ui::M().Refresh(true);
+}
+
+int BarCells(std::size_t done, std::size_t total, int width) {
+    if (total == 0) return width;
+    if (done >= total) return width;
+    return static_cast<int>(static_cast<unsigned long long>(done) * static_cast<unsigned>(width) / total);
+}
+
+ProgressWindow::ProgressWindow() {
+    handle_ = ui::UiFreeWindowHandle();
+    ui::WindowSpec spec;
+    spec.row1 = kRow1;
+    spec.col1 = kCol1;
+    spec.row2 = kRow2;
+    spec.col2 = kCol2;
+    spec.title = "CREATION DES PAGES DE VOTRE SITE";
+    open_ = ui::UiOpenWindow(handle_, spec);
+    ui::UiWindowPrint(4, "");
+    ui::UiWindowPrint(4, "Cr\x82" "ation des pages de votre site, patience ...");
+    ui::UiWindowRule(3);
+    ui::UiWindowRule(14);
+    for (int s = 0; s < kStageCount; ++s) {
+        ui::Color(0, 7);
+        ui::Locate(kRow1 - 1 + LabelRow(static_cast<Stage>(s)), kLabelCol);
+        ui::Print(kLabels[s]);
+        ui::Color(8, 7);
+        ui::Locate(kRow1 + LabelRow(static_cast<Stage>(s)), kLabelCol);
+        ui::Print(std::string(kBarWidth, static_cast<char>(ui::cp437::kLightShade)));
+    }
+    ui::M().Refresh(true);
+}
+
+ProgressWindow::~ProgressWindow() {
+    if (open_) ui::UiCloseWindow(handle_);
+}
+
+void ProgressWindow::Begin(Stage stage, std::size_t total) {
+    int s = static_cast<int>(stage);
+    // The stages before this one are complete.
+    for (int i = 0; i < s; ++i)
+        if (done_[i] < total_[i]) {
+            done_[i] = total_[i];
+            Draw(static_cast<Stage>(i));
+        }
+    total_[s] = total;
+    done_[s] = 0;
+    Draw(stage);
+    ui::M().Refresh(true);
+    lastFrame_ = std::chrono::steady_clock::now();
+}
+
+void ProgressWindow::Advance(Stage stage, std::size_t done) {
+    done_[static_cast<int>(stage)] = done;
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastFrame_ < kFrame) return;
+    lastFrame_ = now;
+    Draw(stage);
+    ui::M().Refresh();
+}
+
+void ProgressWindow::Draw(Stage stage) {
+    int s = static_cast<int>(stage);
+    std::size_t done = done_[s], total = total_[s];
+    std::string counter;
+    if (stage == Stage::kReading) {
+        unsigned percent = total ? static_cast<unsigned>(static_cast<unsigned long long>(done) * 100 / total) : 100;
+        counter = std::to_string(percent) + " %";
+    } else {
+        counter = std::to_string(done) + " / " + std::to_string(total);
+    }
+    ui::Color(0, 7);
+    ui::Locate(kRow1 - 1 + LabelRow(stage), kCounterCol);
+    ui::Print(text::LeftInField(counter, kCol2 - kCounterCol));
+    int filled = BarCells(done, total, kBarWidth);
+    ui::Color(1, 7);
+    ui::Locate(kRow1 + LabelRow(stage), kLabelCol);
+    ui::Print(std::string(filled, static_cast<char>(ui::cp437::kFullBlock)));
+    std::size_t pages = 0;
+    for (int i = 1; i < kStageCount; ++i) pages += done_[i];
+    ui::Color(0, 7);
+    ui::Locate(kRow1 + 14, kCol1);
+    ui::Print(text::CentreInField("Pages \x82" "crites : " + std::to_string(pages), kCol2 - kCol1 + 1));
+}
+
+void ProgressWindow::Close() {
+    for (int s = 0; s < kStageCount; ++s) Draw(static_cast<Stage>(s));
+    ui::M().Refresh(true);
+    if (open_) ui::UiCloseWindow(handle_);
+    open_ = false;
+    ui::M().Refresh(true);
+}
+
+std::string SiteReadyText(const SiteSummary& summary) {
+    constexpr std::size_t kWidth = 64;
+    std::string host = platform::Utf8ToCp437(summary.homePage, '?');
+    if (host.size() > kWidth) host = "..." + host.substr(host.size() - (kWidth - 3));
+    return "|Votre site est pr\x88t :||C:\\SITE\\index.htm|" + host;
+}
+
+void ShowSiteReady(const SiteSummary& summary) {
+    ui::UiMouseShow();
+    ui::UiAlertBox(4, SiteReadyText(summary), 9, 7, 16, 74, "OK", "", "", "CREATION DU SITE");
+    ui::UiMouseHide();
+    ui::M().Refresh(true);
+}
+
+}  // namespace pagegen

@@ -1,0 +1,52 @@
+// The generator on the screen: the background of TILBERON's screen, a
+// framed window in the toolkit's colours with a label, a counter and a bar
+// for each kind of work (redrawn at frame rate, so that writing a hundred
+// thousand pages is not slowed by the terminal), and the final alert that
+// tells where the site is.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include "pagegen/generator.h"
+
+namespace pagegen {
+
+// The screen as TILBERON leaves it: palette, border, the shaded fill and
+// the screen title line.
+void DrawBackground();
+
+class ProgressWindow : public ProgressSink {
+public:
+    ProgressWindow();  // opens the window
+    ~ProgressWindow() override;
+    void Begin(Stage stage, std::size_t total) override;
+    void Advance(Stage stage, std::size_t done) override;
+    // Shows the last state and closes the window.
+    void Close();
+
+    // Interior rows of the window: each stage has a label row and a bar row.
+    static int LabelRow(Stage stage) { return 4 + 2 * static_cast<int>(stage); }
+
+private:
+    void Draw(Stage stage);
+    int handle_ = 0;
+    bool open_ = false;
+    std::array<std::size_t, kStageCount> total_{};
+    std::array<std::size_t, kStageCount> done_{};
+    std::chrono::steady_clock::time_point lastFrame_{};
+};
+
+// The number of filled cells of a bar of width cells for done of total.
+int BarCells(std::size_t done, std::size_t total, int width);
+
+// The alert "Votre site est prêt" with the path of the home page, until it
+// is acknowledged ("OK", Enter or Escape).
+void ShowSiteReady(const SiteSummary& summary);
+
+// The texts of that alert, in code page 437 ("ê" is byte 136).
+std::string SiteReadyText(const SiteSummary& summary);
+
+}  // namespace pagegen

@@ -1,0 +1,34 @@
+#include "pagegen/style_sheet.h"
+
+namespace pagegen {
+
+std::string_view StyleSheet() {
+    static const char kSheet[] = R"(/* Pages de la genealogie */
+body { margin: 0; background: #f4f1ea; color: #1e1e28; font-family: Georgia, "Times New Roman", serif; line-height: 1.45; }
+nav { background: #000080; color: #ffffff; padding: 0.5em 1.5em; font-family: Verdana, Arial, sans-serif; font-size: 0.9em; }
+nav a { color: #ffffff; }
+main { max-width: 60em; margin: 0 auto; padding: 1em 1.5em 2em; background: #ffffff; }
+h1 { color: #000080; font-size: 1.8em; margin: 0.3em 0; }
+h2 { color: #000080; font-size: 1.25em; border-bottom: 1px solid #c8c2b0; margin-top: 1.4em; }
+h3 { font-size: 1.05em; margin: 0.8em 0 0.3em; }
+a { color: #0000ff; }
+a:visited { color: #800080; }
+.identite { color: #555555; }
+.annees { color: #555555; font-size: 0.92em; }
+.absent { color: #8a2a2a; font-style: italic; }
+table.evenements { border-collapse: collapse; width: 100%; }
+table.evenements th, table.evenements td { text-align: left; vertical-align: top; padding: 0.2em 0.6em 0.2em 0; border-bottom: 1px dotted #d8d2c0; }
+table.evenements th { font-weight: normal; color: #000080; width: 14em; }
+.note { font-size: 0.92em; color: #333333; }
+.union { border-left: 3px solid #c8c2b0; padding-left: 0.8em; margin-bottom: 1em; }
+table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }
+table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.3em 0.6em; background: #f0f0fa; vertical-align: middle; min-width: 12em; }
+table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
+.lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
+ul.liste { columns: 2 20em; }
+footer { max-width: 60em; margin: 0 auto; padding: 0.6em 1.5em; font-size: 0.85em; color: #555555; text-align: center; }
+)";
+    return {kSheet, sizeof kSheet - 1};
+}
+
+}  // namespace pagegen

@@ -1,0 +1,55 @@
+// The page generator: started by TILBERON at the end of a site creation,
+// with no arguments, in the folder that holds GEDCOM.GED and SITE. On a
+// terminal it shows its progress and ends with an alert saying where the
+// site is; otherwise it writes nothing but errors. Exit status 0, or 255
+// after the fatal error report.
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "pagegen/generator.h"
+#include "pagegen/progress_window.h"
+#include "platform/dos_error.h"
+#include "platform/terminal.h"
+#include "shell/fatal_report.h"
+#include "ui/machine.h"
+#include "ui/toolkit.h"
+
+int main() {
+    std::unique_ptr<platform::Device> device;
+    if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
+        std::string error;
+        device = platform::OpenTerminal(&error);
+    }
+    bool screen = device != nullptr;
+    try {
+        if (screen) {
+            ui::InstallMachine(std::make_unique<ui::Machine>(std::move(device)));
+            ui::UiCreateTables();
+            ui::UiMouseStart();
+            ui::UiWindowsReset();
+            pagegen::DrawBackground();
+        }
+        pagegen::SiteSummary summary;
+        if (screen) {
+            pagegen::ProgressWindow progress;
+            summary = pagegen::GenerateSite(&progress);
+            progress.Close();
+            pagegen::ShowSiteReady(summary);
+        } else {
+            summary = pagegen::GenerateSite(nullptr);
+        }
+    } catch (const dos::DosError& e) {
+        shell::ReportFatalError(e);
+    } catch (const std::bad_alloc&) {
+        shell::ReportFatalErrorCode(dos::kOutOfMemory, "GenerateSite");
+    }
+    if (screen) {
+        ui::M().device().Restore();
+        ui::InstallMachine(nullptr);
+    }
+    return 0;
+}
