@@ -1,0 +1,33 @@
+// The hand-off at the end of a site creation: the page generator Tilbero1
+// is started in this program's place, in the same current folder, with no
+// arguments, so that its exit status is the one the user's shell sees.
+#pragma once
+
+#include <string>
+
+namespace shell {
+
+// The sibling's full name as DOS spells it: the current drive and folder,
+// then "TILBERO1.EXE" ("C:\TILBERO1.EXE").
+std::string PageGeneratorName();
+
+// The host path of the sibling: an entry named TILBERO1.EXE or tilbero1, in
+// any letter case, in the host folder here first, then in the host folder
+// beside (where the running program lies; may be empty). Whatever the entry
+// is (a folder too) it is the one found. Empty when there is none.
+std::string FindPageGenerator(const std::string& here, const std::string& beside);
+
+// 0 when the file at hostPath can be opened for reading and started, else
+// the DOS error number: "File not found" (missing, also an empty path),
+// "Path/File access error" (a folder, unreadable or not executable, judged
+// by the mode bits too so that it holds also for root), "Too many files".
+int CheckPageGenerator(const std::string& hostPath);
+
+// Checks the sibling (a failure ends in the fatal error report over the
+// last screen), closes the open files, gives the terminal back and starts
+// the sibling. Too little memory to start it: status 8, no message; any
+// other failure of the start: the report's line on standard error, status
+// 255.
+[[noreturn]] void StartPageGenerator();
+
+}  // namespace shell

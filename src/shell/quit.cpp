@@ -1,0 +1,35 @@
+#include "shell/quit.h"
+
+#include "gedcom/normalise_engine.h"
+#include "platform/dos_error.h"
+#include "shell/fatal_report.h"
+#include "ui/program_end.h"
+#include "ui/toolkit.h"
+
+namespace shell {
+
+namespace {
+constexpr int kCentred = 4;
+}  // namespace
+
+int ConfirmQuit() {
+    try {
+        int choice = ui::UiAlertBox(kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "", "Fin de programme");
+        if (choice != 1) return 0;
+        ui::RestoreDosScreen();
+        return -1;
+    } catch (const dos::DosError& e) {
+        // A failure here is one of the general-tools unit.
+        if (FatalUnitName(e.operation()) == "GENTOOLS") throw;
+        throw dos::DosError(e.code(), "ConfirmQuit");
+    }
+}
+
+void RunQuitSteps() {
+    // Only what a rewrite cut short left behind, under names that no user's
+    // file can have; entete.txt and every other file of the user stay.
+    gedcom::RemoveLeftOverWorkFiles();
+    ui::EndProgram(0);
+}
+
+}  // namespace shell
