@@ -196,17 +196,22 @@ bool ReadPart(const Tokens& t, std::size_t& pos, Calendar calendar, Part& part) 
     std::vector<std::size_t> idx;
     while (pos < t.upper.size() && !isConnector(pos)) idx.push_back(pos++);
     if (idx.empty()) return false;
-    std::vector<std::string> w;
-    for (std::size_t i : idx) w.push_back(t.upper[i]);
+    std::vector<std::string> w, raw;
+    for (std::size_t i : idx) {
+        w.push_back(t.upper[i]);
+        raw.push_back(t.raw[i]);
+    }
     // An era after the year.
     if (w.size() >= 2 && (w.back() == "B.C." || w.back() == "BC" || w.back() == "BCE" || w.back() == "B.C" ||
                           w.back() == "AV.J.-C." || w.back() == "(B.C.)")) {
         part.bc = true;
         w.pop_back();
+        raw.pop_back();
     }
     // "AN IX": the republican year's word.
     if (w.size() >= 2 && w[w.size() - 2] == "AN") {
         w.erase(w.end() - 2);
+        raw.erase(raw.end() - 2);
         if (part.calendar == Calendar::kGregorian) part.calendar = Calendar::kFrench;
     }
     if (w.size() > 3) return false;
@@ -244,7 +249,7 @@ bool ReadPart(const Tokens& t, std::size_t& pos, Calendar calendar, Part& part) 
     } else {
         return false;
     }
-    part.yearText = t.raw[idx.back()];
+    part.yearText = raw.back();
     if (part.bc) {
         part.latestYear = -part.year;
         part.shownYear = -part.year;

@@ -1,0 +1,78 @@
+// A drive C: of its own for a test: a fresh folder holding GEDCOM.GED and
+// the site folders as TILBERON leaves them, removed again at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "platform/dos_drive.h"
+
+namespace pagegen_test {
+
+namespace fs = std::filesystem;
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// TILBERON's home page: ten lines ending with CR LF.
+inline std::string TenLineHomePage() {
+    return "<HTML>\r\n<HEAD>\r\n<META NAME=\"Date\" CONTENT=\"22/12/2026\">\r\n"
+           "<BODY LINK=\"#0000ff\" VLINK=\"#800080\" BACKGROUND=\"IMAGE1.JPG\">\r\n"
+           "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">La Page de G&eacute;n&eacute;alogie</P>\r\n"
+           "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">de Jean Martin</P>\r\n"
+           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\"><A HREF=\"mailto:jm@example.org\"><B>Ecrivez-moi</B></A></P></BODY>\r\n"
+           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\">mise &agrave; jour le 22/12/2026</P>\r\n"
+           "<B><FONT SIZE=3 COLOR=\"#000000\"><P ALIGN=\"CENTER\">Pour les respect des lois, les dates apr&egrave;s 1900 "
+           "sont volontairement supprim&eacute;es</P>\r\n\r\n";
+}
+
+class TempDrive {
+public:
+    TempDrive() {
+        std::string pattern = (fs::temp_directory_path() / "pagegen-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+        root_ = pattern;
+        dos::SetDriveRoot(root_.string());
+    }
+    ~TempDrive() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    const fs::path& root() const { return root_; }
+    fs::path site() const { return root_ / "SITE"; }
+
+    // GEDCOM.GED, SITE with its five folders, and the home page.
+    void Prepare(const std::string& gedcom) {
+        WriteFile(root_ / "GEDCOM.GED", gedcom);
+        for (const char* d : {"PATRO", "INDIV", "FAMILLES", "EPOUX", "EPOUSES"}) fs::create_directories(site() / d);
+        WriteFile(site() / "index.htm", TenLineHomePage());
+    }
+
+    // Every file under the site folder, by its path relative to it.
+    std::map<std::string, std::string> SiteFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(site()))
+            if (e.is_regular_file()) files[fs::relative(e.path(), site()).string()] = ReadFile(e.path());
+        return files;
+    }
+
+private:
+    fs::path root_;
+};
+
+}  // namespace pagegen_test
