@@ -1,0 +1,34 @@
+#include "shell/main_loop.h"
+
+#include "gedcom/source_check.h"
+#include "gedcom/gedcom_state.h"
+#include "gedcom/normalise.h"
+#include "shell/page_generator.h"
+#include "shell/quit.h"
+#include "site/set_up_site.h"
+#include "ui/toolkit.h"
+
+namespace shell {
+
+void MainLoop() {
+    for (;;) {
+        ui::UiMenuPollKey();
+        while (ui::UiMenuQuery(2)) HandleMenuChoice();
+    }
+}
+
+void HandleMenuChoice() {
+    int menu = ui::UiMenuQuery(0);
+    int item = ui::UiMenuQuery(1);
+    if (menu != 1) return;
+    if (item == 1) {
+        site::SetUpSite();
+        gedcom::CheckGedcomSource();
+        if (gedcom::NormaliseWanted == 1) gedcom::NormaliseGedcom();
+        StartPageGenerator();
+    } else if (item == 3) {
+        if (ConfirmQuit()) RunQuitSteps();
+    }
+}
+
+}  // namespace shell
