@@ -303,7 +303,7 @@ void SiteWriter::EventRows(std::string& out, const std::vector<Event>& events) c
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
         if (!e.value.empty()) {
-            out += " : ";
+            if (!e.label.empty()) out += " : ";
             AppendEscaped(out, e.value);
         }
         out += "</th><td>";

@@ -207,7 +207,7 @@ private:
                 std::string note = NoteOf(lines, i);
                 if (!note.empty()) p.notes.push_back(note);
             } else if (t == "OCCU") {
-                p.occupations.push_back(ReadEvent(lines, i, "Profession"));
+                p.occupations.push_back(ReadEvent(lines, i, ""));
             } else if (const char* label = EventLabel(t); *label) {
                 p.events.push_back(ReadEvent(lines, i, label));
             }
