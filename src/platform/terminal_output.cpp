@@ -1,0 +1,260 @@
+#include "platform/terminal_output.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+constexpr ui::Rgb kAnsi16[16] = {
+    {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
+    {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
+    {0x55, 0x55, 0xFF}, {0xFF, 0x55, 0xFF}, {0x55, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF},
+};
+constexpr int kCube[6] = {0, 95, 135, 175, 215, 255};
+
+int Distance(ui::Rgb a, ui::Rgb b) {
+    int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+int CubeStep(int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+        if (std::abs(kCube[i] - v) < std::abs(kCube[best] - v)) best = i;
+    return best;
+}
+
+void AppendNumber(std::string& out, int v) { out += std::to_string(v); }
+
+void AppendRgb(std::string& out, const char* lead, ui::Rgb c) {
+    out += lead;
+    AppendNumber(out, c.r);
+    out.push_back(';');
+    AppendNumber(out, c.g);
+    out.push_back(';');
+    AppendNumber(out, c.b);
+}
+
+void AppendOne(std::string& out, ColourMode mode, ui::Rgb c, bool back) {
+    switch (mode) {
+        case ColourMode::kTrueColour:
+            AppendRgb(out, back ? "48;2;" : "38;2;", c);
+            break;
+        case ColourMode::k256:
+            out += back ? "48;5;" : "38;5;";
+            AppendNumber(out, Nearest256(c));
+            break;
+        case ColourMode::k16: {
+            int i = Nearest16(c);
+            AppendNumber(out, (i < 8 ? (back ? 40 : 30) : (back ? 100 : 90)) + (i & 7));
+            break;
+        }
+    }
+}
+
+bool Equal(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
+
+}  // namespace
+
+const char* const kTooSmallMessage = "Agrandissez le terminal à 80 × 25 au moins";
+
+ColourMode ChooseColourMode(const char* override, const char* colorterm, int terminfoColours, bool terminfoRgb) {
+    if (Equal(override, "truecolor") || Equal(override, "24bit")) return ColourMode::kTrueColour;
+    if (Equal(override, "256")) return ColourMode::k256;
+    if (Equal(override, "16")) return ColourMode::k16;
+    if (Equal(colorterm, "truecolor") || Equal(colorterm, "24bit")) return ColourMode::kTrueColour;
+    if (terminfoRgb) return ColourMode::kTrueColour;
+    if (terminfoColours > 0 && terminfoColours < 256) return ColourMode::k16;
+    return ColourMode::kTrueColour;
+}
+
+int Nearest256(ui::Rgb rgb) {
+    int r = CubeStep(rgb.r), g = CubeStep(rgb.g), b = CubeStep(rgb.b);
+    int cube = 16 + 36 * r + 6 * g + b;
+    ui::Rgb cubeRgb{static_cast<std::uint8_t>(kCube[r]), static_cast<std::uint8_t>(kCube[g]),
+                    static_cast<std::uint8_t>(kCube[b])};
+    int best = cube, bestDistance = Distance(rgb, cubeRgb);
+    for (int i = 0; i < 24; ++i) {
+        auto v = static_cast<std::uint8_t>(8 + 10 * i);
+        int d = Distance(rgb, ui::Rgb{v, v, v});
+        if (d < bestDistance) best = 232 + i, bestDistance = d;
+    }
+    return best;
+}
+
+int Nearest16(ui::Rgb rgb) {
+    // EGA colours often lie as near to a grey as to a colour (slate blue
+    // 55 55 AA to dark grey and to light blue): then the one whose channels
+    // rank as the colour's do wins, so a blue stays a blue.
+    auto disagreements = [rgb](ui::Rgb c) {
+        auto sign = [](int a, int b) { return (a > b) - (a < b); };
+        return (sign(rgb.r, rgb.g) != sign(c.r, c.g)) + (sign(rgb.g, rgb.b) != sign(c.g, c.b)) +
+               (sign(rgb.r, rgb.b) != sign(c.r, c.b));
+    };
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+        int d = Distance(rgb, kAnsi16[i]), bestD = Distance(rgb, kAnsi16[best]);
+        if (d < bestD || (d == bestD && disagreements(kAnsi16[i]) < disagreements(kAnsi16[best]))) best = i;
+    }
+    return best;
+}
+
+Look LookOf(const ui::Screen& screen, int row, int col) {
+    const ui::Cell& cell = screen.at(row, col);
+    Look look;
+    char32_t glyph = Cp437ToUnicode(cell.ch);
+    look.glyph = glyph == 0 ? U' ' : glyph;
+    look.fore = ui::EgaToRgb(screen.palette[cell.attr & 0x0F]);
+    look.back = ui::EgaToRgb(screen.palette[(cell.attr >> 4) & 0x07]);
+    look.blink = (cell.attr & 0x80) != 0;
+    if (screen.pointerShown && screen.pointerKnown && screen.pointerRow == row && screen.pointerCol == col)
+        std::swap(look.fore, look.back);
+    return look;
+}
+
+void AppendColours(std::string& out, ColourMode mode, ui::Rgb fore, ui::Rgb back) {
+    AppendOne(out, mode, fore, false);
+    out.push_back(';');
+    AppendOne(out, mode, back, true);
+}
+
+void FrameWriter::MoveTo(std::string& out, int row, int col) {
+    if (row == row_ && col == col_) return;
+    out += "\x1b[";
+    AppendNumber(out, row);
+    out.push_back(';');
+    AppendNumber(out, col);
+    out.push_back('H');
+    row_ = row;
+    col_ = col;
+}
+
+void FrameWriter::SetPen(std::string& out, ui::Rgb fore, ui::Rgb back, bool blink) {
+    bool colours = !penKnown_ || fore != penFore_ || back != penBack_;
+    bool blinkChange = !penKnown_ ? blink : blink != penBlink_;
+    if (penKnown_ && !colours && !blinkChange) return;
+    out += penKnown_ ? "\x1b[" : "\x1b[0;";
+    if (blinkChange) out += blink ? "5" : "25";
+    if (colours) {
+        if (blinkChange) out.push_back(';');
+        AppendColours(out, mode_, fore, back);
+    }
+    out.push_back('m');
+    penKnown_ = true;
+    penFore_ = fore;
+    penBack_ = back;
+    penBlink_ = blink;
+}
+
+std::string FrameWriter::RenderTooSmall(int rows, int cols) {
+    if (known_ && tooSmall_ && rows == rows_ && cols == cols_) return std::string();
+    std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+    penKnown_ = false;
+    cursorShown_ = false;
+    // The message, and the present size, each cut to the terminal's width.
+    std::string lines[2] = {kTooSmallMessage,
+                            "(actuellement " + std::to_string(cols) + " × " + std::to_string(rows) + ")"};
+    for (int i = 0; i < 2 && i < rows; ++i) {
+        out += "\x1b[";
+        AppendNumber(out, i + 1);
+        out += ";1H";
+        int width = 0;
+        std::string_view rest = lines[i];
+        while (!rest.empty() && width < cols) {
+            Utf8Step step = DecodeUtf8(rest);
+            out.append(rest.substr(0, step.length));
+            rest.remove_prefix(step.length);
+            ++width;
+        }
+    }
+    known_ = true;
+    tooSmall_ = true;
+    rows_ = rows;
+    cols_ = cols;
+    row_ = col_ = 0;  // not followed
+    return out;
+}
+
+std::string FrameWriter::Render(const ui::Screen& screen, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) rows = ui::kRows, cols = ui::kCols;  // size not known
+    if (rows < ui::kRows || cols < ui::kCols) return RenderTooSmall(rows, cols);
+
+    bool full = !known_ || tooSmall_ || rows != rows_ || cols != cols_;
+    std::string out;
+    auto hideCursor = [&] {
+        if (cursorShown_) {
+            out += "\x1b[?25l";
+            cursorShown_ = false;
+        }
+    };
+    if (full) {
+        out += "\x1b[0m";
+        penKnown_ = false;
+        row_ = col_ = 0;
+        hideCursor();
+    }
+
+    if (full || screen.border != border_) {
+        hideCursor();
+        ui::Rgb border = ui::EgaToRgb(screen.border);
+        if (cols > ui::kCols) {
+            std::string pad(static_cast<std::size_t>(cols - ui::kCols), ' ');
+            for (int r = 1; r <= ui::kRows; ++r) {
+                MoveTo(out, r, ui::kCols + 1);
+                SetPen(out, border, border, false);
+                out += pad;
+                col_ = 0;  // at the terminal's edge: placed again before the next write
+            }
+        }
+        if (rows > ui::kRows) {
+            std::string pad(static_cast<std::size_t>(cols), ' ');
+            for (int r = ui::kRows + 1; r <= rows; ++r) {
+                MoveTo(out, r, 1);
+                SetPen(out, border, border, false);
+                out += pad;
+                col_ = 0;
+            }
+        }
+        border_ = screen.border;
+    }
+
+    for (int r = 1; r <= ui::kRows; ++r) {
+        for (int c = 1; c <= ui::kCols; ++c) {
+            Look look = LookOf(screen, r, c);
+            Look& shown = shown_[r - 1][c - 1];
+            if (!full && look == shown) continue;
+            hideCursor();
+            MoveTo(out, r, c);
+            SetPen(out, look.fore, look.back, look.blink);
+            AppendUtf8(out, look.glyph);
+            ++col_;
+            if (col_ > ui::kCols) col_ = 0;  // in the last column: placed again before the next write
+            shown = look;
+        }
+    }
+
+    if (screen.cursorVisible) {
+        int r = std::clamp(screen.cursorRow, 1, ui::kRows);
+        int c = std::clamp(screen.cursorCol, 1, ui::kCols);
+        MoveTo(out, r, c);
+        if (!cursorShown_) {
+            out += "\x1b[?25h";
+            cursorShown_ = true;
+        }
+    } else {
+        hideCursor();
+    }
+
+    known_ = true;
+    tooSmall_ = false;
+    rows_ = rows;
+    cols_ = cols;
+    return out;
+}
+
+}  // namespace platform
