@@ -1,0 +1,123 @@
+// tilberon-normalise: the GEDCOM normalisation and the source check for
+// scripts, on the same engine as the program's menu.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "gedcom/line_reader.h"
+#include "gedcom/normalise_engine.h"
+#include "gedcom/source_check.h"
+#include "platform/cp437.h"
+#include "platform/dos_error.h"
+#include "platform/signal_cleanup.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: tilberon-normalise FILE            normalise FILE in place\n"
+    "       tilberon-normalise FILE -o OUT     write the normalised FILE to OUT, FILE untouched\n"
+    "       tilberon-normalise --check FILE    print the source product and the verdict\n"
+    "       tilberon-normalise --help\n"
+    "\n"
+    "The normalised file has the header lines first, then the individual records\n"
+    "by increasing number, then the family records; record headers begin with\n"
+    "\"0 @I\" or \"0 @F\"; accents are folded before a \"1 CHAR IBMPC\", \"1 CHAR UTF-8\"\n"
+    "or \"1 CHAR ANSI\" line; no trailing blanks; CR LF line ends. The new file is\n"
+    "written beside the target under a temporary name, flushed to disk and then\n"
+    "renamed over it: on any failure the target is left as it was.\n"
+    "\n"
+    "--check prints two lines: the product text (as UTF-8) and the verdict,\n"
+    "Untested, Compatible, NotWorking or NeedsTreatment, or NoVersionLine when\n"
+    "the header names no version.\n";
+
+void OnSignal(int sig) {
+    platform::RunSignalCleanup();
+    // The handler was reset on entry: the signal ends the process on return.
+    raise(sig);
+}
+
+void InstallSignalHandlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = OnSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+int Fail(const std::string& file, const std::string& message) {
+    std::fprintf(stderr, "tilberon-normalise: %s: %s\n", file.c_str(), message.c_str());
+    return 1;
+}
+
+int Usage(const char* problem) {
+    std::fprintf(stderr, "tilberon-normalise: %s\n%s", problem, kUsage);
+    return 2;
+}
+
+int Check(const std::string& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw dos::DosError(errno == ENOENT ? dos::kFileNotFound : dos::ErrorFromErrno(errno), "OpenForInput");
+    gedcom::StreamLineReader reader(fd);
+    gedcom::HeaderScan scan;
+    try {
+        scan = gedcom::ScanHeader([&reader](std::string& line) { return reader.Next(line); });
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    std::printf("%s\n%s\n", platform::Cp437ToUtf8(scan.product).c_str(),
+                scan.versionFound ? gedcom::VerdictName(scan.verdict) : "NoVersionLine");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string input, output;
+    bool check = false, haveOutput = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--check") {
+            check = true;
+        } else if (arg == "-o") {
+            if (++i >= argc) return Usage("-o needs a file name");
+            output = argv[i];
+            haveOutput = true;
+        } else if (arg == "--") {
+            if (i + 1 < argc && input.empty()) input = argv[++i];
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage(("unknown option " + arg).c_str());
+        } else if (input.empty()) {
+            input = arg;
+        } else {
+            return Usage("only one FILE may be given");
+        }
+    }
+    if (input.empty()) return Usage("no FILE given");
+    if (check && haveOutput) return Usage("--check writes nothing: no -o with it");
+
+    InstallSignalHandlers();
+    std::string current = input;
+    try {
+        if (check) return Check(input);
+        current = haveOutput ? output : input;
+        gedcom::NormaliseFile(input, haveOutput ? output : input);
+        return 0;
+    } catch (const dos::DosError& e) {
+        // A failure to open the input names the input.
+        if (e.operation() == "OpenForInput") current = input;
+        return Fail(current, e.what());
+    } catch (const std::exception& e) {
+        return Fail(current, e.what());
+    }
+}
