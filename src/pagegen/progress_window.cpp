@@ -89,11 +89,10 @@ ProgressWindow::~ProgressWindow() {
 void ProgressWindow::Begin(Stage stage, std::size_t total) {
     int s = static_cast<int>(stage);
     // The stages before this one are complete.
-    for (int i = 0; i < s; ++i)
-        if (done_[i] < total_[i]) {
-            done_[i] = total_[i];
-            Draw(static_cast<Stage>(i));
-        }
+    for (int i = 0; i < s; ++i) {
+        done_[i] = total_[i];
+        Draw(static_cast<Stage>(i));
+    }
     total_[s] = total;
     done_[s] = 0;
     Draw(stage);

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The page generator on a generated tree of 100,000 individuals, timed side
+# by side with `cp -r` of the finished site folder, interleaved, in one run.
+# Prints each time, the medians, their ratio (goal: at most 3) and the
+# generator's peak memory (goal: under 1 GB).
+#
+#   bench/pagegen_bench.sh [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
+#
+# BUILD_DIR defaults to build (it needs tilbero1 and bench/pagegen_gen).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+individuals=${2:-100000}
+rounds=${3:-5}
+work=$(mktemp -d /tmp/pagegen-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+"$build/bench/pagegen_gen" --individuals "$individuals" "$work/GEDCOM.GED"
+echo "GEDCOM.GED: $(stat -c %s "$work/GEDCOM.GED") bytes"
+
+fresh_site() {
+  rm -rf "$work/SITE" "$work/COPY"
+  mkdir -p "$work/SITE"/{PATRO,INDIV,FAMILLES,EPOUX,EPOUSES}
+  printf '<HTML>\r\n<HEAD>\r\n\r\n' > "$work/SITE/index.htm"
+}
+
+now() { date +%s.%N; }
+gen_times=() cp_times=() peak=0
+for ((i = 1; i <= rounds; i++)); do
+  fresh_site
+  sync
+  t0=$(now)
+  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/tilbero1" </dev/null >/dev/null)
+  t1=$(now)
+  rss=$(cat "$work/rss")
+  (( rss > peak )) && peak=$rss
+  sync
+  t2=$(now)
+  cp -r "$work/SITE" "$work/COPY"
+  t3=$(now)
+  g=$(echo "$t1 - $t0" | bc -l) c=$(echo "$t3 - $t2" | bc -l)
+  gen_times+=("$g") cp_times+=("$c")
+  printf 'round %d: tilbero1 %.3f s (peak %d kB), cp -r %.3f s\n' "$i" "$g" "$rss" "$c"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+mg=$(median "${gen_times[@]}") mc=$(median "${cp_times[@]}")
+files=$(find "$work/SITE" -type f | wc -l)
+size=$(du -sk "$work/SITE" | cut -f1)
+printf 'site: %d files, %d kB\n' "$files" "$size"
+printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 3)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
+printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB)\n' "$(echo "$peak / 1024" | bc -l)"
