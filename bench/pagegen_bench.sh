@@ -9,7 +9,7 @@
 # BUILD_DIR defaults to build (it needs tilbero1 and bench/pagegen_gen).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build}
+build=$(cd "${1:-$here/build}" && pwd)
 individuals=${2:-100000}
 rounds=${3:-5}
 work=$(mktemp -d /tmp/pagegen-bench-XXXXXX)

@@ -1,0 +1,71 @@
+// The built tilbero1 in a pseudo-terminal, as TILBERON's hand-off leaves
+// it: the progress window, then the alert "Votre site est prêt" with the
+// path of the home page; Enter ends it with status 0 and the terminal
+// given back. A missing GEDCOM.GED shows the fatal report and ends with 255.
+#include <gtest/gtest.h>
+
+#include "pagegen_fixture.h"
+#include "pty/pty_session.h"
+
+namespace {
+
+using namespace pagegen_test;
+using pty_harness::LaunchOptions;
+using pty_harness::PtySession;
+
+const fs::path kFamily = fs::path(TILBERON_SOURCE_DIR) / "tests" / "pagegen" / "family";
+
+std::unique_ptr<PtySession> StartGenerator(const fs::path& folder) {
+    LaunchOptions options;
+    options.program = std::string(TILBERON_BINARY_DIR) + "/tilbero1";
+    options.workingDir = folder.string();
+    std::string error;
+    auto session = PtySession::Start(options, &error);
+    EXPECT_NE(session, nullptr) << error;
+    return session;
+}
+
+TEST(Terminal, ProgressThenTheAlertThenStatusZero) {
+    TempDrive drive;
+    drive.Prepare(ReadFile(kFamily / "GEDCOM.GED"));
+    auto session = StartGenerator(drive.root());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Votre site est prêt")) << session->ScreenText();
+    std::string screen = session->ScreenText();
+    EXPECT_NE(screen.find("C:\\SITE\\index.htm"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("/SITE/index.htm"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("◄ OK ►"), std::string::npos) << screen;
+    EXPECT_TRUE(session->screen().altScreen());
+    // The progress window came before the alert.
+    EXPECT_TRUE(session->FirstTimeShowing(
+        [](const pty_harness::VtScreen& s) { return s.Contains("CREATION DES PAGES DE VOTRE SITE"); }));
+    // The pages are all there before the alert is up.
+    EXPECT_TRUE(fs::exists(drive.site() / "EPOUSES" / "index.htm"));
+    EXPECT_NE(ReadFile(drive.site() / "index.htm").find("PATRO/index.htm"), std::string::npos);
+
+    session->Send(pty_harness::keys::kEnter);
+    auto exit = session->WaitExit();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_FALSE(exit->signalled);
+    EXPECT_EQ(exit->code, 0);
+    EXPECT_FALSE(session->screen().altScreen());
+    EXPECT_TRUE(session->screen().cursorVisible());
+}
+
+TEST(Terminal, MissingGedcomGivesTheFatalReport) {
+    TempDrive drive;
+    fs::create_directories(drive.site());
+    auto session = StartGenerator(drive.root());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Hit any key to return to system")) << session->ScreenText();
+    EXPECT_TRUE(session->screen().Contains("File not found in module TILBERON at address "));
+    // A key typed during the report's short pause is thrown away: wait first.
+    session->WaitQuiet(600);
+    session->Send(" ");
+    auto exit = session->WaitExit();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 255);
+    EXPECT_FALSE(session->screen().altScreen());
+}
+
+}  // namespace
