@@ -156,10 +156,12 @@ public:
         }
         long long now = NowUs();
         int timeout = std::max(waitMs, 0);
+        if (decoder_.MousePending()) timeout = std::min(timeout, decoder_.MsUntilMouse(now / 1000));
         if (decoder_.Pending()) timeout = std::min(timeout, decoder_.MsUntilFlush(now / 1000));
         if (dirty_) timeout = std::min(timeout, static_cast<int>(std::max(0LL, (lastFrameUs_ + kFrameUs - now + 999) / 1000)));
-        ReadInput(timeout, keys, mouse);
-        decoder_.Flush(NowUs() / 1000, keys, mouse);
+        ReadInput(timeout, keys);
+        decoder_.Flush(NowUs() / 1000, keys);
+        decoder_.ApplyMouse(mouse, NowUs() / 1000);
         CheckSignals();
         if (dirty_ && NowUs() - lastFrameUs_ >= kFrameUs) Draw(last_);
     }
@@ -211,7 +213,7 @@ private:
         }
     }
 
-    void ReadInput(int timeout, std::deque<std::uint8_t>& keys, MouseState& mouse) {
+    void ReadInput(int timeout, std::deque<std::uint8_t>& keys) {
         if (inputClosed_) {
             if (timeout > 0) poll(nullptr, 0, timeout);
             return;
@@ -226,7 +228,7 @@ private:
         for (int round = 0; round < 16; ++round) {
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n > 0) {
-                decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), NowUs() / 1000, keys, mouse);
+                decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)), NowUs() / 1000, keys);
                 if (static_cast<std::size_t>(n) < sizeof buffer) return;
                 continue;
             }
@@ -239,11 +241,12 @@ private:
     }
 
     void Draw(const ui::Screen& screen) {
+        // A frame with nothing to send counts too: comparing the screen
+        // with what is shown is itself work not to do at every poll.
         dirty_ = false;
-        std::string bytes = writer_.Render(screen, rows_, cols_);
-        if (bytes.empty()) return;
-        WriteAll(bytes.data(), bytes.size());
         lastFrameUs_ = NowUs();
+        std::string bytes = writer_.Render(screen, rows_, cols_);
+        if (!bytes.empty()) WriteAll(bytes.data(), bytes.size());
     }
 
     FrameWriter writer_;

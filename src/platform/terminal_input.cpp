@@ -97,23 +97,46 @@ void InputDecoder::AddKeySequence(std::string sequence, std::uint8_t scanCode) {
     sequences_.emplace_back(std::move(sequence), scanCode);
 }
 
-void InputDecoder::Feed(std::string_view bytes, long long nowMs, std::deque<std::uint8_t>& keys,
-                        MouseState& mouse) {
+void InputDecoder::Feed(std::string_view bytes, long long nowMs, std::deque<std::uint8_t>& keys) {
     if (bytes.empty()) return;
     if (pending_.empty()) pendingSince_ = nowMs;
     pending_.append(bytes);
     bool used = false;
     while (!pending_.empty()) {
         std::size_t before = pending_.size();
-        if (DecodeOne(false, keys, mouse) == Match::kNeedMore) break;
+        if (DecodeOne(false, keys) == Match::kNeedMore) break;
         used = used || pending_.size() != before;
     }
     if (used && !pending_.empty()) pendingSince_ = nowMs;
 }
 
-void InputDecoder::Flush(long long nowMs, std::deque<std::uint8_t>& keys, MouseState& mouse) {
+void InputDecoder::Flush(long long nowMs, std::deque<std::uint8_t>& keys) {
     if (pending_.empty() || nowMs - pendingSince_ < escapeTimeoutMs_) return;
-    while (!pending_.empty()) DecodeOne(true, keys, mouse);
+    while (!pending_.empty()) DecodeOne(true, keys);
+}
+
+void InputDecoder::ApplyMouse(MouseState& mouse, long long nowMs) {
+    // Reports beyond this many are applied at once: a program that does not
+    // poll must not make them pile up.
+    constexpr std::size_t kMaxWaiting = 256;
+    while (!reports_.empty()) {
+        const MouseReport& r = reports_.front();
+        MouseState next = mouse;
+        ApplyMouseReport(r.b, r.col, r.row, r.press, next);
+        bool left = next.left != mouse.left, right = next.right != mouse.right;
+        bool early = (left && nowMs - leftChangedMs_ < kMinButtonMs) || (right && nowMs - rightChangedMs_ < kMinButtonMs);
+        if (early && reports_.size() <= kMaxWaiting) break;
+        if (left) leftChangedMs_ = nowMs;
+        if (right) rightChangedMs_ = nowMs;
+        mouse = next;
+        reports_.pop_front();
+    }
+}
+
+int InputDecoder::MsUntilMouse(long long nowMs) const {
+    if (reports_.empty()) return -1;
+    long long until = std::max(leftChangedMs_, rightChangedMs_) + kMinButtonMs - nowMs;
+    return until > 0 ? static_cast<int>(until) : 0;
 }
 
 int InputDecoder::MsUntilFlush(long long nowMs) const {
@@ -122,9 +145,9 @@ int InputDecoder::MsUntilFlush(long long nowMs) const {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>& keys, MouseState& mouse) {
+InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>& keys) {
     unsigned char b = static_cast<unsigned char>(pending_[0]);
-    if (b == 0x1B) return DecodeEscape(final, keys, mouse);
+    if (b == 0x1B) return DecodeEscape(final, keys);
     if (b < 0x80) {
         switch (b) {
             case 0x00: PushExtended(keys, 3); break;  // Ctrl+@
@@ -134,19 +157,23 @@ InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>
         Consume(1);
         return Match::kDone;
     }
-    std::size_t length = Utf8Length(b);
-    if (length == 0) {
+    // A byte that starts no UTF-8 character is a key typed with a Meta key
+    // that sets the eighth bit: Alt+letter when it is a letter's.
+    auto meta = [&] {
+        if (std::uint8_t code = scan::AltLetter(static_cast<char>(b & 0x7F))) PushExtended(keys, code);
         Consume(1);
         return Match::kDone;
-    }
+    };
+    std::size_t length = Utf8Length(b);
+    if (length == 0) return meta();
     if (pending_.size() < length) {
         bool continuing = std::all_of(pending_.begin() + 1, pending_.end(),
                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
         if (continuing && !final) return Match::kNeedMore;
-        Consume(1);
-        return Match::kDone;
+        return meta();
     }
     Utf8Step step = DecodeUtf8(pending_);
+    if (step.code == 0xFFFD) return meta();
     Consume(step.length);
     int byte = UnicodeToCp437(step.code);
     // Only printable characters are typed; the glyphs of the control bytes
@@ -155,7 +182,7 @@ InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>
     return Match::kDone;
 }
 
-InputDecoder::Match InputDecoder::DecodeEscape(bool final, std::deque<std::uint8_t>& keys, MouseState& mouse) {
+InputDecoder::Match InputDecoder::DecodeEscape(bool final, std::deque<std::uint8_t>& keys) {
     // This terminal's own key sequences first, the longest that matches.
     std::size_t best = 0;
     std::uint8_t bestScan = 0;
@@ -200,7 +227,7 @@ InputDecoder::Match InputDecoder::DecodeEscape(bool final, std::deque<std::uint8
             int cb = static_cast<unsigned char>(pending_[3]) - 32;
             int cx = static_cast<unsigned char>(pending_[4]) - 32;
             int cy = static_cast<unsigned char>(pending_[5]) - 32;
-            ApplyMouseReport(cb, cx, cy, (cb & 3) != 3, mouse);
+            reports_.push_back({cb, cx, cy, (cb & 3) != 3});
             Consume(6);
             return Match::kDone;
         }
@@ -238,7 +265,7 @@ InputDecoder::Match InputDecoder::DecodeEscape(bool final, std::deque<std::uint8
                     return Match::kDone;
                 }
             }
-            if (n == 2) ApplyMouseReport(v[0], v[1], v[2], fin == 'M', mouse);
+            if (n == 2) reports_.push_back({v[0], v[1], v[2], fin == 'M'});
             return Match::kDone;
         }
         if (!params.empty() && (params[0] < '0' || params[0] > ';')) return Match::kDone;  // replies

@@ -26,12 +26,24 @@ public:
     void AddKeySequence(std::string sequence, std::uint8_t scanCode);
 
     // Decodes bytes that arrived at nowMs (any monotonic clock in
-    // milliseconds). A sequence cut short is kept until more bytes come or
-    // until the escape timeout has passed (see Flush).
-    void Feed(std::string_view bytes, long long nowMs, std::deque<std::uint8_t>& keys, MouseState& mouse);
+    // milliseconds): keys go to keys, mouse reports wait for ApplyMouse. A
+    // sequence cut short is kept until more bytes come or until the escape
+    // timeout has passed (see Flush).
+    void Feed(std::string_view bytes, long long nowMs, std::deque<std::uint8_t>& keys);
     // Decodes what is kept once the escape timeout has passed since it
     // arrived: a lone Esc becomes 27, an Esc and a letter Alt+letter.
-    void Flush(long long nowMs, std::deque<std::uint8_t>& keys, MouseState& mouse);
+    void Flush(long long nowMs, std::deque<std::uint8_t>& keys);
+
+    // The mouse reports that came, in order, applied to mouse at nowMs; but
+    // a button that changed stays so for at least kMinButtonMs, so that a
+    // click whose press and release came together (a tap on a touchpad, a
+    // slow link) is seen held by the program's polls, and a quick second
+    // click is not lost. What must wait stays for a later call.
+    static constexpr int kMinButtonMs = 50;
+    void ApplyMouse(MouseState& mouse, long long nowMs);
+    bool MousePending() const { return !reports_.empty(); }
+    // Milliseconds until ApplyMouse can apply more (-1 when nothing waits).
+    int MsUntilMouse(long long nowMs) const;
 
     bool Pending() const { return !pending_.empty(); }
     // Milliseconds until Flush would decode what is kept (0 when due, -1
@@ -41,14 +53,20 @@ public:
 private:
     enum class Match { kNeedMore, kDone };
     // Decodes from the start of pending_; removes what it used.
-    Match DecodeOne(bool final, std::deque<std::uint8_t>& keys, MouseState& mouse);
-    Match DecodeEscape(bool final, std::deque<std::uint8_t>& keys, MouseState& mouse);
+    struct MouseReport {
+        int b, col, row;
+        bool press;
+    };
+    Match DecodeOne(bool final, std::deque<std::uint8_t>& keys);
+    Match DecodeEscape(bool final, std::deque<std::uint8_t>& keys);
     void Consume(std::size_t n) { pending_.erase(0, n); }
 
     int escapeTimeoutMs_;
     std::string pending_;
     long long pendingSince_ = 0;
     std::vector<std::pair<std::string, std::uint8_t>> sequences_;
+    std::deque<MouseReport> reports_;
+    long long leftChangedMs_ = -1000000, rightChangedMs_ = -1000000;
 };
 
 // The scan code of a CSI or SS3 key: final byte and first parameter

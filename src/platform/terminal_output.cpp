@@ -180,11 +180,23 @@ std::string FrameWriter::RenderTooSmall(int rows, int cols) {
     return out;
 }
 
+bool FrameWriter::SameAsRendered(const ui::Screen& s) const {
+    const ui::Screen& r = rendered_;
+    if (s.cursorVisible != r.cursorVisible || s.border != r.border || s.palette != r.palette) return false;
+    if (s.cursorVisible && (s.cursorRow != r.cursorRow || s.cursorCol != r.cursorCol)) return false;
+    bool pointer = s.pointerShown && s.pointerKnown, pointerWas = r.pointerShown && r.pointerKnown;
+    if (pointer != pointerWas) return false;
+    if (pointer && (s.pointerRow != r.pointerRow || s.pointerCol != r.pointerCol)) return false;
+    return s.grid == r.grid;
+}
+
 std::string FrameWriter::Render(const ui::Screen& screen, int rows, int cols) {
     if (rows <= 0 || cols <= 0) rows = ui::kRows, cols = ui::kCols;  // size not known
     if (rows < ui::kRows || cols < ui::kCols) return RenderTooSmall(rows, cols);
 
     bool full = !known_ || tooSmall_ || rows != rows_ || cols != cols_;
+    if (!full && SameAsRendered(screen)) return std::string();
+    rendered_ = screen;
     std::string out;
     auto hideCursor = [&] {
         if (cursorShown_) {

@@ -64,8 +64,12 @@ private:
     void SetPen(std::string& out, ui::Rgb fore, ui::Rgb back, bool blink);
     std::string RenderTooSmall(int rows, int cols);
 
+    // Whether the model is the one last rendered, in all that shows.
+    bool SameAsRendered(const ui::Screen& screen) const;
+
     ColourMode mode_;
     bool known_ = false;
+    ui::Screen rendered_;
     bool tooSmall_ = false;
     int rows_ = 0, cols_ = 0;
     std::uint8_t border_ = 0;

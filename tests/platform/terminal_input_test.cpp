@@ -24,10 +24,12 @@ Decoded DecodeAll(std::initializer_list<std::string> chunks, InputDecoder decode
     Decoded d;
     long long t = 1000;
     for (const std::string& chunk : chunks) {
-        decoder.Feed(chunk, t, keys, d.mouse);
+        decoder.Feed(chunk, t, keys);
+        decoder.ApplyMouse(d.mouse, t);
         t += 5;  // pieces of one sequence arrive close together
     }
-    decoder.Flush(t + 1000, keys, d.mouse);
+    decoder.Flush(t + 1000, keys);
+    decoder.ApplyMouse(d.mouse, t + 1000);
     d.keys.assign(keys.begin(), keys.end());
     return d;
 }
@@ -83,7 +85,10 @@ TEST(InputDecoder, KeysTable) {
         {"\xE2\x98\xBA", {}},        // ☺ would read as Ctrl+A
         {"a\xE2\x82\xAC" "b", {'a', 'b'}},
         {"\xFF" "a", {'a'}},         // a byte that starts nothing
-        {"\xC3" "a", {'a'}},         // a cut sequence
+        {"\xE6", Ext(33)},            // eighth-bit Meta: Alt+f
+        {"\xE6" "x", {0, 33, 'x'}},
+        {"\xC1", Ext(30)},            // Alt+A
+        {"\xC3" "a", {0, 46, 'a'}},   // a cut sequence: Alt+C
         {"x\x1b[Ay", {'x', 0, scan::kUp, 'y'}},
     };
     for (const Case& c : cases) {
@@ -102,18 +107,18 @@ TEST(InputDecoder, LoneEscapeWaitsForTheTimeout) {
     InputDecoder decoder(50);
     std::deque<std::uint8_t> keys;
     MouseState mouse;
-    decoder.Feed("\x1b", 1000, keys, mouse);
+    decoder.Feed("\x1b", 1000, keys);
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(decoder.Pending());
     EXPECT_EQ(decoder.MsUntilFlush(1010), 40);
-    decoder.Flush(1049, keys, mouse);
+    decoder.Flush(1049, keys);
     EXPECT_TRUE(keys.empty());
-    decoder.Flush(1050, keys, mouse);
+    decoder.Flush(1050, keys);
     EXPECT_EQ(std::vector<int>(keys.begin(), keys.end()), std::vector<int>{27});
     EXPECT_FALSE(decoder.Pending());
     EXPECT_EQ(decoder.MsUntilFlush(2000), -1);
     // After the timeout a letter is a letter, not Alt+letter.
-    decoder.Feed("f", 1100, keys, mouse);
+    decoder.Feed("f", 1100, keys);
     EXPECT_EQ(std::vector<int>(keys.begin(), keys.end()), (std::vector<int>{27, 'f'}));
 }
 
@@ -152,7 +157,12 @@ TEST(InputDecoder, SgrMouse) {
         InputDecoder decoder;
         std::deque<std::uint8_t> keys;
         MouseState mouse;
-        for (const std::string& r : c.reports) decoder.Feed(r, 0, keys, mouse);
+        long long t = 0;
+        for (const std::string& r : c.reports) {  // as a hand gives them: 100 ms apart
+            decoder.Feed(r, t, keys);
+            decoder.ApplyMouse(mouse, t);
+            t += 100;
+        }
         EXPECT_TRUE(keys.empty()) << testing::PrintToString(c.reports);
         EXPECT_TRUE(mouse.known);
         EXPECT_EQ(mouse.row, c.row) << testing::PrintToString(c.reports);
@@ -160,6 +170,70 @@ TEST(InputDecoder, SgrMouse) {
         EXPECT_EQ(mouse.left, c.left) << testing::PrintToString(c.reports);
         EXPECT_EQ(mouse.right, c.right) << testing::PrintToString(c.reports);
     }
+}
+
+TEST(InputDecoder, EveryClickIsSeenHeldEvenWhenItsReportsCameTogether) {
+    constexpr int kHold = InputDecoder::kMinButtonMs;
+    struct Poll {
+        int ms;  // after the reports came
+        bool left, right;
+        int col;
+    };
+    struct Case {
+        std::string reports;      // all in one read, at 0 ms
+        std::vector<Poll> polls;  // what polls at those times see
+    };
+    const Case cases[] = {
+        {"\x1b[<0;5;5M\x1b[<0;5;5m", {{0, true, false, 5}, {kHold - 1, true, false, 5}, {kHold, false, false, 5}}},
+        // A double click: press, release, press, release.
+        {"\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<0;6;5M\x1b[<0;6;5m",
+         {{0, true, false, 5}, {kHold, false, false, 5}, {2 * kHold, true, false, 6}, {3 * kHold, false, false, 6}}},
+        // Both buttons at once are not kept apart.
+        {"\x1b[<0;5;5M\x1b[<2;5;5M\x1b[<0;5;5m\x1b[<2;5;5m", {{0, true, true, 5}, {kHold, false, false, 5}}},
+        // Motion alone goes at once: the last place in one poll.
+        {"\x1b[<35;1;1M\x1b[<35;2;1M\x1b[<35;3;1M", {{0, false, false, 3}}},
+        // A drag: the press and the motion at once, the release later.
+        {"\x1b[<0;1;1M\x1b[<32;2;1M\x1b[<32;3;1M\x1b[<0;3;1m", {{0, true, false, 3}, {kHold, false, false, 3}}},
+    };
+    for (const Case& c : cases) {
+        InputDecoder decoder;
+        std::deque<std::uint8_t> keys;
+        MouseState mouse;
+        const long long start = 5000;
+        decoder.Feed(c.reports, start, keys);
+        for (const Poll& poll : c.polls) {
+            decoder.ApplyMouse(mouse, start + poll.ms);
+            EXPECT_EQ(mouse.left, poll.left) << testing::PrintToString(c.reports) << " at " << poll.ms;
+            EXPECT_EQ(mouse.right, poll.right) << testing::PrintToString(c.reports) << " at " << poll.ms;
+            EXPECT_EQ(mouse.col, poll.col) << testing::PrintToString(c.reports) << " at " << poll.ms;
+        }
+        EXPECT_FALSE(decoder.MousePending()) << testing::PrintToString(c.reports);
+    }
+    // A press long after the last change goes at once; the wait is told.
+    InputDecoder decoder;
+    std::deque<std::uint8_t> keys;
+    MouseState mouse;
+    decoder.Feed("\x1b[<0;5;5M\x1b[<0;5;5m", 100, keys);
+    EXPECT_EQ(decoder.MsUntilMouse(100), 0);
+    decoder.ApplyMouse(mouse, 100);
+    EXPECT_EQ(decoder.MsUntilMouse(120), kHold - 20);
+    decoder.ApplyMouse(mouse, 100 + kHold);
+    EXPECT_EQ(decoder.MsUntilMouse(100 + kHold), -1);
+}
+
+TEST(InputDecoder, MouseReportsPileUpNoFurtherThanABound) {
+    InputDecoder decoder;
+    std::deque<std::uint8_t> keys;
+    std::string clicks;
+    for (int i = 0; i < 2000; ++i) clicks += "\x1b[<0;5;5M\x1b[<0;5;5m";
+    decoder.Feed(clicks, 0, keys);
+    MouseState mouse;
+    long long t = 0;
+    decoder.ApplyMouse(mouse, t);
+    int polls = 1;
+    while (decoder.MousePending()) decoder.ApplyMouse(mouse, t += 1000), ++polls;
+    EXPECT_LE(polls, 300);
+    EXPECT_FALSE(mouse.left);
 }
 
 TEST(InputDecoder, MouseReportsBetweenKeysAndCutInPieces) {

@@ -75,6 +75,8 @@ std::unique_ptr<PtySession> PtySession::Launch(const std::function<void()>& chil
     fcntl(session->master_, F_SETFL, fcntl(session->master_, F_GETFL) | O_NONBLOCK);
     fcntl(session->master_, F_SETFD, FD_CLOEXEC);
     session->screen_ = std::make_unique<VtScreen>(options.rows, options.cols);
+    session->startRows_ = options.rows;
+    session->startCols_ = options.cols;
     return session;
 }
 
@@ -234,6 +236,17 @@ std::optional<ExitResult> PtySession::WaitExit(int timeoutMs) {
 
 void PtySession::Kill(int signal) {
     if (pid_ > 0 && !exit_) kill(pid_, signal);
+}
+
+std::optional<double> PtySession::FirstTimeShowing(const std::function<bool(const VtScreen&)>& pred) const {
+    VtScreen replay(startRows_, startCols_);
+    std::size_t done = 0;
+    for (const Chunk& chunk : chunks_) {
+        replay.Feed(std::string_view(output_).substr(done, chunk.end - done));
+        done = chunk.end;
+        if (pred(replay)) return chunk.ms;
+    }
+    return std::nullopt;
 }
 
 double PtySession::ElapsedMs() const {

@@ -84,6 +84,9 @@ public:
         std::size_t end;
     };
     const std::vector<Chunk>& chunks() const { return chunks_; }
+    // When the screen first satisfied pred: the output replayed read by
+    // read on a terminal of the starting size (ms since the start).
+    std::optional<double> FirstTimeShowing(const std::function<bool(const VtScreen&)>& pred) const;
     // Milliseconds since the start, and when the last output arrived.
     double ElapsedMs() const;
     double LastOutputMs() const { return lastOutputMs_; }
@@ -100,6 +103,7 @@ private:
     int master_ = -1;
     pid_t pid_ = -1;
     std::unique_ptr<VtScreen> screen_;
+    int startRows_ = 25, startCols_ = 80;
     std::string output_;
     std::vector<Chunk> chunks_;
     std::optional<ExitResult> exit_;

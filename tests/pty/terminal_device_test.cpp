@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -94,13 +95,19 @@ int Demo() {
     m.ShowPointer(true);
     m.Refresh(true);
     int count = 0;
+    int clicks = 0;
+    bool wasDown = false;
     for (;;) {
-        std::string key = m.ReadKeyNoWait();
         platform::MouseState mouse = m.PollMouse();
+        std::string key = m.ReadKeyNoWait();
+        // Presses as a polling program sees them: the button found down
+        // after it was found up.
+        if (mouse.left && !wasDown) ++clicks;
+        wasDown = mouse.left;
         std::string where = mouse.known ? std::to_string(mouse.row) + "," + std::to_string(mouse.col) : "?";
         Put(24, 1,
             Padded("Souris " + where + " g=" + std::to_string(mouse.left) + " d=" + std::to_string(mouse.right) +
-                   (mouse.present ? "" : " absente")),
+                   (mouse.present ? "" : " absente") + " clics=" + std::to_string(clicks)),
             ui::MakeAttr(15, 1));
         if (key.empty()) continue;
         std::string echo = "Touche " + std::to_string(++count) + ":";
@@ -253,9 +260,19 @@ TEST(TerminalDevice, MouseMotionAndAHeldButton) {
     EXPECT_TRUE(p->WaitForText("Souris 3,4 g=0 d=0 ")) << p->RowText(24);
 }
 
+TEST(TerminalDevice, ClicksWhoseReportsComeTogetherAreSeenByThePolls) {
+    auto p = StartDemo();
+    ASSERT_TRUE(p->WaitUntil([&] { return ShowsDemo(*p); }));
+    p->Send(keys::MousePress(7, 7) + keys::MouseRelease(7, 7));
+    EXPECT_TRUE(p->WaitForText("Souris 7,7 g=0 d=0 clics=1 ")) << p->RowText(24);
+    // A double click in one write.
+    p->Send(keys::MousePress(7, 8) + keys::MouseRelease(7, 8) + keys::MousePress(7, 8) + keys::MouseRelease(7, 8));
+    EXPECT_TRUE(p->WaitForText("Souris 7,8 g=0 d=0 clics=3 ")) << p->RowText(24);
+}
+
 TEST(TerminalDevice, MouseAbsentWhereTheTerminalReportsNone) {
     auto p = StartDemo(25, 80, {"TERM=vt220"});
-    ASSERT_TRUE(p->WaitForText("Souris ? g=0 d=0 absente")) << p->ScreenText();
+    ASSERT_TRUE(p->WaitForText("Souris ? g=0 d=0 absente clics=0")) << p->ScreenText();
     EXPECT_EQ(p->output().find("\x1b[?1003h"), std::string::npos);
 }
 
@@ -367,3 +384,72 @@ TEST(TerminalDevice, NotATerminalSaysSoInOneLine) {
 }
 
 }  // namespace
+
+namespace figures {
+
+// CPU used over seconds of idling, as a share of one core; the output is
+// kept flowing meanwhile.
+double IdleCpuPercent(PtySession& p, int seconds) {
+    p.WaitQuiet(300);
+    long long before = p.CpuTimeNs();
+    auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)) p.Pump(20);
+    long long after = p.CpuTimeNs();
+    double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return before < 0 || after < 0 ? -1 : 100.0 * static_cast<double>(after - before) / wall;
+}
+
+// Measured and printed, not held to a figure: a loaded machine would make
+// such a test fail for nothing.
+TEST(TerminalFigures, TestProgramStartAndIdle) {
+    auto p = StartDemo();
+    ASSERT_TRUE(p->WaitUntil([&] { return ShowsDemo(*p); }));
+    auto first = p->FirstTimeShowing([](const pty_harness::VtScreen& vt) {
+        return vt.Cell(1, 1).ch == U'T' && vt.Cell(25, 80).ch == U'Z' && vt.Cell(24, 80).back == kLightGrey;
+    });
+    ASSERT_TRUE(first.has_value());
+    double cpu = IdleCpuPercent(*p, 3);
+    std::printf("test program (forked, no exec): first full frame %.1f ms after the fork; idle CPU over 3 s %.3f %%\n",
+                *first, cpu);
+    RecordProperty("first_frame_ms", std::to_string(*first));
+    RecordProperty("idle_cpu_percent", std::to_string(cpu));
+    EXPECT_GE(cpu, 0.0);
+}
+
+TEST(TerminalFigures, ProgramStartAndIdleAtTheMenu) {
+    namespace fs = std::filesystem;
+    fs::path program = fs::path(TILBERON_BINARY_DIR) / "tilberon";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    char pattern[] = "/tmp/tilberon-figures-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path folder = pattern;
+    fs::copy_file(fs::path(TILBERON_SOURCE_DIR) / "examples" / "GEDCOM.GED", folder / "GEDCOM.GED");
+    LaunchOptions options;
+    options.program = program.string();
+    options.workingDir = folder.string();
+    std::string error;
+    auto p = PtySession::Start(options, &error);
+    ASSERT_TRUE(p) << error;
+    auto titleShown = [](const pty_harness::VtScreen& vt) {
+        return vt.Contains("◄ OK ►") && vt.Cell(25, 80).ch == U'▒' && vt.Cell(25, 80).fore == kSlateBlue;
+    };
+    ASSERT_TRUE(p->WaitUntil([&] { return titleShown(p->screen()); })) << p->ScreenText();
+    auto first = p->FirstTimeShowing(titleShown);
+    ASSERT_TRUE(first.has_value());
+    double titleCpu = IdleCpuPercent(*p, 3);
+    p->Send(keys::kEnter);
+    ASSERT_TRUE(p->WaitForText("GEDCOM => CREATION DE SITE")) << p->ScreenText();
+    double menuCpu = IdleCpuPercent(*p, 3);
+    std::printf("tilberon: title window's first full frame %.1f ms after the start (exec included); "
+                "idle CPU over 3 s: %.3f %% at the title window, %.3f %% at the menu\n",
+                *first, titleCpu, menuCpu);
+    RecordProperty("first_frame_ms", std::to_string(*first));
+    RecordProperty("idle_cpu_percent_menu", std::to_string(menuCpu));
+    p->Kill(SIGTERM);
+    p->WaitExit();
+    ExpectTerminalGivenBack(p->output());
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace figures
