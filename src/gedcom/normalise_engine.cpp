@@ -182,14 +182,14 @@ struct Chunk {
     std::uint64_t tailEnd = 0;         // where its last record ends (in a later chunk, maybe)
 };
 
-// A trimmed line begins a record (after the header fix): its kind.
-RecordKind HeaderKind(std::string_view t, char* letter) {
-    *letter = 0;
-    if (t.size() < 3 || t[0] != '0' || t[1] != ' ' || t[2] != '@') return RecordKind::kNone;
-    *letter = HeaderFixLetter(t);
-    if (*letter == 'I') return RecordKind::kIndividual;
-    if (*letter == 'F') return RecordKind::kFamily;
-    return RecordKindOf(t);
+// A line as it is written out: t itself (the line trimmed) when no change
+// but the line end is needed, else the transformed text in buffer.
+std::string_view OutputForm(std::string_view text, std::string_view t, bool fold, std::string& buffer, bool* changed) {
+    *changed = (fold && HasFoldableByte(t)) || HeaderFixLetter(t) != 0;
+    if (!*changed) return t;
+    buffer.resize(MaxTransformedSize(text.size()));
+    buffer.resize(TransformLine(text, fold, buffer.data()));
+    return buffer;
 }
 
 void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progress) {
@@ -232,9 +232,10 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
             c.charset = offset;
         }
         const bool fold = !declared;
-        char letter;
-        RecordKind kind = HeaderKind(t, &letter);
-        if (letter) clean = false;
+        bool changed;
+        std::string_view out = OutputForm(text, t, fold, header, &changed);
+        if (changed) clean = false;
+        RecordKind kind = RecordKindOf(out);
         if (kind != RecordKind::kNone) {
             finish(offset);
             inRecord = true;
@@ -243,10 +244,7 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
             if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
             recLines = 0;
             recClean = true;
-            // The number is read from the header as it is written out.
-            header.resize(MaxTransformedSize(text.size()));
-            header.resize(TransformLine(text, fold, header.data()));
-            RecordNumber number = ParseRecordNumber(header, kind);
+            RecordNumber number = ParseRecordNumber(out, kind);
             if (number.present) {
                 rec.flags |= kNumberedFlag;
                 if (number.big) {
@@ -258,7 +256,6 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
                 }
             }
         }
-        if (clean && fold && HasFoldableByte(t)) clean = false;
         recClean = recClean && clean;
         ++recLines;
         if (progress && (lines & 0xFFFF) == 0) progress->fetch_add(0x10000, std::memory_order_relaxed);
@@ -274,12 +271,13 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
 std::uint64_t CharsetInHeader(std::string_view in) {
     LineScanner scanner(in);
     Line line;
-    std::string scratch;
+    std::string scratch, buffer;
     while (scanner.Next(line)) {
-        std::string_view t = TrimBlanks(LineText(line, scratch));
+        std::string_view text = LineText(line, scratch);
+        std::string_view t = TrimBlanks(text);
         if (DeclaresCharset(t)) return static_cast<std::uint64_t>(line.begin - in.data());
-        char letter;
-        if (HeaderKind(t, &letter) != RecordKind::kNone) return kNowhere;
+        bool changed;
+        if (RecordKindOf(OutputForm(text, t, true, buffer, &changed)) != RecordKind::kNone) return kNowhere;
     }
     return kNowhere;
 }
@@ -862,10 +860,7 @@ std::string RecordKeyOf(std::string_view record, RecordKind kind) {
     Line line;
     std::string scratch;
     if (!scanner.Next(line)) return RecordKey("", kind);
-    std::string_view t = TrimBlanks(LineText(line, scratch));
-    char letter = HeaderFixLetter(t);
-    std::string fixed = letter ? std::string("0 @") + letter + std::string(t.substr(3, 5)) : std::string(t.substr(0, 9));
-    return RecordKey(fixed, kind);
+    return RecordKey(TransformLine(LineText(line, scratch), false), kind);
 }
 
 NormaliseSummary NormaliseText(std::string_view input, OutputSink& out, ProgressObserver* observer,

@@ -56,26 +56,23 @@ bool HasFoldableByte(std::string_view text) {
 
 std::size_t TransformLine(std::string_view text, bool fold, char* out) {
     std::string_view t = TrimBlanks(text);
-    char* o = out;
-    if (char letter = HeaderFixLetter(t)) {
-        std::memcpy(o, t.data(), 3);
-        o[3] = letter;
-        std::memcpy(o + 4, t.data() + 3, t.size() - 3);
-        o += t.size() + 1;
-    } else if (!t.empty()) {
-        std::memcpy(o, t.data(), t.size());
-        o += t.size();
-    }
-    if (fold && HasFoldableByte(std::string_view(out, static_cast<std::size_t>(o - out)))) {
+    std::size_t n = t.size();
+    if (n) std::memcpy(out, t.data(), n);
+    if (fold && HasFoldableByte(t)) {
         char* w = out;
-        for (const char* r = out; r < o; ++r) {
+        for (const char* r = out; r < out + n; ++r) {
             unsigned char b = FoldByte(static_cast<unsigned char>(*r));
             if (b) *w++ = static_cast<char>(b);
         }
-        o = w;
-        while (o > out && o[-1] == ' ') --o;
+        n = static_cast<std::size_t>(w - out);
+        while (n > 0 && out[n - 1] == ' ') --n;
     }
-    return static_cast<std::size_t>(o - out);
+    if (char letter = HeaderFixLetter(std::string_view(out, n))) {
+        std::memmove(out + 4, out + 3, n - 3);
+        out[3] = letter;
+        ++n;
+    }
+    return n;
 }
 
 std::string TransformLine(std::string_view text, bool fold) {

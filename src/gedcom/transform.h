@@ -61,19 +61,21 @@ bool HasFoldableByte(std::string_view text);
 constexpr std::size_t MaxTransformedSize(std::size_t n) { return n + 1; }
 
 // The line as it is written out, without its line end: trailing blanks
-// removed, the record header fixed, the accents folded when fold is set, and
-// the blanks that the folding leaves at the end removed too. Writes into out
-// (room for MaxTransformedSize(text.size()) bytes) and gives the length.
+// removed; when fold is set, the accents folded and the blanks that this
+// leaves at the end removed too; then the record header fixed. (Folding
+// comes before the header fix, so that every line of the output that looks
+// like a record header is one, and a second normalisation finds the same
+// records.) Writes into out (room for MaxTransformedSize(text.size())
+// bytes) and gives the length.
 std::size_t TransformLine(std::string_view text, bool fold, char* out);
 std::string TransformLine(std::string_view text, bool fold);
 
-// The five-column key shown for a record header (after the header fix,
-// before folding): characters 5 to 9 without "@" and the kind's letters
+// The five-column key shown for a record header (after the header fix): characters 5 to 9 without "@" and the kind's letters
 // ("I", "N", "D" for individuals; "F", "A", "M" for families), leading blanks
 // dropped, filled with blanks to five columns.
 std::string RecordKey(std::string_view fixedHeader, RecordKind kind);
 
-// A record's number, from its header as written out: the characters after
+// A record's number, from its header as written out (folded and fixed): the characters after
 // "0 @I" (or "0 @F") up to the next "@" or the end of the line, without the
 // kind's three letters and blanks; when what remains is one or more decimal
 // digits, their value (leading zeros ignored, no upper bound).

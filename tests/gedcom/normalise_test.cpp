@@ -1,0 +1,184 @@
+// The normalised form of small GEDCOM texts: order, header fix, folding,
+// line ends, numbers of every shape; the same result however the work is
+// shared between threads.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "gedcom/line_reader.h"
+#include "gedcom/normalise_engine.h"
+#include "gedcom/transform.h"
+#include "gedcom_reference.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Lines joined with CR LF, each one ended.
+std::string Crlf(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+const Case kCases[] = {
+    {"individuals 3, 1, 2 come out 1, 2, 3 after the header",
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I3@ INDI", "1 NAME C", "0 @I1@ INDI", "1 NAME A", "0 @I2@ INDI", "1 NAME B"}),
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "1 NAME A", "0 @I2@ INDI", "1 NAME B", "0 @I3@ INDI", "1 NAME C"})},
+    {"a family before the individuals comes after them",
+     Crlf({"0 HEAD", "0 @F1@ FAM", "1 HUSB @I1@", "0 @I1@ INDI", "1 FAMS @F1@"}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@"})},
+    {"headers without their letter get it; pointers stay",
+     Crlf({"0 HEAD", "0 @7@ FAM", "1 HUSB @12@", "0 @12@ INDI", "1 FAMS @7@"}),
+     Crlf({"0 HEAD", "0 @I12@ INDI", "1 FAMS @7@", "0 @F7@ FAM", "1 HUSB @12@"})},
+    {"1 CHAR ANSI as third line: the two lines before it are folded, none after",
+     Crlf({"0 HEAD", "1 NOTE \xC9L\xC8VE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"}),
+     Crlf({"0 HEAD", "1 NOTE ELEVE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"})},
+    {"ANSEL and ASCII do not stop the folding; IBMPC with anything after does",
+     Crlf({"1 CHAR ANSEL", "1 A \xC9", "1 CHAR ASCII", "1 B \xC9", "1 CHAR IBMPC 437", "1 C \xC9"}),
+     Crlf({"1 CHAR ANSEL", "1 A E", "1 CHAR ASCII", "1 B E", "1 CHAR IBMPC 437", "1 C \xC9"})},
+    {"1 CHAR ANSI must be the whole line (trailing blanks aside)",
+     Crlf({"1 CHAR ANSI X", "1 A \xC9", "1 CHAR ANSI   ", "1 B \xC9"}),
+     Crlf({"1 CHAR ANSI X", "1 A E", "1 CHAR ANSI", "1 B \xC9"})},
+    {"1 CHAR UTF-8 stops the folding, UTF-8 accents stay",
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
+     Crlf({"0 HEAD", "1 SOUR GAnArateur", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
+    {"capitals folded, small accented letters and other codes 126-255 removed",
+     Crlf({"1 NAME H\xE9l\xE8ne /\xC9L\xC8VE/", "1 NOTE a~b\x7F\xC6\xD0\xD1\xD7\xD8\xDE\xDF\xC7\xDD\xCC\xD2\xD9"}),
+     Crlf({"1 NAME Hlne /ELEVE/", "1 NOTE abCYIOU"})},
+    {"blanks left at the end by the folding go too",
+     Crlf({"1 NAME Anne \xE9", "1 NOTE x \xE9 \xE8  "}), Crlf({"1 NAME Anne", "1 NOTE x"})},
+    {"trailing blanks go from every line, other blanks stay",
+     Crlf({"0 HEAD  ", " 1 NOTE  a  b ", "   "}), Crlf({"0 HEAD", " 1 NOTE  a  b", ""})},
+    {"the trailer stays with the record it follows",
+     Crlf({"0 HEAD", "0 @I2@ INDI", "0 TRLR", "0 @I1@ INDI"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "0 TRLR"})},
+    {"LF, CR, CR LF and a last line without an end; NUL dropped",
+     "0 HEAD\n1 CHAR ANSI\r0 @I2@ INDI\r\n1 NAME B\0b\n\n0 @I1@ INDI"s,
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "0 @I2@ INDI", "1 NAME Bb", ""})},
+    {"CR LF split as CR, CR LF", "a\r\r\nb", Crlf({"a", "", "b"})},
+    {"equal numbers keep their input order",
+     Crlf({"0 @I2@ INDI", "1 NOTE first two", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE second two"}),
+     Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE first two", "0 @I2@ INDI", "1 NOTE second two"})},
+    {"leading zeros: @I007@ is 7, @I0@ is 0",
+     Crlf({"0 @I8@ INDI", "0 @I007@ INDI", "0 @I0@ INDI", "0 @I06@ INDI"}),
+     Crlf({"0 @I0@ INDI", "0 @I06@ INDI", "0 @I007@ INDI", "0 @I8@ INDI"})},
+    {"long and large numbers are neither cut nor bounded",
+     Crlf({"0 @I123456@ INDI", "0 @I40000@ INDI", "0 @I32767@ INDI", "0 @I12345678901234567890123@ INDI",
+           "0 @I9999999999999999999@ INDI", "0 @I6000000047602801251@ INDI", "0 @I1234567890123456789012@ INDI"}),
+     Crlf({"0 @I32767@ INDI", "0 @I40000@ INDI", "0 @I123456@ INDI", "0 @I6000000047602801251@ INDI",
+           "0 @I9999999999999999999@ INDI", "0 @I1234567890123456789012@ INDI", "0 @I12345678901234567890123@ INDI"})},
+    {"identifiers that are no number come after the numbered ones, in input order",
+     Crlf({"0 @PERSON1@ INDI", "0 @I5@ INDI", "0 @IEMAIL1@ INDI", "0 @F000-1@ FAM", "0 @I1@ INDI", "0 @FBAD@ FAM",
+           "0 @F2@ FAM"}),
+     Crlf({"0 @I1@ INDI", "0 @I5@ INDI", "0 @IPERSON1@ INDI", "0 @IEMAIL1@ INDI", "0 @F2@ FAM", "0 @F000-1@ FAM",
+           "0 @FBAD@ FAM"})},
+    {"the kind's letters and blanks are not part of the number",
+     Crlf({"0 @3I@ INDI", "0 @I1 2@ INDI", "0 @I2N@ INDI", "0 @181U@ FAM", "0 @FAM9@ FAM"}),
+     Crlf({"0 @I2N@ INDI", "0 @I3I@ INDI", "0 @I1 2@ INDI", "0 @FAM9@ FAM", "0 @F181U@ FAM"})},
+    {"a number up to the next @ or the end of the line",
+     Crlf({"0 @I12", "0 @I3@4@ INDI", "0 @I"}), Crlf({"0 @I3@4@ INDI", "0 @I12", "0 @I"})},
+    {"a line that becomes a header once folded begins a record",
+     Crlf({"0 @I5@ INDI", "\xE9" "0 @I1@ INDI"}), Crlf({"0 @I1@ INDI", "0 @I5@ INDI"})},
+    {"no families", Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
+    {"empty input", "", ""},
+    {"only blank lines", "\n\n", Crlf({"", ""})},
+};
+
+TEST(Normalise, Cases) {
+    for (const Case& c : kCases) {
+        EXPECT_EQ(gedcom::NormaliseToString(c.input), c.expected) << c.name;
+        EXPECT_EQ(reference::Normalise(c.input), c.expected) << "reference: " << c.name;
+    }
+}
+
+TEST(Normalise, PlainKeysGiveTheClassicOrder) {
+    // Keys 1 to 32767 without leading zeros, each used once: header, then
+    // individuals 1, 2, ... up to the highest, then families likewise.
+    std::string in = Crlf({"0 HEAD", "1 CHAR ANSI"});
+    for (int n : {32767, 5, 1, 300}) in += Crlf({"0 @I" + std::to_string(n) + "@ INDI", "1 NOTE i" + std::to_string(n)});
+    for (int n : {2, 32767, 1}) in += Crlf({"0 @F" + std::to_string(n) + "@ FAM"});
+    EXPECT_EQ(gedcom::NormaliseToString(in),
+              Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "1 NOTE i1", "0 @I5@ INDI", "1 NOTE i5", "0 @I300@ INDI",
+                    "1 NOTE i300", "0 @I32767@ INDI", "1 NOTE i32767", "0 @F1@ FAM", "0 @F2@ FAM", "0 @F32767@ FAM"}));
+}
+
+TEST(Normalise, SummaryCountsAndHighestNumbers) {
+    std::string in = Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I40000@ INDI", "0 @IX@ INDI", "0 @I7@ INDI", "0 @F3@ FAM"});
+    std::string out;
+    struct Sink : gedcom::OutputSink {
+        std::string& s;
+        explicit Sink(std::string& o) : s(o) {}
+        void Write(const char* d, std::size_t n) override { s.append(d, n); }
+    } sink(out);
+    gedcom::NormaliseSummary sum = gedcom::NormaliseText(in, sink);
+    EXPECT_EQ(sum.lines, 6u);
+    EXPECT_EQ(sum.headerLines, 2u);
+    EXPECT_EQ(sum.individuals, 3u);
+    EXPECT_EQ(sum.unnumberedIndividuals, 1u);
+    EXPECT_EQ(sum.families, 1u);
+    EXPECT_EQ(sum.highestIndividual, "40000");
+    EXPECT_EQ(sum.highestFamily, "3");
+    EXPECT_TRUE(sum.charsetDeclared);
+    EXPECT_EQ(sum.bytesWritten, out.size());
+}
+
+// Inputs built from fragments that stress line ends, headers and folding,
+// normalised in one piece and in many small chunks and slices on several
+// threads: always the reference's result.
+TEST(Normalise, SameResultForAnySharingOfTheWork) {
+    const char* fragments[] = {"0 @I", "0 @F", "@ INDI", "@ FAM", "\r\n", "\n", "\r", "\0", " ", "1 CHAR ANSI",
+                               "1 CHAR UTF-8", "\xC9", "\xE9", "12", "007", "0 TRLR", "1 NOTE x", "0 @", "INDI", "FAM"};
+    const std::size_t lengths[] = {4, 4, 6, 5, 2, 1, 1, 1, 1, 11, 12, 1, 1, 2, 3, 6, 8, 3, 4, 3};
+    std::uint64_t seed = 42;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string in;
+        std::size_t parts = 1 + next() % 400;
+        for (std::size_t i = 0; i < parts; ++i) {
+            std::size_t f = next() % 20;
+            in.append(fragments[f], lengths[f]);
+        }
+        const std::string expected = reference::Normalise(in);
+        ASSERT_EQ(gedcom::NormaliseToString(in), expected) << "round " << round;
+        gedcom::EngineOptions many;
+        many.threads = 4;
+        many.chunkBytes = 1 + next() % 64;
+        many.sliceBytes = 1 + next() % 64;
+        ASSERT_EQ(gedcom::NormaliseToString(in, many), expected) << "round " << round << " in chunks";
+        ASSERT_EQ(reference::Violations(in, expected), "") << "round " << round;
+    }
+}
+
+TEST(LineScanner, LinesOfEveryEnding) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(gedcom::SplitLines(""), V{});
+    EXPECT_EQ(gedcom::SplitLines("a"), V{"a"});
+    EXPECT_EQ(gedcom::SplitLines("a\r\n"), V{"a"});
+    EXPECT_EQ(gedcom::SplitLines("a\n\nb\r\rc\r\n\nd"), (V{"a", "", "b", "", "c", "", "d"}));
+    EXPECT_EQ(gedcom::SplitLines(std::string("\0a\0\r\0", 6)), (V{"a", ""}));
+    // Long lines across the scanner's 64-byte blocks, CR LF on a block edge.
+    std::string a(63, 'a'), b(130, 'b');
+    EXPECT_EQ(gedcom::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));
+}
+
+TEST(Transform, RecordKeyIsFiveColumns) {
+    using gedcom::RecordKind;
+    EXPECT_EQ(gedcom::RecordKey("0 @I12@ INDI", RecordKind::kIndividual), "12   ");
+    EXPECT_EQ(gedcom::RecordKey("0 @I12345@ INDI", RecordKind::kIndividual), "12345");
+    EXPECT_EQ(gedcom::RecordKey("0 @I123456789@ INDI", RecordKind::kIndividual), "12345");
+    EXPECT_EQ(gedcom::RecordKey("0 @F7@ FAM", RecordKind::kFamily), "7    ");
+    EXPECT_EQ(gedcom::RecordKey("0 @I", RecordKind::kIndividual), "     ");
+    EXPECT_EQ(gedcom::RecordKeyOf("0 @12@ INDI  \r\n1 NAME x\r\n", RecordKind::kIndividual), "12   ");
+}
+
+}  // namespace
