@@ -32,7 +32,11 @@ int ErrorFromErrno(int err) {
         case EPERM:
         case EISDIR:
         case EEXIST:
-        case ENOTEMPTY: return kPathFileAccessError;
+        case ENOTEMPTY:
+        case ENOEXEC: return kPathFileAccessError;
+        case EMEDIUMTYPE:
+        case EBADMSG:
+        case EUCLEAN: return kDiskMediaError;
         case EROFS:
         case EBUSY:
         case ETXTBSY: return kPermissionDenied;

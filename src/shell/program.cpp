@@ -25,6 +25,8 @@ int RunProgram() {
         ReportFatalErrorCode(dos::kOutOfMemory, "Program");
     } catch (const std::length_error&) {
         ReportFatalErrorCode(dos::kOutOfStringSpace, "Program");
+    } catch (const std::exception&) {
+        ReportFatalErrorCode(dos::kIllegalFunctionCall, "Program");
     }
 }
 
