@@ -357,6 +357,15 @@ TEST(TerminalDevice, FramesAreLimitedAndTheLastOneStillComes) {
     EXPECT_TRUE(p->WaitForText("Touche 2: 99 "));
 }
 
+TEST(TerminalDevice, ATerminalThatCannotPlaceTheCursorIsRefused) {
+    auto p = StartDemo(25, 80, {"TERM=dumb"});
+    auto end = p->WaitExit();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->code, 1);
+    EXPECT_TRUE(p->screen().Contains("Le terminal « dumb » ne sait pas placer le curseur")) << p->ScreenText();
+    EXPECT_EQ(p->output().find("\x1b[?1049h"), std::string::npos);
+}
+
 TEST(TerminalDevice, NotATerminalSaysSoInOneLine) {
     int out[2];
     ASSERT_EQ(pipe(out), 0);
