@@ -127,6 +127,25 @@ TEST_F(SiteCreation, TheWholeChainEndsWithTheSiteReady) {
     EXPECT_GE(pages, 7 + 2 + 3);  // individuals, families, lists and more
     std::string page = ReadFile(folder_ / "site" / "index.htm");
     EXPECT_EQ(page.rfind("<HTML>\r\n<HEAD>\r\n", 0), 0u);
+    // Every link between the pages leads to a file that exists, with the
+    // names as they are on disk (a browser on this system tells case apart).
+    int links = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder_ / "site")) {
+        if (e.path().extension() != ".htm") continue;
+        std::string html = ReadFile(e.path());
+        for (const char* attr : {"href=\"", "HREF=\""}) {
+            for (std::size_t at = html.find(attr); at != std::string::npos; at = html.find(attr, at + 1)) {
+                std::size_t start = at + 6, end = html.find('"', start);
+                std::string target = html.substr(start, end - start);
+                if (target.rfind("mailto:", 0) == 0 || target.rfind("http", 0) == 0) continue;
+                target = target.substr(0, target.find('#'));
+                if (target.empty()) continue;
+                ++links;
+                EXPECT_TRUE(fs::exists(e.path().parent_path() / target)) << e.path() << " -> " << target;
+            }
+        }
+    }
+    EXPECT_GT(links, 20);
 }
 
 }  // namespace
