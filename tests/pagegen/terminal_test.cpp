@@ -52,6 +52,35 @@ TEST(Terminal, ProgressThenTheAlertThenStatusZero) {
     EXPECT_TRUE(session->screen().cursorVisible());
 }
 
+TEST(Terminal, ProgressWindowCountsThePages) {
+    std::string gedcom = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        gedcom += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NAME Jean /Nom" + std::to_string(i % 300) +
+                  "/\r\n1 BIRT\r\n2 DATE " + std::to_string(1700 + i % 250) + "\r\n";
+    gedcom += "0 TRLR\r\n";
+    TempDrive drive;
+    drive.Prepare(gedcom);
+    auto session = StartGenerator(drive.root());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Votre site est prêt")) << session->ScreenText();
+    auto showing = [](const char* text) {
+        return [text](const pty_harness::VtScreen& s) {
+            return s.Contains("CREATION DES PAGES DE VOTRE SITE") && s.Contains(text);
+        };
+    };
+    // Each counter is shown from its start to its end.
+    auto started = session->FirstTimeShowing(showing("0 / 3000"));
+    auto finished = session->FirstTimeShowing(showing("3000 / 3000"));
+    auto surnames = session->FirstTimeShowing(showing("301 / 301"));
+    ASSERT_TRUE(started && finished && surnames);
+    EXPECT_LE(*started, *finished);
+    EXPECT_LE(*finished, *surnames);
+    session->Send(pty_harness::keys::kEnter);
+    auto exit = session->WaitExit();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 0);
+}
+
 TEST(Terminal, MissingGedcomGivesTheFatalReport) {
     TempDrive drive;
     fs::create_directories(drive.site());
