@@ -46,7 +46,8 @@ std::string Machine::WaitKey() {
 }
 
 bool Machine::KeyWaiting() {
-    Pump(0);
+    Refresh();
+    Pump(keys_.empty() ? kIdleWaitMs : 0);
     return !keys_.empty();
 }
 

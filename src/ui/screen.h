@@ -49,7 +49,7 @@ struct Screen {
     std::uint8_t border = 0;
     int cursorRow = 1;
     int cursorCol = 1;
-    bool cursorVisible = true;
+    bool cursorVisible = false;  // shown while a line is typed
     // The console's current colours (COLOR fore, back).
     int fore = 7;
     int back = 0;
