@@ -25,6 +25,9 @@ struct MouseState {
 namespace scan {
 constexpr std::uint8_t kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
                        kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83, kF11 = 133, kF12 = 134;
+// A typed character that code page 437 cannot hold. Only the line input
+// asks for it (to beep); every other reader never sees it.
+constexpr std::uint8_t kRefused = 255;
 // Alt+letter: the scan code of the letter's key.
 std::uint8_t AltLetter(char letter);  // 0 when not a letter
 char LetterOfAlt(std::uint8_t code);   // 0 when not an Alt+letter code

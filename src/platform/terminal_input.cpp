@@ -177,8 +177,10 @@ InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>
     Consume(step.length);
     int byte = UnicodeToCp437(step.code);
     // Only printable characters are typed; the glyphs of the control bytes
-    // would read as Ctrl keys.
+    // would read as Ctrl keys. A character the code page lacks arrives as
+    // the refused key, so that the line input can beep for it.
     if (byte >= 0x80) keys.push_back(static_cast<std::uint8_t>(byte));
+    else PushExtended(keys, scan::kRefused);
     return Match::kDone;
 }
 

@@ -36,6 +36,7 @@ public:
     std::string Run() {
         bool wasVisible = s_.cursorVisible;
         s_.cursorVisible = true;
+        M().WantRefusedKeys(true);
         for (;;) {
             std::string key = ReadKeyNoWait();
             if (key.empty()) continue;
@@ -51,6 +52,7 @@ public:
             else Beep();
         }
         Finish();
+        M().WantRefusedKeys(false);
         s_.cursorVisible = wasVisible;
         return line_;
     }

@@ -28,14 +28,17 @@ void Machine::SyncPointer() {
 std::string Machine::ReadKeyNoWait() {
     Refresh();
     Pump(keys_.empty() ? kIdleWaitMs : 0);
-    if (keys_.empty()) return std::string();
-    std::string key(1, static_cast<char>(keys_.front()));
-    keys_.pop_front();
-    if (key[0] == 0 && !keys_.empty()) {
-        key.push_back(static_cast<char>(keys_.front()));
+    while (!keys_.empty()) {
+        std::string key(1, static_cast<char>(keys_.front()));
         keys_.pop_front();
+        if (key[0] == 0 && !keys_.empty()) {
+            key.push_back(static_cast<char>(keys_.front()));
+            keys_.pop_front();
+        }
+        bool refused = key.size() == 2 && static_cast<std::uint8_t>(key[1]) == platform::scan::kRefused;
+        if (!refused || wantRefused_) return key;
     }
-    return key;
+    return std::string();
 }
 
 std::string Machine::WaitKey() {

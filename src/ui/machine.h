@@ -26,6 +26,9 @@ public:
     // Waits until a key is there and reads it.
     std::string WaitKey();
     bool KeyWaiting();
+    // Whether ReadKeyNoWait gives the refused key (a character outside the
+    // code page) instead of dropping it; the line input wants it.
+    void WantRefusedKeys(bool wanted) { wantRefused_ = wanted; }
     // Empties the key buffer without waiting.
     void DiscardKeys();
 
@@ -49,6 +52,7 @@ private:
     Screen screen_;
     std::deque<std::uint8_t> keys_;
     platform::MouseState mouse_;
+    bool wantRefused_ = false;
 };
 
 // The machine of this run; tests install their own.

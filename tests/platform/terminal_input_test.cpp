@@ -81,9 +81,9 @@ TEST(InputDecoder, KeysTable) {
         {"\x1b[?1;2c", {}},                    // a terminal's reply: not a key
         {"\x1b[99~", {}},
         {std::string("\0", 1), {0, 3}},  // Ctrl+@
-        {"\xE2\x82\xAC", {}},        // € has no CP437 byte
-        {"\xE2\x98\xBA", {}},        // ☺ would read as Ctrl+A
-        {"a\xE2\x82\xAC" "b", {'a', 'b'}},
+        {"\xE2\x82\xAC", Ext(scan::kRefused)},  // € has no CP437 byte
+        {"\xE2\x98\xBA", Ext(scan::kRefused)},  // ☺ would read as Ctrl+A
+        {"a\xE2\x82\xAC" "b", {'a', 0, scan::kRefused, 'b'}},
         {"\xFF" "a", {'a'}},         // a byte that starts nothing
         {"\xE6", Ext(33)},            // eighth-bit Meta: Alt+f
         {"\xE6" "x", {0, 33, 'x'}},

@@ -42,6 +42,7 @@ TEST_F(LineInput, EditingKeys) {
         {"Escape clears the line", "abcdef\x1b" "de\r", "de", 0},
         {"control bytes and DEL refused", std::string("a\x01\t\x7f\nb\r"), "ab", 4},
         {"unused extended keys refused", "a" + Ext(scan::kF1) + Ext(scan::kUp) + "b\r", "ab", 2},
+        {"a character outside the code page refused", "a" + Ext(scan::kRefused) + "b\r", "ab", 1},
         {"code page 437 letters kept", "h\x82l\x8Ane \xE1\xFF\r", "h\x82l\x8Ane \xE1\xFF", 0},
         {"empty line", "\r", "", 0},
     };

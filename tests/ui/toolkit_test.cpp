@@ -155,3 +155,16 @@ TEST(Console, FlushKeyboardDiscardsExtendedKeysWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Console, RefusedCharactersReachOnlyTheReaderThatWantsThem) {
+    auto& dev = InstallScriptedMachine();
+    std::string refused = std::string("\0", 1) + static_cast<char>(platform::scan::kRefused);
+    dev.Keys(refused + "a").Keys(refused);
+    EXPECT_EQ(ui::ReadKeyNoWait(), "a");
+    ui::M().WantRefusedKeys(true);
+    EXPECT_EQ(ui::ReadKeyNoWait(), refused);
+}
+
+}  // namespace
