@@ -74,6 +74,8 @@ bool IsFolder(const std::string& path) {
 }
 
 // A sub-folder of the site: made when it is missing.
+std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
 std::unique_ptr<PageFolder> OpenSubFolder(const std::string& dosPath) {
     dos::Drive& drive = dos::CurrentDrive();
     std::string host = drive.Resolve(dosPath);
@@ -195,6 +197,12 @@ private:
     ProgressSink* sink_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
+    // The names of the folders and files that the links lead to, as they
+    // are on disk: TILBERON makes the folders in small letters, and a web
+    // server on this system tells letter case apart.
+    struct Names {
+        std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
+    } names_;
 };
 
 void SiteWriter::Prepare() {
@@ -256,11 +264,10 @@ void SiteWriter::Head(std::string& out, const std::string& title) const {
     out += "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendEscaped(out, title);
-    out += "</title>\n<link rel=\"stylesheet\" href=\"../";
-    out += kStyleSheet;
-    out += "\">\n</head>\n<body>\n<nav><a href=\"../index.htm\">Accueil</a> · "
-           "<a href=\"../PATRO/index.htm\">Patronymes</a> · <a href=\"../EPOUX/index.htm\">Époux</a> · "
-           "<a href=\"../EPOUSES/index.htm\">Épouses</a></nav>\n<main>\n";
+    out += "</title>\n<link rel=\"stylesheet\" href=\"../" + names_.styleSheet + "\">\n</head>\n<body>\n";
+    out += "<nav><a href=\"../" + names_.home + "\">Accueil</a> · <a href=\"../" + names_.patro +
+           "/index.htm\">Patronymes</a> · <a href=\"../" + names_.epoux + "/index.htm\">Époux</a> · <a href=\"../" +
+           names_.epouses + "/index.htm\">Épouses</a></nav>\n<main>\n";
 }
 
 void SiteWriter::Foot(std::string& out) const {
@@ -271,7 +278,7 @@ void SiteWriter::Foot(std::string& out) const {
 
 void SiteWriter::PersonLink(std::string& out, int person, bool withYears) const {
     const Person& p = tree_.people[person];
-    out += "<a href=\"../INDIV/";
+    out += "<a href=\"../" + names_.indiv + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";
     AppendEscaped(out, DisplayName(p));
@@ -284,7 +291,7 @@ void SiteWriter::PersonLink(std::string& out, int person, bool withYears) const 
 }
 
 void SiteWriter::FamilyLink(std::string& out, int family) const {
-    out += "<a href=\"../FAMILLES/";
+    out += "<a href=\"../" + names_.familles + "/";
     out += tree_.families[family].file;
     out += "\">";
 }
@@ -390,7 +397,7 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
     out += "</h1>\n<p class=\"identite\">";
     out += p.sex == 'M' ? "Homme" : p.sex == 'F' ? "Femme" : "Sexe inconnu";
     if (!p.surname.empty()) {
-        out += " · Patronyme : <a href=\"../PATRO/";
+        out += " · Patronyme : <a href=\"../" + names_.patro + "/";
         out += surnames_[in.surname].file;
         out += "\">";
         AppendEscaped(out, UpperText(p.surname));
@@ -693,9 +700,9 @@ void SiteWriter::UpdateHomePage(PageFolder& site) const {
     if (!page.empty() && page.back() != '\n') page += "\r\n";
     std::size_t families = tree_.families.size(), people = tree_.people.size();
     page += kHomeMarker;
-    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"PATRO/index.htm\">Index des patronymes</A> - "
-            "<A HREF=\"EPOUX/index.htm\">Liste des &eacute;poux</A> - "
-            "<A HREF=\"EPOUSES/index.htm\">Liste des &eacute;pouses</A></P>\r\n";
+    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names_.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
+            names_.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names_.epouses +
+            "/index.htm\">Liste des &eacute;pouses</A></P>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
@@ -739,6 +746,13 @@ SiteSummary SiteWriter::Run() {
     auto epoux = OpenSubFolder("C:\\SITE\\EPOUX");
     auto epouses = OpenSubFolder("C:\\SITE\\EPOUSES");
 
+    names_.indiv = LastName(indiv->path());
+    names_.familles = LastName(familles->path());
+    names_.patro = LastName(patro->path());
+    names_.epoux = LastName(epoux->path());
+    names_.epouses = LastName(epouses->path());
+    names_.home = site->OnDisk("index.htm");
+    names_.styleSheet = site->OnDisk(kStyleSheet);
     Prepare();
     std::string page;
     page.reserve(1 << 16);
@@ -779,7 +793,7 @@ SiteSummary SiteWriter::Run() {
     Advance(Stage::kSpouseLists, 2);
 
     // The style sheet is written once: a sheet the user changed stays.
-    if (!site->Exists(kStyleSheet)) site->Write(kStyleSheet, StyleSheet());
+    if (!site->Exists(kStyleSheet)) site->Write(names_.styleSheet, StyleSheet());
     UpdateHomePage(*site);
 
     SiteSummary summary;

@@ -36,34 +36,6 @@ std::size_t CountRecords(const std::string& text, const char* tag) {
                                                   std::sregex_iterator()));
 }
 
-// The links of every page that do not resolve, as "page -> target".
-std::vector<std::string> BrokenLinks(const fs::path& site) {
-    static const std::regex href("href=\"([^\"]*)\"", std::regex::icase);
-    static const std::regex id("id=\"([^\"]*)\"");
-    std::vector<std::string> broken;
-    for (const auto& e : fs::recursive_directory_iterator(site)) {
-        if (e.path().extension() != ".htm") continue;
-        std::string page = ReadFile(e.path());
-        std::set<std::string> ids;
-        for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it)
-            ids.insert((*it)[1]);
-        for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it) {
-            std::string target = (*it)[1];
-            if (target.rfind("mailto:", 0) == 0) continue;
-            bool ok;
-            if (target.rfind("#", 0) == 0) {
-                ok = ids.count(target.substr(1)) != 0;
-            } else {
-                std::string file = target.substr(0, target.find('#'));
-                fs::path resolved = fs::weakly_canonical(e.path().parent_path() / file);
-                ok = fs::is_regular_file(resolved) && resolved.string().rfind(site.string(), 0) == 0;
-            }
-            if (!ok) broken.push_back(fs::relative(e.path(), site).string() + " -> " + target);
-        }
-    }
-    return broken;
-}
-
 // tidy's report on the pages; empty when it has nothing to say.
 std::string TidyReport(const std::vector<fs::path>& pages, int& status) {
     status = 0;
@@ -112,8 +84,8 @@ TEST_F(Corpus, NormalisedFilesGiveWholeSitesOfValidLinkedPages) {
         EXPECT_EQ(summary.people, CountRecords(normalised, "INDI"));
         EXPECT_EQ(summary.families, CountRecords(normalised, "FAM"));
         std::size_t indiv = 0, familles = 0;
-        for (const auto& e : fs::directory_iterator(drive.site() / "INDIV")) indiv += e.is_regular_file();
-        for (const auto& e : fs::directory_iterator(drive.site() / "FAMILLES")) familles += e.is_regular_file();
+        for (const auto& e : fs::directory_iterator(drive.site() / "indiv")) indiv += e.is_regular_file();
+        for (const auto& e : fs::directory_iterator(drive.site() / "familles")) familles += e.is_regular_file();
         EXPECT_EQ(indiv, summary.people);
         EXPECT_EQ(familles, summary.families);
         CheckSite(drive, normalised, "normalised");

@@ -52,15 +52,15 @@ TEST(Links, PointerToNothingIsPlainText) {
     TempDrive drive;
     drive.Prepare(kRewritten);
     pagegen::GenerateSite(nullptr);
-    std::string anne = ReadFile(drive.site() / "INDIV" / "I2.htm");
+    std::string anne = ReadFile(drive.site() / "indiv" / "I2.htm");
     EXPECT_NE(anne.find("<span class=\"absent\">famille @99@ (absent du fichier)</span>"), std::string::npos);
-    std::string family = ReadFile(drive.site() / "FAMILLES" / "F7.htm");
+    std::string family = ReadFile(drive.site() / "familles" / "F7.htm");
     EXPECT_NE(family.find("<span class=\"absent\">individu @42@ (absent du fichier)</span>"), std::string::npos);
     for (const std::string* page : {&anne, &family}) {
         EXPECT_EQ(page->find("99.htm"), std::string::npos);
         EXPECT_EQ(page->find("42.htm"), std::string::npos);
     }
-    EXPECT_NE(family.find("href=\"../INDIV/I3.htm\""), std::string::npos);
+    EXPECT_NE(family.find("href=\"../indiv/I3.htm\""), std::string::npos);
 }
 
 TEST(FileNames, OnlyLettersDigitsDashAndUnderscore) {
@@ -107,13 +107,13 @@ TEST(FileNames, HostileIdentifiersStayInTheirFolder) {
     pagegen::GenerateSite(nullptr);
     std::set<std::string> top;
     for (const auto& e : fs::directory_iterator(drive.root())) top.insert(e.path().filename().string());
-    EXPECT_EQ(top, (std::set<std::string>{"GEDCOM.GED", "SITE"}));
+    EXPECT_EQ(top, (std::set<std::string>{"GEDCOM.GED", "site"}));
     auto files = drive.SiteFiles();
-    EXPECT_EQ(files.count("INDIV/_2E_2E_2F_2E_2E_2FOUT.htm"), 1u);
-    EXPECT_EQ(files.count("FAMILLES/_2E_2E_5CF.htm"), 1u);
+    EXPECT_EQ(files.count("indiv/_2E_2E_2F_2E_2E_2FOUT.htm"), 1u);
+    EXPECT_EQ(files.count("familles/_2E_2E_5CF.htm"), 1u);
     // Two identifiers that only letter case tells apart: two pages.
-    EXPECT_EQ(files.count("INDIV/i1.htm"), 1u);
-    EXPECT_EQ(files.count("INDIV/I1__2.htm"), 1u);
+    EXPECT_EQ(files.count("indiv/i1.htm"), 1u);
+    EXPECT_EQ(files.count("indiv/I1__2.htm"), 1u);
 }
 
 TEST(PageFolders, ALinkIsReplacedNotFollowedAndCaseIsIgnored) {

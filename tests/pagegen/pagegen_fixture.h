@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -41,6 +44,34 @@ inline std::string TenLineHomePage() {
            "sont volontairement supprim&eacute;es</P>\r\n\r\n";
 }
 
+// The links of every page that do not resolve, as "page -> target".
+inline std::vector<std::string> BrokenLinks(const fs::path& site) {
+    static const std::regex href("href=\"([^\"]*)\"", std::regex::icase);
+    static const std::regex id("id=\"([^\"]*)\"");
+    std::vector<std::string> broken;
+    for (const auto& e : fs::recursive_directory_iterator(site)) {
+        if (e.path().extension() != ".htm") continue;
+        std::string page = ReadFile(e.path());
+        std::set<std::string> ids;
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it)
+            ids.insert((*it)[1]);
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it) {
+            std::string target = (*it)[1];
+            if (target.rfind("mailto:", 0) == 0) continue;
+            bool ok;
+            if (target.rfind("#", 0) == 0) {
+                ok = ids.count(target.substr(1)) != 0;
+            } else {
+                std::string file = target.substr(0, target.find('#'));
+                fs::path resolved = fs::weakly_canonical(e.path().parent_path() / file);
+                ok = fs::is_regular_file(resolved) && resolved.string().rfind(site.string(), 0) == 0;
+            }
+            if (!ok) broken.push_back(fs::relative(e.path(), site).string() + " -> " + target);
+        }
+    }
+    return broken;
+}
+
 class TempDrive {
 public:
     TempDrive() {
@@ -54,12 +85,13 @@ public:
         fs::remove_all(root_, ec);
     }
     const fs::path& root() const { return root_; }
-    fs::path site() const { return root_ / "SITE"; }
+    fs::path site() const { return root_ / "site"; }
 
-    // GEDCOM.GED, SITE with its five folders, and the home page.
+    // GEDCOM.GED, the site folder with its five folders as TILBERON makes
+    // them (in small letters), and the home page.
     void Prepare(const std::string& gedcom) {
         WriteFile(root_ / "GEDCOM.GED", gedcom);
-        for (const char* d : {"PATRO", "INDIV", "FAMILLES", "EPOUX", "EPOUSES"}) fs::create_directories(site() / d);
+        for (const char* d : {"patro", "indiv", "familles", "epoux", "epouses"}) fs::create_directories(site() / d);
         WriteFile(site() / "index.htm", TenLineHomePage());
     }
 

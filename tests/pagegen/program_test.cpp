@@ -59,8 +59,8 @@ TEST(Program, WithoutATerminalItWritesTheSiteAndNothingElse) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(fs::exists(drive.site() / "INDIV" / "I1.htm"));
-    EXPECT_TRUE(fs::exists(drive.site() / "PATRO" / "index.htm"));
+    EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
+    EXPECT_TRUE(fs::exists(drive.site() / "patro" / "index.htm"));
 }
 
 TEST(Program, MissingInputsEndWithTheDosMessage) {

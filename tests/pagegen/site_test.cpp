@@ -63,9 +63,9 @@ TEST(Site, HomePageKeepsItsTenLinesAndGetsTheLinksOnce) {
     ASSERT_EQ(once.compare(0, TenLineHomePage().size(), TenLineHomePage()), 0);
     std::string added = once.substr(TenLineHomePage().size());
     EXPECT_EQ(added.rfind(pagegen::kHomeMarker, 0), 0u);
-    EXPECT_NE(added.find("<A HREF=\"PATRO/index.htm\">"), std::string::npos);
-    EXPECT_NE(added.find("<A HREF=\"EPOUX/index.htm\">"), std::string::npos);
-    EXPECT_NE(added.find("<A HREF=\"EPOUSES/index.htm\">"), std::string::npos);
+    EXPECT_NE(added.find("<A HREF=\"patro/index.htm\">"), std::string::npos);
+    EXPECT_NE(added.find("<A HREF=\"epoux/index.htm\">"), std::string::npos);
+    EXPECT_NE(added.find("<A HREF=\"epouses/index.htm\">"), std::string::npos);
     EXPECT_NE(added.find("8 individus et 3 familles"), std::string::npos);
     EXPECT_EQ(added.substr(added.size() - 2), "\r\n");
     // A second run gives the same page, not a second set of links.
@@ -119,6 +119,9 @@ TEST(Site, NamesAreMatchedWithoutRegardToCase) {
     EXPECT_TRUE(fs::exists(drive.root() / "site" / "EPOUSES" / "index.htm"));  // a missing folder is made
     EXPECT_FALSE(fs::exists(drive.root() / "SITE"));
     EXPECT_NE(ReadFile(drive.root() / "site" / "INDEX.HTM").find(pagegen::kHomeMarker), std::string::npos);
+    // The links use the names as they are on disk.
+    EXPECT_EQ(BrokenLinks(drive.root() / "site"), std::vector<std::string>{});
+    EXPECT_NE(ReadFile(drive.root() / "site" / "Indiv" / "I1.htm").find("href=\"../INDEX.HTM\""), std::string::npos);
 }
 
 }  // namespace

@@ -33,15 +33,15 @@ TEST(Terminal, ProgressThenTheAlertThenStatusZero) {
     ASSERT_TRUE(session->WaitForText("Votre site est prêt")) << session->ScreenText();
     std::string screen = session->ScreenText();
     EXPECT_NE(screen.find("C:\\SITE\\index.htm"), std::string::npos) << screen;
-    EXPECT_NE(screen.find("/SITE/index.htm"), std::string::npos) << screen;
+    EXPECT_NE(screen.find((drive.site() / "index.htm").string()), std::string::npos) << screen;
     EXPECT_NE(screen.find("◄ OK ►"), std::string::npos) << screen;
     EXPECT_TRUE(session->screen().altScreen());
     // The progress window came before the alert.
     EXPECT_TRUE(session->FirstTimeShowing(
         [](const pty_harness::VtScreen& s) { return s.Contains("CREATION DES PAGES DE VOTRE SITE"); }));
     // The pages are all there before the alert is up.
-    EXPECT_TRUE(fs::exists(drive.site() / "EPOUSES" / "index.htm"));
-    EXPECT_NE(ReadFile(drive.site() / "index.htm").find("PATRO/index.htm"), std::string::npos);
+    EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "index.htm"));
+    EXPECT_NE(ReadFile(drive.site() / "index.htm").find("patro/index.htm"), std::string::npos);
 
     session->Send(pty_harness::keys::kEnter);
     auto exit = session->WaitExit();
