@@ -18,10 +18,12 @@ trap 'rm -rf "$work"' EXIT
 "$build/bench/pagegen_gen" --individuals "$individuals" "$work/GEDCOM.GED"
 echo "GEDCOM.GED: $(stat -c %s "$work/GEDCOM.GED") bytes"
 
+# The site folder as TILBERON leaves it: its folders in small letters and
+# the home page.
 fresh_site() {
-  rm -rf "$work/SITE" "$work/COPY"
-  mkdir -p "$work/SITE"/{PATRO,INDIV,FAMILLES,EPOUX,EPOUSES}
-  printf '<HTML>\r\n<HEAD>\r\n\r\n' > "$work/SITE/index.htm"
+  rm -rf "$work/site" "$work/copy"
+  mkdir -p "$work/site"/{patro,indiv,familles,epoux,epouses}
+  printf '<HTML>\r\n<HEAD>\r\n\r\n' > "$work/site/index.htm"
 }
 
 now() { date +%s.%N; }
@@ -36,7 +38,7 @@ for ((i = 1; i <= rounds; i++)); do
   (( rss > peak )) && peak=$rss
   sync
   t2=$(now)
-  cp -r "$work/SITE" "$work/COPY"
+  cp -r "$work/site" "$work/copy"
   t3=$(now)
   g=$(echo "$t1 - $t0" | bc -l) c=$(echo "$t3 - $t2" | bc -l)
   gen_times+=("$g") cp_times+=("$c")
@@ -44,8 +46,8 @@ for ((i = 1; i <= rounds; i++)); do
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 mg=$(median "${gen_times[@]}") mc=$(median "${cp_times[@]}")
-files=$(find "$work/SITE" -type f | wc -l)
-size=$(du -sk "$work/SITE" | cut -f1)
+files=$(find "$work/site" -type f | wc -l)
+size=$(du -sk "$work/site" | cut -f1)
 printf 'site: %d files, %d kB\n' "$files" "$size"
 printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 3)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
 printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB)\n' "$(echo "$peak / 1024" | bc -l)"

@@ -5,6 +5,7 @@
 // after the fatal error report.
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -23,6 +24,9 @@ int main() {
     if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
         std::string error;
         device = platform::OpenTerminal(&error);
+        // A terminal that cannot show the screen: said once, and the pages
+        // are written all the same.
+        if (!device && !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     }
     bool screen = device != nullptr;
     try {
