@@ -118,6 +118,34 @@ void InOrder(std::size_t n, unsigned threads, std::size_t window, Produce produc
     }
 }
 
+// fn(i) for i = 0..n-1, shared out between up to `threads` threads.
+template <typename Fn>
+void ParallelFor(std::size_t n, unsigned threads, Fn fn) {
+    if (threads <= 1 || n <= 1) {
+        for (std::size_t i = 0; i < n; ++i) fn(i);
+        return;
+    }
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr error;
+    std::mutex m;
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < n;) {
+            try {
+                fn(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m);
+                if (!error) error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    unsigned count = static_cast<unsigned>(std::min<std::size_t>(threads, n));
+    for (unsigned t = 1; t < count; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+}
+
 unsigned ThreadCount(const EngineOptions& options, std::size_t size) {
     if (options.threads) return options.threads;
     if (size < (8u << 20)) return 1;
@@ -180,6 +208,9 @@ struct Chunk {
     std::vector<Rec> recs;             // the records that begin in it, in input order
     std::vector<std::string> big;
     std::uint64_t tailEnd = 0;         // where its last record ends (in a later chunk, maybe)
+    // Per kind: records with a number of at most 19 digits, the highest of
+    // these numbers, records with a longer number, records without one.
+    std::uint64_t small[2] = {0, 0}, highest[2] = {0, 0}, longer[2] = {0, 0}, unnumbered[2] = {0, 0};
 };
 
 // A line as it is written out: t itself (the line trimmed) when no change
@@ -198,6 +229,7 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
     c.charset = kNowhere;
     c.recs.clear();
     c.big.clear();
+    for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
     const char* base = in.data();
     LineScanner scanner(base + c.begin, base + c.end);
     Line line;
@@ -219,6 +251,15 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
         if (recClean) rec.flags |= kCleanFlag;
         AddLines(rec, recLines);
         c.recs.push_back(rec);
+        const int k = rec.family() ? 1 : 0;
+        if (!rec.numbered()) {
+            ++c.unnumbered[k];
+        } else if (rec.big()) {
+            ++c.longer[k];
+        } else {
+            ++c.small[k];
+            c.highest[k] = std::max(c.highest[k], rec.number);
+        }
     };
 
     while (scanner.Next(line)) {
@@ -402,25 +443,39 @@ Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOp
 // ---------------------------------------------------------------------------
 // The order of the output.
 
-// Sorts by key(x), whose values have at most `bits` significant bits;
-// stable, so equal numbers keep their input order.
-template <typename T, typename Key>
-void RadixSort(std::vector<T>& v, Key key, int bits) {
-    auto less = [&key](const T& a, const T& b) { return key(a) < key(b); };
-    if (std::is_sorted(v.begin(), v.end(), less)) return;
-    if (v.size() < 256) {
-        std::stable_sort(v.begin(), v.end(), less);
-        return;
-    }
-    std::vector<T> tmp(v.size());
+// Sorts by the bits from `shift` on of each value (at most `bits` of them);
+// stable, so that values equal in those bits keep their order. Each pass
+// of 11 bits counts and scatters in `threads` parts.
+void RadixSort(std::vector<std::uint64_t>& v, int shift, int bits, unsigned threads) {
+    auto key = [shift](std::uint64_t x) { return x >> shift; };
+    if (std::is_sorted(v.begin(), v.end(), [&](std::uint64_t a, std::uint64_t b) { return key(a) < key(b); })) return;
     constexpr int kBits = 11;
     constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    std::vector<std::size_t> count(kBuckets + 1);
-    for (int shift = 0; shift < bits; shift += kBits) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const T& x : v) ++count[((key(x) >> shift) & (kBuckets - 1)) + 1];
-        for (std::size_t b = 1; b <= kBuckets; ++b) count[b] += count[b - 1];
-        for (const T& x : v) tmp[count[(key(x) >> shift) & (kBuckets - 1)]++] = x;
+    const std::size_t n = v.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    std::vector<std::uint64_t> tmp(n);
+    std::vector<std::size_t> count(parts * kBuckets);
+    auto range = [n, parts](std::size_t p) { return std::pair<std::size_t, std::size_t>{n * p / parts, n * (p + 1) / parts}; };
+    for (int s = 0; s < bits; s += kBits) {
+        ParallelFor(parts, threads, [&](std::size_t p) {
+            std::size_t* c = &count[p * kBuckets];
+            std::fill(c, c + kBuckets, 0);
+            auto [from, to] = range(p);
+            for (std::size_t i = from; i < to; ++i) ++c[(key(v[i]) >> s) & (kBuckets - 1)];
+        });
+        // Where each part's values of each bucket go: bucket by bucket, part by part.
+        std::size_t total = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b)
+            for (std::size_t p = 0; p < parts; ++p) {
+                std::size_t here = count[p * kBuckets + b];
+                count[p * kBuckets + b] = total;
+                total += here;
+            }
+        ParallelFor(parts, threads, [&](std::size_t p) {
+            std::size_t* c = &count[p * kBuckets];
+            auto [from, to] = range(p);
+            for (std::size_t i = from; i < to; ++i) tmp[c[(key(v[i]) >> s) & (kBuckets - 1)]++] = v[i];
+        });
         v.swap(tmp);
     }
 }
@@ -433,69 +488,87 @@ struct Order {
     std::string highest[2];
 };
 
-Order MakeOrder(const Index& ix) {
+Order MakeOrder(const Index& ix, unsigned threads) {
     Order o;
-    o.items.reserve(1 + ix.counts[0] + ix.counts[1]);
-    o.items.push_back(&ix.header);
-    // Records by their place in the input, all chunks and kinds together.
-    std::vector<std::uint64_t> bases{0};
-    for (const Chunk& c : ix.chunks) bases.push_back(bases.back() + c.recs.size());
+    const std::size_t nc = ix.chunks.size();
+    // Per kind, where its numbered records of up to 19 digits, its longer
+    // numbers and its records without a number begin among the items, and
+    // where each chunk's share of them goes.
+    std::uint64_t small[2] = {0, 0}, longer[2] = {0, 0}, unnumbered[2] = {0, 0}, highest[2] = {0, 0};
+    std::vector<std::uint64_t> firstRec(nc + 1, 0);  // each chunk's first record, all chunks counted
+    std::vector<std::uint64_t> smallAt(2 * nc), unnumberedAt(2 * nc);
+    for (std::size_t c = 0; c < nc; ++c) {
+        const Chunk& ch = ix.chunks[c];
+        firstRec[c + 1] = firstRec[c] + ch.recs.size();
+        for (int k = 0; k < 2; ++k) {
+            smallAt[2 * c + k] = small[k];
+            unnumberedAt[2 * c + k] = unnumbered[k];
+            small[k] += ch.small[k];
+            longer[k] += ch.longer[k];
+            unnumbered[k] += ch.unnumbered[k];
+            highest[k] = std::max(highest[k], ch.highest[k]);
+        }
+    }
+    std::size_t start[2];
+    start[0] = 1;
+    start[1] = start[0] + small[0] + longer[0] + unnumbered[0];
+    o.items.assign(start[1] + small[1] + longer[1] + unnumbered[1], nullptr);
+    o.items[0] = &ix.header;
+    for (int k = 0; k < 2; ++k) o.begin[k + 1] = start[k];
+    o.begin[3] = o.items.size();
+    const bool packed = firstRec[nc] <= UINT32_MAX && highest[0] <= UINT32_MAX && highest[1] <= UINT32_MAX;
+
+    // Each chunk puts its records without a number in place, and its
+    // numbers (number and place in the input in one value, when that fits).
+    std::vector<std::uint64_t> keys[2];
+    std::vector<std::pair<std::uint64_t, const Rec*>> wide[2];
+    for (int k = 0; k < 2; ++k) (packed ? keys[k].resize(small[k]) : wide[k].resize(small[k]));
+    ParallelFor(nc, threads, [&](std::size_t c) {
+        const Chunk& ch = ix.chunks[c];
+        std::uint64_t g = firstRec[c];
+        std::uint64_t s[2] = {smallAt[2 * c], smallAt[2 * c + 1]};
+        std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
+                              start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
+        for (const Rec& r : ch.recs) {
+            const int k = r.family() ? 1 : 0;
+            if (!r.numbered()) o.items[u[k]++] = &r;
+            else if (r.big()) {
+            } else if (packed) keys[k][s[k]++] = r.number << 32 | g;
+            else wide[k][s[k]++] = {r.number, &r};
+            ++g;
+        }
+    });
     auto at = [&](std::uint64_t g) {
-        std::size_t c = static_cast<std::size_t>(std::upper_bound(bases.begin(), bases.end(), g) - bases.begin() - 1);
-        return &ix.chunks[c].recs[g - bases[c]];
+        std::size_t c = static_cast<std::size_t>(std::upper_bound(firstRec.begin(), firstRec.end(), g) - firstRec.begin() - 1);
+        return &ix.chunks[c].recs[g - firstRec[c]];
     };
     for (int k = 0; k < 2; ++k) {
-        const std::uint32_t want = k ? kFamilyFlag : 0;
-        auto numbered = [want](const Rec& r) { return (r.flags & kFamilyFlag) == want && r.numbered(); };
-        std::uint64_t highest = 0, small = 0;
-        std::vector<const Rec*> big;
-        for (const Chunk& c : ix.chunks)
-            for (const Rec& r : c.recs)
-                if (numbered(r)) {
-                    if (r.big()) {
-                        big.push_back(&r);
-                    } else {
-                        highest = std::max(highest, r.number);
-                        ++small;
-                    }
-                }
-        if (highest <= UINT32_MAX && bases.back() <= UINT32_MAX) {
-            // The usual case: number and place packed in 8 bytes.
-            std::vector<std::uint64_t> v;
-            v.reserve(small);
-            std::uint64_t g = 0;
-            for (const Chunk& c : ix.chunks)
-                for (const Rec& r : c.recs) {
-                    if (numbered(r) && !r.big()) v.push_back(r.number << 32 | g);
-                    ++g;
-                }
-            RadixSort(v, [](std::uint64_t x) { return x >> 32; }, SignificantBits(highest));
-            for (std::uint64_t x : v) o.items.push_back(at(x & UINT32_MAX));
+        if (packed) {
+            RadixSort(keys[k], 32, SignificantBits(highest[k]), threads);
+            const std::size_t parts = std::max<std::size_t>(1, keys[k].size() / 65536);
+            ParallelFor(parts, threads, [&](std::size_t p) {
+                std::size_t from = keys[k].size() * p / parts, to = keys[k].size() * (p + 1) / parts;
+                for (std::size_t i = from; i < to; ++i) o.items[start[k] + i] = at(keys[k][i] & UINT32_MAX);
+            });
+            std::vector<std::uint64_t>().swap(keys[k]);
         } else {
-            struct KeyRec {
-                std::uint64_t key;
-                const Rec* rec;
-            };
-            std::vector<KeyRec> v;
-            v.reserve(small);
-            for (const Chunk& c : ix.chunks)
-                for (const Rec& r : c.recs)
-                    if (numbered(r) && !r.big()) v.push_back(KeyRec{r.number, &r});
-            RadixSort(v, [](const KeyRec& x) { return x.key; }, SignificantBits(highest));
-            for (const KeyRec& x : v) o.items.push_back(x.rec);
+            std::stable_sort(wide[k].begin(), wide[k].end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < wide[k].size(); ++i) o.items[start[k] + i] = wide[k][i].second;
         }
+        // Numbers longer than 19 digits: few, sorted by their digits.
+        std::vector<const Rec*> big;
+        for (const Chunk& ch : ix.chunks)
+            for (const Rec& r : ch.recs)
+                if (r.big() && (r.family() ? 1 : 0) == k) big.push_back(&r);
         std::stable_sort(big.begin(), big.end(), [&ix](const Rec* a, const Rec* b) {
             const std::string& x = ix.big[a->number];
             const std::string& y = ix.big[b->number];
             return x.size() != y.size() ? x.size() < y.size() : x < y;
         });
-        for (const Rec* r : big) o.items.push_back(r);
+        std::copy(big.begin(), big.end(), o.items.begin() + static_cast<std::ptrdiff_t>(start[k] + small[k]));
         if (!big.empty()) o.highest[k] = ix.big[big.back()->number];
-        else if (small) o.highest[k] = std::to_string(highest);
-        for (const Chunk& c : ix.chunks)
-            for (const Rec& r : c.recs)
-                if ((r.flags & kFamilyFlag) == want && !r.numbered()) o.items.push_back(&r);
-        o.begin[k + 2] = o.items.size();
+        else if (small[k]) o.highest[k] = std::to_string(highest[k]);
     }
     return o;
 }
@@ -510,12 +583,14 @@ struct Position {
     std::uint64_t offset;
 };
 
-std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Order& o, std::uint64_t sliceBytes) {
+// The cuts of the items from first to last (exclusive), the first one at
+// its start.
+std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Order& o, std::uint64_t sliceBytes,
+                                std::size_t first, std::size_t last) {
     std::vector<Position> cuts;
-    const std::size_t n = o.items.size();
-    cuts.push_back(Position{0, o.items[0]->start});
+    cuts.push_back(Position{first, o.items[first]->start});
     std::uint64_t acc = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = first; i < last; ++i) {
         std::uint64_t p = o.items[i]->start, e = ix.End(o.items[i]);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;
@@ -532,11 +607,25 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
             acc = 0;
             p = q;
         }
-        if (acc >= sliceBytes && i + 1 < n) {
+        if (acc >= sliceBytes && i + 1 < last) {
             cuts.push_back(Position{i + 1, o.items[i + 1]->start});
             acc = 0;
         }
     }
+    return cuts;
+}
+
+// All the cuts, and the end, found by `threads` threads over parts of the items.
+std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Order& o, std::uint64_t sliceBytes,
+                                unsigned threads) {
+    const std::size_t n = o.items.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    std::vector<std::vector<Position>> partCuts(parts);
+    ParallelFor(parts, threads, [&](std::size_t p) {
+        partCuts[p] = CutSlices(in, ix, o, sliceBytes, n * p / parts, n * (p + 1) / parts);
+    });
+    std::vector<Position> cuts;
+    for (const std::vector<Position>& pc : partCuts) cuts.insert(cuts.end(), pc.begin(), pc.end());
     cuts.push_back(Position{n, 0});
     return cuts;
 }
@@ -648,10 +737,11 @@ void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position
 
 NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sink, ProgressObserver* observer,
                                  const EngineOptions& options) {
-    const Order o = MakeOrder(ix);
-    const std::vector<Position> cuts = CutSlices(in, ix, o, options.sliceBytes ? options.sliceBytes : (1u << 20));
-    const std::size_t slices = cuts.size() - 1;
     const unsigned threads = ThreadCount(options, in.size());
+    const Order o = MakeOrder(ix, threads);
+    const std::vector<Position> cuts =
+        CutSlices(in, ix, o, options.sliceBytes ? options.sliceBytes : (1u << 20), threads);
+    const std::size_t slices = cuts.size() - 1;
     const std::size_t window = std::size_t{threads} * 2;
     std::vector<SliceOut> ring(threads <= 1 ? 1 : window);
 

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,6 +24,7 @@ const char kUsage[] =
     "usage: tilberon-normalise FILE            normalise FILE in place\n"
     "       tilberon-normalise FILE -o OUT     write the normalised FILE to OUT, FILE untouched\n"
     "       tilberon-normalise --check FILE    print the source product and the verdict\n"
+    "       tilberon-normalise --timing FILE [-o OUT]   the same, with the time of each phase on stderr\n"
     "       tilberon-normalise --help\n"
     "\n"
     "The normalised file has the header lines first, then the individual records\n"
@@ -34,6 +37,22 @@ const char kUsage[] =
     "--check prints two lines: the product text (as UTF-8) and the verdict,\n"
     "Untested, Compatible, NotWorking or NeedsTreatment, or NoVersionLine when\n"
     "the header names no version.\n";
+
+// Prints when each phase ends, in seconds from the start.
+class Timing : public gedcom::ProgressObserver {
+public:
+    Timing() : start_(std::chrono::steady_clock::now()) {}
+    void PhaseEnded(gedcom::Phase phase, std::uint64_t) override { Mark(kNames[static_cast<int>(phase)]); }
+    void Mark(const char* what) {
+        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        std::fprintf(stderr, "%-22s %.3f s\n", what, t);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"read", "header written", "individuals written", "families written",
+                                             "flushed and renamed"};
+    std::chrono::steady_clock::time_point start_;
+};
 
 void OnSignal(int sig) {
     platform::RunSignalCleanup();
@@ -81,7 +100,7 @@ int Check(const std::string& file) {
 
 int main(int argc, char** argv) {
     std::string input, output;
-    bool check = false, haveOutput = false;
+    bool check = false, haveOutput = false, timing = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -89,6 +108,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--check") {
             check = true;
+        } else if (arg == "--timing") {
+            timing = true;
         } else if (arg == "-o") {
             if (++i >= argc) return Usage("-o needs a file name");
             output = argv[i];
@@ -111,7 +132,8 @@ int main(int argc, char** argv) {
     try {
         if (check) return Check(input);
         current = haveOutput ? output : input;
-        gedcom::NormaliseFile(input, haveOutput ? output : input);
+        Timing observer;
+        gedcom::NormaliseFile(input, haveOutput ? output : input, timing ? &observer : nullptr);
         return 0;
     } catch (const dos::DosError& e) {
         // A failure to open the input names the input.

@@ -53,6 +53,7 @@ inline std::string FixHeader(std::string t) {
 }
 
 inline std::string Fold(const std::string& t) {
+    if (std::none_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 126; })) return t;
     std::string s = t;
     auto range = [](int a, int b) {
         std::string set;

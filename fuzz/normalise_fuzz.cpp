@@ -1,0 +1,43 @@
+// libFuzzer target for the line reader and the normalisation engine: any
+// input must give the reference's lines and output, keep the properties of
+// a normalised file, give the same bytes however the work is shared out,
+// and be left unchanged by a second normalisation when its character-set
+// line is in the header part.
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "gedcom/line_reader.h"
+#include "gedcom/normalise_engine.h"
+#include "gedcom_reference.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& detail = "") {
+    std::fprintf(stderr, "normalise_fuzz: %s %s\n", what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view in(reinterpret_cast<const char*>(data), size);
+    if (gedcom::SplitLines(in) != reference::Lines(in)) Fail("lines differ from the reference");
+
+    const std::string out = gedcom::NormaliseToString(in);
+    if (out != reference::Normalise(in)) Fail("output differs from the reference");
+    std::string wrong = reference::Violations(in, out);
+    if (!wrong.empty()) Fail("property broken:", wrong);
+
+    gedcom::EngineOptions options;
+    options.threads = size > 0 && data[0] % 8 == 0 ? 2 : 1;
+    options.chunkBytes = 1 + (size > 0 ? data[size / 2] % 97 : 0);
+    options.sliceBytes = 1 + (size > 0 ? data[size - 1] % 89 : 0);
+    if (gedcom::NormaliseToString(in, options) != out) Fail("chunked output differs");
+
+    if (reference::IdempotenceExpected(in) && gedcom::NormaliseToString(out) != out)
+        Fail("a second normalisation changed the output");
+    return 0;
+}
