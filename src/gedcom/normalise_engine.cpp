@@ -641,10 +641,19 @@ struct SliceOut {
     std::unique_ptr<char[]> buf;
     std::size_t cap = 0, used = 0;
     std::vector<Piece> pieces;
+    // The records that begin in the slice, for the observer.
+    struct Begun {
+        std::size_t item;
+        std::uint64_t number;
+        std::uint32_t lines;
+        std::uint32_t flags;
+    };
+    std::vector<Begun> begun;
 
     void Clear() {
         used = 0;
         pieces.clear();
+        begun.clear();
     }
     char* Reserve(std::size_t n) {
         if (cap - used < n) {
@@ -721,7 +730,8 @@ private:
     std::size_t spanSize_ = 0;
 };
 
-void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position from, Position to, SliceOut& out) {
+void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position from, Position to, SliceOut& out,
+                  bool observed) {
     out.Clear();
     SliceWriter writer(in, ix.charset, out);
     const std::size_t last = std::min(to.item, o.items.size() - 1);
@@ -730,6 +740,9 @@ void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position
         std::uint64_t a = i == from.item ? from.offset : r.start;
         std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
         if (i + 4 < o.items.size()) __builtin_prefetch(in.data() + o.items[i + 4]->start);
+        // The slice holds the record's beginning (an empty header part too).
+        if (observed && a == r.start && (i < to.item || r.start < to.offset))
+            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, r.flags});
         if (a < b) writer.Range(r, a, b);
     }
     writer.Finish();
@@ -774,30 +787,25 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     std::uint64_t written = 0;
     InOrder(
         slices, threads, window,
-        [&](std::size_t s) { ProduceSlice(in, ix, o, cuts[s], cuts[s + 1], ring[s % ring.size()]); },
+        [&](std::size_t s) { ProduceSlice(in, ix, o, cuts[s], cuts[s + 1], ring[s % ring.size()], observer); },
         [&](std::size_t s) {
             // Tell the observer of the records that begin in this slice.
-            if (observer) {
-                const Position from = cuts[s], to = cuts[s + 1];
-                for (std::size_t i = from.item; i < o.items.size() && i <= to.item; ++i) {
-                    const Rec& r = *o.items[i];
-                    bool startsHere = (i > from.item || from.offset == r.start) && (i < to.item || r.start < to.offset);
-                    if (!startsHere) continue;
-                    advanceTo(i);
-                    if (i > 0) {
-                        std::string_view number;
-                        if (r.big()) {
-                            number = ix.big[r.number];
-                        } else if (r.numbered()) {
-                            auto res = std::to_chars(digits, digits + sizeof digits, r.number);
-                            number = std::string_view(digits, static_cast<std::size_t>(res.ptr - digits));
-                        }
-                        observer->RecordWritten(r.kind(), number, lines);
+            for (const SliceOut::Begun& r : ring[s % ring.size()].begun) {
+                advanceTo(r.item);
+                if (r.item > 0) {
+                    std::string_view number;
+                    if (r.flags & kBigFlag) {
+                        number = ix.big[r.number];
+                    } else if (r.flags & kNumberedFlag) {
+                        auto res = std::to_chars(digits, digits + sizeof digits, r.number);
+                        number = std::string_view(digits, static_cast<std::size_t>(res.ptr - digits));
                     }
-                    std::uint64_t next = lines + r.lines;
-                    if ((lines >> 16) != (next >> 16)) observer->Lines(reported = next);
-                    lines = next;
+                    observer->RecordWritten(r.flags & kFamilyFlag ? RecordKind::kFamily : RecordKind::kIndividual,
+                                            number, lines);
                 }
+                std::uint64_t next = lines + r.lines;
+                if ((lines >> 16) != (next >> 16)) observer->Lines(reported = next);
+                lines = next;
             }
             const SliceOut& out = ring[s % ring.size()];
             for (const SliceOut::Piece& p : out.pieces) {
