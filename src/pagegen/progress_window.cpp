@@ -60,13 +60,7 @@ int BarCells(std::size_t done, std::size_t total, int width) {
 
 ProgressWindow::ProgressWindow() {
     handle_ = ui::UiFreeWindowHandle();
-    ui::WindowSpec spec;
-    spec.row1 = kRow1;
-    spec.col1 = kCol1;
-    spec.row2 = kRow2;
-    spec.col2 = kCol2;
-    spec.title = "CREATION DES PAGES DE VOTRE SITE";
-    open_ = ui::UiOpenWindow(handle_, spec);
+    open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(kRow1, kCol1, kRow2, kCol2, "CREATION DES PAGES DE VOTRE SITE"));
     ui::UiWindowPrint(4, "");
     ui::UiWindowPrint(4, "Cr\x82" "ation des pages de votre site, patience ...");
     ui::UiWindowRule(3);

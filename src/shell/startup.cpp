@@ -51,12 +51,7 @@ void StartUp() {
 
 void ShowTitleScreen() {
     int handle = ui::UiFreeWindowHandle();
-    ui::WindowSpec params;
-    params.row1 = 5;
-    params.col1 = 5;
-    params.row2 = 18;
-    params.col2 = 76;
-    ui::UiOpenWindow(handle, params);
+    ui::UiOpenWindow(handle, ui::DialogWindow(5, 5, 18, 76));
     ui::UiWindowPrint(4, "");
     ui::UiWindowPrint(4, std::string(31, '-'));
     ui::UiWindowRule(13);

@@ -38,25 +38,7 @@ bool OnChoice(const ui::MousePoll& p, int first, int last) {
 
 }  // namespace
 
-ui::WindowSpec SiteWindow(const std::string& title) {
-    ui::WindowSpec spec{};
-    spec.row1 = 5;
-    spec.col1 = 5;
-    spec.row2 = 20;
-    spec.col2 = 76;
-    spec.textFore = 0;
-    spec.textBack = 7;
-    spec.frameFore = 0;
-    spec.frameBack = 7;
-    spec.highlight = 15;
-    spec.movable = false;
-    spec.closable = false;
-    spec.sizable = false;
-    spec.modal = true;
-    spec.frameStyle = 1;
-    spec.title = title;
-    return spec;
-}
+ui::WindowSpec SiteWindow(const std::string& title) { return ui::DialogWindow(5, 5, 20, 76, title); }
 
 int AskDetails(WebmasterDetails& details) {
     ui::UiMouseHide();

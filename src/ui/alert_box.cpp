@@ -46,21 +46,9 @@ std::vector<AlertButton> LayOut(const std::vector<std::string>& labels, int widt
 int UiAlertBox(int mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
                const std::string& label2, const std::string& label3, const std::string& title) {
     int handle = UiFreeWindowHandle();
-    WindowSpec params;
-    params.row1 = row1;
-    params.col1 = col1;
-    params.row2 = row2;
-    params.col2 = col2;
-    params.textFore = 0;
-    params.textBack = 7;
-    params.frameFore = 0;
-    params.frameBack = 7;
-    params.highlight = 15;
+    WindowSpec params = DialogWindow(row1, col1, row2, col2, title);
     params.movable = true;
     params.closable = true;
-    params.modal = true;
-    params.frameStyle = 1;
-    params.title = title;
     if (handle == 0 || !UiOpenWindow(handle, params)) return 0;
 
     int height = row2 - row1 + 1;

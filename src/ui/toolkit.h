@@ -40,6 +40,10 @@ struct WindowSpec {
     int frameStyle = 1;
     std::string title;
 };
+// The program's dialog window over an interior: text and frame 0 on 7,
+// highlight 15, not movable, no close box, not resizable, modal, single
+// line frame.
+WindowSpec DialogWindow(int row1, int col1, int row2, int col2, const std::string& title = std::string());
 // Opens the window; nothing happens (false) outside 3 <= row1, row2 <= 24,
 // 2 <= col1, col2 <= 79, or for a handle outside 1..10 or in use.
 bool UiOpenWindow(int handle, const WindowSpec& params);

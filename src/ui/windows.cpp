@@ -77,6 +77,16 @@ OpenWindow* WindowTable::Current() {
     return &windows[static_cast<std::size_t>(order.back() - 1)];
 }
 
+WindowSpec DialogWindow(int row1, int col1, int row2, int col2, const std::string& title) {
+    WindowSpec params;
+    params.row1 = row1;
+    params.col1 = col1;
+    params.row2 = row2;
+    params.col2 = col2;
+    params.title = title;
+    return params;
+}
+
 void UiCreateTables() {
     T().Reset();
     UiMenuReset();
