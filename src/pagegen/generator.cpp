@@ -188,6 +188,8 @@ private:
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
+    // The list items of a family's children, linked, then those missing.
+    void ChildItems(std::string& out, const Family& family) const;
     void SurnameIndex(std::string& out) const;
     void SurnamePage(std::string& out, const Surname& s) const;
     void SpouseList(std::string& out, bool husbands) const;
@@ -467,16 +469,7 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
             }
             if (!f.children.empty() || !f.missingChildRefs.empty()) {
                 out += "<p>Enfants :</p>\n<ol>\n";
-                for (int c : f.children) {
-                    out += "<li>";
-                    PersonLink(out, c);
-                    out += "</li>\n";
-                }
-                for (const std::string& r : f.missingChildRefs) {
-                    out += "<li>";
-                    Missing(out, r, "individu");
-                    out += "</li>\n";
-                }
+                ChildItems(out, f);
                 out += "</ol>\n";
             }
             out += "<p>";
@@ -493,6 +486,19 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
     AncestorChart(out, index);
     Notes(out, p.notes);
     Foot(out);
+}
+
+void SiteWriter::ChildItems(std::string& out, const Family& f) const {
+    for (int c : f.children) {
+        out += "<li>";
+        PersonLink(out, c);
+        out += "</li>\n";
+    }
+    for (const std::string& r : f.missingChildRefs) {
+        out += "<li>";
+        Missing(out, r, "individu");
+        out += "</li>\n";
+    }
 }
 
 void SiteWriter::FamilyPage(std::string& out, int index) const {
@@ -519,16 +525,7 @@ void SiteWriter::FamilyPage(std::string& out, int index) const {
     }
     if (!f.children.empty() || !f.missingChildRefs.empty()) {
         out += "<section>\n<h2>Enfants</h2>\n<ol>\n";
-        for (int c : f.children) {
-            out += "<li>";
-            PersonLink(out, c);
-            out += "</li>\n";
-        }
-        for (const std::string& r : f.missingChildRefs) {
-            out += "<li>";
-            Missing(out, r, "individu");
-            out += "</li>\n";
-        }
+        ChildItems(out, f);
         out += "</ol>\n</section>\n";
     }
     Notes(out, f.notes);
