@@ -3,11 +3,15 @@
 // a normalised file, give the same bytes however the work is shared out,
 // and be left unchanged by a second normalisation when its character-set
 // line is in the header part.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "gedcom/line_reader.h"
 #include "gedcom/normalise_engine.h"
@@ -20,11 +24,26 @@ namespace {
     std::abort();
 }
 
+// The lines of the input as the buffered reader of files gives them.
+std::vector<std::string> StreamLines(std::string_view in) {
+    static int fd = memfd_create("normalise_fuzz", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, in.data(), in.size(), 0) != static_cast<ssize_t>(in.size()) ||
+        lseek(fd, 0, SEEK_SET) != 0)
+        Fail("memfd");
+    gedcom::StreamLineReader reader(fd);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.Next(line)) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
-    if (gedcom::SplitLines(in) != reference::Lines(in)) Fail("lines differ from the reference");
+    const std::vector<std::string> lines = reference::Lines(in);
+    if (gedcom::SplitLines(in) != lines) Fail("lines differ from the reference");
+    if (StreamLines(in) != lines) Fail("stream lines differ from the reference");
 
     const std::string out = gedcom::NormaliseToString(in);
     if (out != reference::Normalise(in)) Fail("output differs from the reference");
@@ -36,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.chunkBytes = 1 + (size > 0 ? data[size / 2] % 97 : 0);
     options.sliceBytes = 1 + (size > 0 ? data[size - 1] % 89 : 0);
     if (gedcom::NormaliseToString(in, options) != out) Fail("chunked output differs");
+    options.threads = 1;
+    options.windowBytes = 1 + (size > 1 ? data[1] % 199 : 0);
+    if (gedcom::NormaliseToString(in, options) != out) Fail("output in windows differs");
 
     if (reference::IdempotenceExpected(in) && gedcom::NormaliseToString(out) != out)
         Fail("a second normalisation changed the output");

@@ -488,7 +488,9 @@ struct Order {
     std::string highest[2];
 };
 
-Order MakeOrder(const Index& ix, unsigned threads) {
+// itemOf, when given, gets for each record (by its place in the input, all
+// chunks together) its place among the items.
+Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf) {
     Order o;
     const std::size_t nc = ix.chunks.size();
     // Per kind, where its numbered records of up to 19 digits, its longer
@@ -520,8 +522,12 @@ Order MakeOrder(const Index& ix, unsigned threads) {
 
     // Each chunk puts its records without a number in place, and its
     // numbers (number and place in the input in one value, when that fits).
+    if (itemOf) itemOf->assign(firstRec[nc], 0);
+    auto place = [itemOf](std::uint64_t g, std::size_t item) {
+        if (itemOf) (*itemOf)[g] = static_cast<std::uint32_t>(item);
+    };
     std::vector<std::uint64_t> keys[2];
-    std::vector<std::pair<std::uint64_t, const Rec*>> wide[2];
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
     for (int k = 0; k < 2; ++k) (packed ? keys[k].resize(small[k]) : wide[k].resize(small[k]));
     ParallelFor(nc, threads, [&](std::size_t c) {
         const Chunk& ch = ix.chunks[c];
@@ -531,10 +537,15 @@ Order MakeOrder(const Index& ix, unsigned threads) {
                               start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
         for (const Rec& r : ch.recs) {
             const int k = r.family() ? 1 : 0;
-            if (!r.numbered()) o.items[u[k]++] = &r;
-            else if (r.big()) {
-            } else if (packed) keys[k][s[k]++] = r.number << 32 | g;
-            else wide[k][s[k]++] = {r.number, &r};
+            if (!r.numbered()) {
+                place(g, u[k]);
+                o.items[u[k]++] = &r;
+            } else if (r.big()) {
+            } else if (packed) {
+                keys[k][s[k]++] = r.number << 32 | g;
+            } else {
+                wide[k][s[k]++] = {r.number, g};
+            }
             ++g;
         }
     });
@@ -548,26 +559,38 @@ Order MakeOrder(const Index& ix, unsigned threads) {
             const std::size_t parts = std::max<std::size_t>(1, keys[k].size() / 65536);
             ParallelFor(parts, threads, [&](std::size_t p) {
                 std::size_t from = keys[k].size() * p / parts, to = keys[k].size() * (p + 1) / parts;
-                for (std::size_t i = from; i < to; ++i) o.items[start[k] + i] = at(keys[k][i] & UINT32_MAX);
+                for (std::size_t i = from; i < to; ++i) {
+                    o.items[start[k] + i] = at(keys[k][i] & UINT32_MAX);
+                    place(keys[k][i] & UINT32_MAX, start[k] + i);
+                }
             });
             std::vector<std::uint64_t>().swap(keys[k]);
         } else {
             std::stable_sort(wide[k].begin(), wide[k].end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
-            for (std::size_t i = 0; i < wide[k].size(); ++i) o.items[start[k] + i] = wide[k][i].second;
+            for (std::size_t i = 0; i < wide[k].size(); ++i) {
+                o.items[start[k] + i] = at(wide[k][i].second);
+                place(wide[k][i].second, start[k] + i);
+            }
         }
         // Numbers longer than 19 digits: few, sorted by their digits.
-        std::vector<const Rec*> big;
+        std::vector<std::pair<const Rec*, std::uint64_t>> big;
+        std::uint64_t g = 0;
         for (const Chunk& ch : ix.chunks)
-            for (const Rec& r : ch.recs)
-                if (r.big() && (r.family() ? 1 : 0) == k) big.push_back(&r);
-        std::stable_sort(big.begin(), big.end(), [&ix](const Rec* a, const Rec* b) {
-            const std::string& x = ix.big[a->number];
-            const std::string& y = ix.big[b->number];
+            for (const Rec& r : ch.recs) {
+                if (r.big() && (r.family() ? 1 : 0) == k) big.push_back({&r, g});
+                ++g;
+            }
+        std::stable_sort(big.begin(), big.end(), [&ix](const auto& a, const auto& b) {
+            const std::string& x = ix.big[a.first->number];
+            const std::string& y = ix.big[b.first->number];
             return x.size() != y.size() ? x.size() < y.size() : x < y;
         });
-        std::copy(big.begin(), big.end(), o.items.begin() + static_cast<std::ptrdiff_t>(start[k] + small[k]));
-        if (!big.empty()) o.highest[k] = ix.big[big.back()->number];
+        for (std::size_t i = 0; i < big.size(); ++i) {
+            o.items[start[k] + small[k] + i] = big[i].first;
+            place(big[i].second, start[k] + small[k] + i);
+        }
+        if (!big.empty()) o.highest[k] = ix.big[big.back().first->number];
         else if (small[k]) o.highest[k] = std::to_string(highest[k]);
     }
     return o;
@@ -675,7 +698,9 @@ struct SliceOut {
 
 class SliceWriter {
 public:
-    SliceWriter(std::string_view in, std::uint64_t charset, SliceOut& out) : in_(in), charset_(charset), out_(out) {}
+    // copy: every byte into the slice's buffer, none left in the input.
+    SliceWriter(std::string_view in, std::uint64_t charset, SliceOut& out, bool copy = false)
+        : in_(in), charset_(charset), out_(out), direct_(copy ? SIZE_MAX : kDirect) {}
 
     void Range(const Rec& r, std::uint64_t from, std::uint64_t to) {
         const char* base = in_.data();
@@ -713,7 +738,7 @@ private:
     }
     void FlushSpan() {
         if (!spanSize_) return;
-        if (spanSize_ >= kDirect) {
+        if (spanSize_ >= direct_) {
             out_.External(spanStart_, spanSize_);
         } else {
             std::memcpy(out_.Reserve(spanSize_), spanStart_, spanSize_);
@@ -725,6 +750,7 @@ private:
     std::string_view in_;
     std::uint64_t charset_;
     SliceOut& out_;
+    std::size_t direct_;
     std::string scratch_;
     const char* spanStart_ = nullptr;
     std::size_t spanSize_ = 0;
@@ -748,12 +774,98 @@ void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position
     writer.Finish();
 }
 
+// The same for an input larger than the memory can hold: the slice, a
+// large one, is gathered in one pass over the input in input order (the
+// pages read once, in order), then put in output order.
+void ProduceWindow(std::string_view in, const Index& ix, const Order& o, const std::vector<std::uint32_t>& itemOf,
+                   Position from, Position to, SliceOut& out, bool observed) {
+    out.Clear();
+    const std::size_t first = from.item, last = std::min(to.item, o.items.size() - 1);
+    if (first > last) return;
+    std::vector<std::pair<std::size_t, std::size_t>> spans(last - first + 1, {0, 0});
+    SliceWriter writer(in, ix.charset, out, true);
+    auto produce = [&](std::size_t i, const Rec& r) {
+        std::uint64_t a = i == from.item ? from.offset : r.start;
+        std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
+        if (a >= b) return;
+        std::size_t before = out.used;
+        writer.Range(r, a, b);
+        writer.Finish();
+        spans[i - first] = {before, out.used - before};
+    };
+    if (first == 0) produce(0, ix.header);
+    std::uint64_t g = 0;
+    for (const Chunk& c : ix.chunks)
+        for (const Rec& r : c.recs) {
+            std::size_t i = itemOf[g++];
+            if (i >= first && i <= last) produce(i, r);
+        }
+    out.pieces.clear();
+    for (std::size_t i = first; i <= last; ++i) {
+        if (spans[i - first].second) out.pieces.push_back(SliceOut::Piece{nullptr, spans[i - first].first, spans[i - first].second});
+        const Rec& r = *o.items[i];
+        if (observed && (i > from.item || from.offset == r.start) && (i < to.item || r.start < to.offset))
+            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, r.flags});
+    }
+}
+
+// How much memory the input may take: what the system has available, or
+// less if this process's control group is limited.
+std::uint64_t MemoryBudget() {
+    std::uint64_t budget = UINT64_MAX;
+    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        unsigned long long kb;
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) budget = kb * 1024;
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen("/proc/self/cgroup", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string l(line);
+            while (!l.empty() && l.back() == '\n') l.pop_back();
+            std::string::size_type a = l.find(':'), b = l.find(':', a + 1);
+            if (a == std::string::npos || b == std::string::npos) continue;
+            std::string controllers = l.substr(a + 1, b - a - 1), path = l.substr(b + 1);
+            std::string limit = controllers.empty() ? "/sys/fs/cgroup" + path + "/memory.max"
+                              : controllers == "memory" ? "/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes"
+                                                        : "";
+            if (limit.empty()) continue;
+            if (FILE* g = std::fopen(limit.c_str(), "r")) {
+                unsigned long long v;
+                if (std::fscanf(g, "%llu", &v) == 1) budget = std::min<std::uint64_t>(budget, v);
+                std::fclose(g);
+            }
+        }
+        std::fclose(f);
+    }
+    return budget;
+}
+
 NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sink, ProgressObserver* observer,
                                  const EngineOptions& options) {
-    const unsigned threads = ThreadCount(options, in.size());
-    const Order o = MakeOrder(ix, threads);
-    const std::vector<Position> cuts =
-        CutSlices(in, ix, o, options.sliceBytes ? options.sliceBytes : (1u << 20), threads);
+    unsigned threads = ThreadCount(options, in.size());
+    // Larger than the memory (with the index beside it): gathered in large
+    // slices, each in one pass over the input.
+    std::uint64_t records = ix.counts[0] + ix.counts[1];
+    std::uint64_t sliceBytes = options.sliceBytes ? options.sliceBytes : (1u << 20);
+    bool windows = options.windowBytes != 0;
+    if (!windows && records < UINT32_MAX) {
+        std::uint64_t index = records * 48 + (64u << 20);
+        std::uint64_t budget = MemoryBudget();
+        if (in.size() + index > budget) {
+            windows = true;
+            sliceBytes = std::max<std::uint64_t>(16u << 20, budget > index ? (budget - index) / 4 : 0);
+        }
+    }
+    if (windows) {
+        if (options.windowBytes) sliceBytes = options.windowBytes;
+        threads = 1;
+    }
+    std::vector<std::uint32_t> itemOf;
+    const Order o = MakeOrder(ix, threads, windows ? &itemOf : nullptr);
+    const std::vector<Position> cuts = CutSlices(in, ix, o, sliceBytes, threads);
     const std::size_t slices = cuts.size() - 1;
     const std::size_t window = std::size_t{threads} * 2;
     std::vector<SliceOut> ring(threads <= 1 ? 1 : window);
@@ -785,9 +897,19 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     };
     started(0);
     std::uint64_t written = 0;
+    constexpr std::size_t kStage = 1 << 20, kSmall = 64 << 10;
+    std::unique_ptr<char[]> stage(new char[kStage]);
+    std::size_t staged = 0;
+    auto flushStage = [&] {
+        if (staged) sink.Write(stage.get(), staged);
+        staged = 0;
+    };
     InOrder(
         slices, threads, window,
-        [&](std::size_t s) { ProduceSlice(in, ix, o, cuts[s], cuts[s + 1], ring[s % ring.size()], observer); },
+        [&](std::size_t s) {
+            if (windows) ProduceWindow(in, ix, o, itemOf, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
+            else ProduceSlice(in, ix, o, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
+        },
         [&](std::size_t s) {
             // Tell the observer of the records that begin in this slice.
             for (const SliceOut::Begun& r : ring[s % ring.size()].begun) {
@@ -807,13 +929,23 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
                 if ((lines >> 16) != (next >> 16)) observer->Lines(reported = next);
                 lines = next;
             }
+            // Small pieces are gathered, so that the sink sees large writes.
             const SliceOut& out = ring[s % ring.size()];
             for (const SliceOut::Piece& p : out.pieces) {
-                sink.Write(p.external ? p.external : out.buf.get() + p.offset, p.size);
+                const char* data = p.external ? p.external : out.buf.get() + p.offset;
+                if (p.size >= kSmall) {
+                    flushStage();
+                    sink.Write(data, p.size);
+                } else {
+                    if (staged + p.size > kStage) flushStage();
+                    std::memcpy(stage.get() + staged, data, p.size);
+                    staged += p.size;
+                }
                 written += p.size;
             }
         },
         [] {});
+    flushStage();
     advanceTo(o.items.size());
     ended(phase);
 

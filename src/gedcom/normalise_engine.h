@@ -72,6 +72,12 @@ struct EngineOptions {
     unsigned threads = 0;        // 0: as many as the machine has, at most 8
     std::size_t chunkBytes = 0;  // first pass; 0: chosen from the size
     std::size_t sliceBytes = 0;  // second pass; 0: 1 MiB
+    // Inputs larger than the memory available (or this process's control
+    // group allows) are written in windows of this many input bytes, each
+    // gathered in one pass over the input in input order, so that a file
+    // larger than the memory is read sequentially a few times instead of at
+    // random. 0: only then, with windows chosen from the memory; set, always.
+    std::size_t windowBytes = 0;
 };
 
 // Where the normalised bytes go; Write is called with large blocks.

@@ -46,16 +46,20 @@ TEST(Corpus, EveryFileNormalises) {
         SCOPED_TRACE(name);
         const std::string in = Read(std::string(TILBERON_CORPUS_DIR) + "/" + name);
         const std::string out = gedcom::NormaliseToString(in);
-        EXPECT_EQ(out, reference::Normalise(in));
+        // (Compared whole, without printing megabytes when they differ.)
+        EXPECT_TRUE(out == reference::Normalise(in)) << "differs from the reference";
         EXPECT_EQ(reference::Violations(in, out), "");
         gedcom::EngineOptions many;
         many.threads = 3;
         many.chunkBytes = 4096;
         many.sliceBytes = 1000;
-        EXPECT_EQ(gedcom::NormaliseToString(in, many), out) << "in chunks";
+        EXPECT_TRUE(gedcom::NormaliseToString(in, many) == out) << "in chunks";
+        gedcom::EngineOptions windows;
+        windows.windowBytes = 20000;
+        EXPECT_TRUE(gedcom::NormaliseToString(in, windows) == out) << "in windows";
         if (reference::IdempotenceExpected(in)) {
             ++idempotent;
-            EXPECT_EQ(gedcom::NormaliseToString(out), out) << "second normalisation";
+            EXPECT_TRUE(gedcom::NormaliseToString(out) == out) << "second normalisation changed it";
         }
     }
     // Most files have their character-set line in the header.

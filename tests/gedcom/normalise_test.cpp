@@ -2,6 +2,8 @@
 // line ends, numbers of every shape; the same result however the work is
 // shared between threads.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <string>
@@ -155,6 +157,10 @@ TEST(Normalise, SameResultForAnySharingOfTheWork) {
         many.chunkBytes = 1 + next() % 64;
         many.sliceBytes = 1 + next() % 64;
         ASSERT_EQ(gedcom::NormaliseToString(in, many), expected) << "round " << round << " in chunks";
+        gedcom::EngineOptions windows;
+        windows.chunkBytes = 1 + next() % 64;
+        windows.windowBytes = 1 + next() % 256;
+        ASSERT_EQ(gedcom::NormaliseToString(in, windows), expected) << "round " << round << " in windows";
         ASSERT_EQ(reference::Violations(in, expected), "") << "round " << round;
     }
 }
@@ -169,6 +175,24 @@ TEST(LineScanner, LinesOfEveryEnding) {
     // Long lines across the scanner's 64-byte blocks, CR LF on a block edge.
     std::string a(63, 'a'), b(130, 'b');
     EXPECT_EQ(gedcom::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));
+}
+
+TEST(LineScanner, StreamReaderAcrossItsBuffer) {
+    // The reader of files fills 64 KiB at a time: a CR LF and a lone CR
+    // split between two fills.
+    const std::string a(65535, 'a');
+    for (const std::string& text : {a + "\r\nb\r", a + "\rc\n\n", a + "x\r\n"}) {
+        int fd = memfd_create("lines", 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        lseek(fd, 0, SEEK_SET);
+        gedcom::StreamLineReader reader(fd);
+        std::vector<std::string> got;
+        std::string line;
+        while (reader.Next(line)) got.push_back(line);
+        close(fd);
+        EXPECT_EQ(got, reference::Lines(text));
+    }
 }
 
 TEST(Transform, RecordKeyIsFiveColumns) {
