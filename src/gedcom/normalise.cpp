@@ -114,8 +114,8 @@ int ProgressWindow::SpinnerState() const {
 }
 
 void ProgressWindow::DrawSpinner() {
-    if (drawnSteps_ == steps_) return;
-    drawnSteps_ = steps_;
+    if (drawnEvents_ == events_) return;
+    drawnEvents_ = events_;
     int state = SpinnerState();
     if (state == 0) return;
     static const char* const kSymbols[] = {" \xB3 ", " / ", "\xC4\xC4\xC4", " \\ "};
@@ -183,7 +183,7 @@ void ProgressWindow::PhaseStarted(Phase phase, const PhaseInfo& info) {
 
 void ProgressWindow::RecordSeen(RecordKind kind, std::string_view record, std::uint64_t lines) {
     readLines_ = lines;
-    ++steps_;
+    ++events_;
     if (kind == RecordKind::kIndividual) {
         individual_ = record;
         individualDirty_ = true;
@@ -196,7 +196,7 @@ void ProgressWindow::RecordSeen(RecordKind kind, std::string_view record, std::u
 
 void ProgressWindow::RecordWritten(RecordKind, std::string_view number, std::uint64_t lines) {
     writtenLines_ = lines;
-    ++steps_;
+    ++events_;
     if (number.empty()) {
         ++unnumbered_;
     } else {
@@ -211,14 +211,14 @@ void ProgressWindow::RecordWritten(RecordKind, std::string_view number, std::uin
 
 void ProgressWindow::Lines(std::uint64_t lines) {
     (secondPass_ ? writtenLines_ : readLines_) = lines;
-    ++steps_;
+    ++events_;
     if (std::chrono::steady_clock::now() - lastDraw_ >= frame_) Draw();
 }
 
 void ProgressWindow::PhaseEnded(Phase phase, std::uint64_t lines) {
     if (phase == Phase::kCommitting) return;
     (phase == Phase::kReading ? readLines_ : writtenLines_) = lines;
-    ++steps_;
+    ++events_;
     Draw();
     if (phase == Phase::kWritingIndividuals || phase == Phase::kWritingFamilies) {
         triedBefore_ = static_cast<unsigned>((triedBefore_ + tried_ + unnumbered_) % 4);

@@ -59,8 +59,8 @@ private:
     unsigned triedBefore_ = 0;        // by the finished kinds
     unsigned tried_ = 0;              // by the kind being written
     std::uint64_t unnumbered_ = 0;
-    std::uint64_t drawnSteps_ = UINT64_MAX;
-    std::uint64_t steps_ = 0;         // spinner steps so far (see SpinnerState)
+    std::uint64_t drawnEvents_ = UINT64_MAX;
+    std::uint64_t events_ = 0;        // events seen; the spinner is drawn again when it changed
     std::uint8_t colours_ = 0;        // the colours set last
 
     std::string_view individual_, family_;  // the last records seen
