@@ -71,23 +71,7 @@ ProgressWindow::ProgressWindow(std::string stem, std::chrono::nanoseconds frame)
 
 void ProgressWindow::Open() {
     handle_ = ui::UiFreeWindowHandle();
-    ui::WindowSpec spec;
-    spec.row1 = 5;
-    spec.col1 = 5;
-    spec.row2 = 20;
-    spec.col2 = 76;
-    spec.textFore = 0;
-    spec.textBack = 7;
-    spec.frameFore = 0;
-    spec.frameBack = 7;
-    spec.highlight = 15;
-    spec.movable = false;
-    spec.closable = false;
-    spec.sizable = false;
-    spec.modal = true;
-    spec.frameStyle = 1;
-    spec.title = "CONVERSION DE VOTRE GEDCOM";
-    ui::UiOpenWindow(handle_, spec);
+    ui::UiOpenWindow(handle_, ui::DialogWindow(5, 5, 20, 76, "CONVERSION DE VOTRE GEDCOM"));
     ui::UiWindowPrint(4, "");
     ui::UiWindowPrint(4, "Lecture " + stem_ + ".GED");
     ui::UiWindowRule(3);
