@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "shell/startup.h"
 #include "text/helpers.h"
 #include "ui/box_chars.h"
 #include "ui/console.h"
@@ -26,29 +27,14 @@ const char* const kLabels[kStageCount] = {
     "Listes des \x82poux et des \x82pouses",
 };
 
-struct Remap {
-    int attribute;
-    int colour;
-};
-constexpr Remap kPaletteRemaps[] = {{8, 40}, {6, 25}, {9, 49}, {1, 8}};
-
 }  // namespace
 
 void DrawBackground() {
     ui::ClearScreen();
-    for (const Remap& r : kPaletteRemaps) ui::SetPalette(r.attribute, r.colour);
-    ui::SetBorderColour(49);
+    shell::RemapPalette();
+    shell::FillBackground();
+    shell::WriteScreenTitleLine();
     ui::UiMouseHide();
-    ui::Color(9, 7);
-    const std::string fill(ui::kCols, static_cast<char>(ui::cp437::kMediumShade));
-    for (int row = 1; row <= ui::kRows; ++row) {
-        ui::Locate(row, 1);
-        ui::Print(fill);
-    }
-    ui::Color(0, 7);
-    ui::Locate(ui::kRows, 1);
-    const std::string dark(1, static_cast<char>(ui::cp437::kDarkShade));
-    ui::Print(dark + " " + text::CentreInField("GEDCOM => CREATION DE SITE", 76) + " " + dark);
     ui::M().Refresh(true);
 }
 

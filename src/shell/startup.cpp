@@ -21,6 +21,13 @@ struct Remap {
 constexpr Remap kPaletteRemaps[] = {{8, 40}, {6, 25}, {9, 49}, {1, 8}};
 constexpr int kBorderColour = 49;
 
+}  // namespace
+
+void RemapPalette() {
+    for (const Remap& r : kPaletteRemaps) ui::SetPalette(r.attribute, r.colour);
+    ui::SetBorderColour(kBorderColour);
+}
+
 void FillBackground() {
     ui::UiMouseHide();
     ui::Color(9, 7);
@@ -32,7 +39,14 @@ void FillBackground() {
     ui::UiMouseShow();
 }
 
-}  // namespace
+void WriteScreenTitleLine() {
+    ui::UiMouseHide();
+    ui::Color(0, 7);
+    ui::Locate(25, 1);
+    const std::string shade(1, static_cast<char>(ui::cp437::kDarkShade));
+    ui::Print(shade + " " + text::CentreInField("GEDCOM => CREATION DE SITE", 76) + " " + shade);
+    ui::UiMouseShow();
+}
 
 void StartUp() {
     ui::UiCreateTables();
@@ -42,8 +56,7 @@ void StartUp() {
     ui::UiWindowsReset();
     ui::PlaceMousePointer(1, 1);
     ui::ClearScreen();
-    for (const Remap& r : kPaletteRemaps) ui::SetPalette(r.attribute, r.colour);
-    ui::SetBorderColour(kBorderColour);
+    RemapPalette();
     FillBackground();
     ShowTitleScreen();
     BuildMenuBar();
@@ -79,12 +92,7 @@ void BuildMenuBar() {
     ui::UiMenuLayout();
     ui::UiMenuDraw();
 
-    ui::UiMouseHide();
-    ui::Color(0, 7);
-    ui::Locate(25, 1);
-    const std::string shade(1, static_cast<char>(ui::cp437::kDarkShade));
-    ui::Print(shade + " " + text::CentreInField("GEDCOM => CREATION DE SITE", 76) + " " + shade);
-    ui::UiMouseShow();
+    WriteScreenTitleLine();
 }
 
 }  // namespace shell
