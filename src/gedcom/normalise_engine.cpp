@@ -1117,9 +1117,9 @@ bool IsWorkFileName(std::string_view name) {
     return std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void RemoveLeftOverWorkFiles(const std::string& hostFolder) {
+int RemoveLeftOverWorkFiles(const std::string& hostFolder) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(hostFolder.c_str()), closedir);
-    if (!dir) return;
+    if (!dir) return 0;
     const long self = static_cast<long>(getpid());
     std::vector<std::string> gone;
     while (dirent* e = readdir(dir.get())) {
@@ -1130,10 +1130,18 @@ void RemoveLeftOverWorkFiles(const std::string& hostFolder) {
                     (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         if (dead) gone.emplace_back(name);
     }
-    for (const std::string& name : gone) unlink((hostFolder + "/" + name).c_str());
+    int failure = 0;
+    for (const std::string& name : gone)
+        if (unlink((hostFolder + "/" + name).c_str()) != 0 && errno != ENOENT && failure == 0) failure = errno;
+    return failure;
 }
 
-void RemoveLeftOverWorkFiles() { RemoveLeftOverWorkFiles(Parent(dos::CurrentDrive().Resolve("GEDCOM.GED"))); }
+void RemoveLeftOverWorkFiles() {
+    int failure = RemoveLeftOverWorkFiles(Parent(dos::CurrentDrive().Resolve("GEDCOM.GED")));
+    if (failure == EACCES || failure == EPERM || failure == EROFS)
+        throw dos::DosError(dos::kPathFileAccessError, "DeleteWorkFile");
+    if (failure != 0) throw dos::DosError(dos::kFileNotFound, "DeleteWorkFile");
+}
 
 void SetWriteFunctionForTesting(WriteFunction write) { g_write = write; }
 

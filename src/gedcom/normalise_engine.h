@@ -118,10 +118,13 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
 // + ".tmp": no DOS name can begin with a dot.
 bool IsWorkFileName(std::string_view name);
 // Removes the temporary files that a killed run left in a folder (those of
-// processes that no longer run). The first form cleans the DOS current
-// folder, where GEDCOM.GED lives.
+// processes that no longer run); gives the errno of the first that could
+// not be deleted, 0 when none failed. The first form cleans the DOS current
+// folder, where GEDCOM.GED lives, at the user's quit: a file it cannot
+// delete is a DosError, "Path/File access error" when access is refused
+// and "File not found" for any other refusal.
 void RemoveLeftOverWorkFiles();
-void RemoveLeftOverWorkFiles(const std::string& hostFolder);
+int RemoveLeftOverWorkFiles(const std::string& hostFolder);
 
 // Tests put a failing write in place of write(2); nullptr restores it.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);

@@ -6,6 +6,7 @@
 
 #include "exits/child_process.h"
 #include "platform/dos_drive.h"
+#include "platform/dos_error.h"
 #include "shell/quit.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
@@ -191,6 +192,27 @@ TEST(QuitSteps, RemoveOnlyTheLeftOverWorkDataThenEndWithStatusZero) {
     for (const std::string& f : kept) EXPECT_EQ(exits_test::ReadFile(drive / "Famille" / f), "x\r\n") << f;
     EXPECT_TRUE(fs::exists(drive / leftOver));
     EXPECT_TRUE(fs::exists(drive / "entete.txt"));
+}
+
+TEST(QuitSteps, LeftOverWorkDataThatCannotBeDeletedEndsInTheFatalReport) {
+    // A folder bearing a work file's name cannot be deleted as a file, also
+    // by root: "File not found", as for any refusal but a refused access.
+    exits_test::TempFolder drive;
+    const std::string leftOver = ".tilberon-" + std::to_string(EndedProcess()) + ".tmp";
+    fs::create_directory(drive / leftOver);
+    exits_test::WriteFile(drive / leftOver / "inside", "x");
+    dos::SetDriveRoot(drive.path().string());
+    testing_support::InstallScriptedMachine();
+    ui::UiCreateTables();
+    try {
+        shell::RunQuitSteps();
+        FAIL() << "RunQuitSteps returned";
+    } catch (const dos::DosError& e) {
+        EXPECT_EQ(e.code(), dos::kFileNotFound);
+    } catch (const ui::ProgramEnd&) {
+        FAIL() << "the program ended as if nothing had failed";
+    }
+    EXPECT_TRUE(fs::exists(drive / leftOver / "inside"));
 }
 
 }  // namespace
