@@ -23,20 +23,20 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// The buttons spread evenly over the interior's width: equal gaps before,
-// between and after them.
+// The buttons spread evenly over the interior's width: the free columns
+// shared out as equally as they go between the gaps before, between and
+// after them.
 std::vector<AlertButton> LayOut(const std::vector<std::string>& labels, int width) {
     int total = 0;
     for (const std::string& l : labels) total += static_cast<int>(l.size()) + 4;
-    int n = static_cast<int>(labels.size());
-    int gap = (width - total) / (n + 1);
-    if (gap < 0) gap = 0;
-    int extra = width - total - gap * (n + 1);
+    const int n = static_cast<int>(labels.size());
+    const int free = width > total ? width - total : 0;
     std::vector<AlertButton> out;
-    int col = 1 + gap + (extra > 0 ? extra / 2 : 0);
-    for (const std::string& l : labels) {
-        out.push_back({l, col});
-        col += static_cast<int>(l.size()) + 4 + gap;
+    int used = 0;
+    for (int i = 0; i < n; ++i) {
+        int gapsBefore = (2 * (i + 1) * free + (n + 1)) / (2 * (n + 1));  // rounded share of the free columns
+        out.push_back({labels[static_cast<std::size_t>(i)], 1 + gapsBefore + used});
+        used += static_cast<int>(labels[static_cast<std::size_t>(i)].size()) + 4;
     }
     return out;
 }
