@@ -12,22 +12,14 @@
 #include <string>
 
 #include "pty/pty_session.h"
+#include "support/files.h"
 
 namespace app_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 class AppInTerminal : public ::testing::Test {
 protected:

@@ -16,19 +16,14 @@
 #include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/scripted_device.h"
 #include "ui/machine.h"
 
 namespace exits_test {
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 // A fresh folder, removed again with everything in it.
 class TempFolder {

@@ -15,22 +15,14 @@
 #include <string>
 
 #include "platform/dos_drive.h"
+#include "support/files.h"
 
 namespace pagegen_test {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 // TILBERON's home page: ten lines ending with CR LF.
 inline std::string TenLineHomePage() {
