@@ -17,19 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_random.h"
+
 namespace {
 
-struct Rng {
-    std::uint64_t s;
-    std::uint64_t Next() {
-        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
-    bool Chance(unsigned percent) { return Below(100) < percent; }
-};
+using bench::Pick;
+using bench::Rng;
 
 // The texts are written here in UTF-8 and go out in Windows-1252 (Latin-1
 // letters only, one byte each): see Ansi().
@@ -64,11 +57,6 @@ const char* const kNotes[] = {
     "Acte de baptême retrouvé aux archives départementales, registre paroissial.",
     "Témoins au mariage : son frère aîné et un cousin germain du côté maternel.",
 };
-
-template <typename T, std::size_t N>
-const char* Pick(Rng& r, T (&a)[N]) {
-    return a[r.Below(N)];
-}
 
 // UTF-8 of Latin-1 letters to their Windows-1252 bytes.
 std::string Ansi(const std::string& utf8) {

@@ -17,19 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench_random.h"
+
 namespace {
 
-struct Rng {
-    std::uint64_t s;
-    std::uint64_t Next() {
-        std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
-    bool Chance(unsigned percent) { return Below(100) < percent; }
-};
+using bench::Pick;
+using bench::Rng;
 
 // Windows-1252 bytes: é \xE9, è \xE8, ê \xEA, ç \xE7, É \xC9, È \xC8, â \xE2, ô \xF4.
 const char* const kStarts[] = {"LE", "DU", "MAR", "BER", "GU\xC9", "ROU", "L\xC9", "CH\xC2", "FAU", "MER",
@@ -46,11 +39,6 @@ const char* const kPlaces[] = {"Saint-\xC9tienne, Loire", "Besan\xE7on, Doubs", 
 const char* const kJobs[] = {"cultivateur", "journalier", "tisserand", "mar\xE9\x63hal-ferrant", "instituteur",
                              "m\xE9nag\xE8re", "couturi\xE8re", "notaire", "vigneron"};
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-
-template <typename T, std::size_t N>
-const char* Pick(Rng& r, T (&a)[N]) {
-    return a[r.Below(N)];
-}
 
 struct Person {
     int surname;
