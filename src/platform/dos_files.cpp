@@ -74,15 +74,13 @@ void Files::OpenForOutput(int number, const std::string& dosPath) {
 bool Files::AtEnd(int number) {
     File& f = Get(number, "AtEnd");
     if (f.output) return true;
-    for (;;) {
-        int c = std::getc(f.stream);
-        if (c == EOF) {
-            if (std::ferror(f.stream)) throw DosError(kDeviceIoError, "AtEnd");
-            return true;
-        }
-        std::ungetc(c, f.stream);
-        return false;
+    int c = std::getc(f.stream);
+    if (c == EOF) {
+        if (std::ferror(f.stream)) throw DosError(kDeviceIoError, "AtEnd");
+        return true;
     }
+    std::ungetc(c, f.stream);
+    return false;
 }
 
 std::string Files::ReadLine(int number) {
