@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gedcom/line_reader.h"
+#include "platform/text_lines.h"
 #include "gedcom/normalise_engine.h"
 #include "gedcom_reference.h"
 
@@ -30,7 +30,7 @@ std::vector<std::string> StreamLines(std::string_view in) {
     if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, in.data(), in.size(), 0) != static_cast<ssize_t>(in.size()) ||
         lseek(fd, 0, SEEK_SET) != 0)
         Fail("memfd");
-    gedcom::StreamLineReader reader(fd);
+    platform::StreamLineReader reader(fd);
     std::vector<std::string> lines;
     std::string line;
     while (reader.Next(line)) lines.push_back(line);
@@ -42,7 +42,7 @@ std::vector<std::string> StreamLines(std::string_view in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view in(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> lines = reference::Lines(in);
-    if (gedcom::SplitLines(in) != lines) Fail("lines differ from the reference");
+    if (platform::SplitLines(in) != lines) Fail("lines differ from the reference");
     if (StreamLines(in) != lines) Fail("stream lines differ from the reference");
 
     const std::string out = gedcom::NormaliseToString(in);

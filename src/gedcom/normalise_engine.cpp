@@ -22,12 +22,16 @@
 #include <thread>
 #include <vector>
 
-#include "gedcom/line_reader.h"
+#include "platform/text_lines.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/signal_cleanup.h"
 
 namespace gedcom {
+
+using platform::Line;
+using platform::LineScanner;
+using platform::LineText;
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <exception>
 #include <string>
 
-#include "gedcom/line_reader.h"
+#include "platform/text_lines.h"
 #include "gedcom/normalise_engine.h"
-#include "gedcom/source_check.h"
-#include "platform/cp437.h"
+#include "gedcom/source_products.h"
+#include "screen/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/signal_cleanup.h"
 
@@ -82,7 +82,7 @@ int Usage(const char* problem) {
 int Check(const std::string& file) {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw dos::DosError(errno == ENOENT ? dos::kFileNotFound : dos::ErrorFromErrno(errno), "OpenForInput");
-    gedcom::StreamLineReader reader(fd);
+    platform::StreamLineReader reader(fd);
     gedcom::HeaderScan scan;
     try {
         scan = gedcom::ScanHeader([&reader](std::string& line) { return reader.Next(line); });
@@ -91,7 +91,7 @@ int Check(const std::string& file) {
         throw;
     }
     close(fd);
-    std::printf("%s\n%s\n", platform::Cp437ToUtf8(scan.product).c_str(),
+    std::printf("%s\n%s\n", video::Cp437ToUtf8(scan.product).c_str(),
                 scan.versionFound ? gedcom::VerdictName(scan.verdict) : "NoVersionLine");
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

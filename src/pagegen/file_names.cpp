@@ -1,7 +1,7 @@
 #include "pagegen/file_names.h"
 
-#include "pagegen/unicode.h"
-#include "pagegen/unicode_tables.h"
+#include "gedcom/unicode.h"
+#include "gedcom/unicode_tables.h"
 
 namespace pagegen {
 
@@ -43,7 +43,7 @@ std::string SurnameStem(std::string_view surname) {
     std::string folded;
     for (std::size_t pos = 0; pos < surname.size();) {
         std::size_t start = pos;
-        std::uint32_t cp = NextCodePoint(surname, pos);
+        std::uint32_t cp = gedcom::NextCodePoint(surname, pos);
         if (cp == ' ' || cp == '\'' || cp == 0x2019 || cp == '-') {
             if (!folded.empty() && folded.back() != '-') folded.push_back('-');
             continue;
@@ -52,7 +52,7 @@ std::string SurnameStem(std::string_view surname) {
             folded.push_back(static_cast<char>(cp >= 'a' && cp <= 'z' ? cp - 32 : cp));
             continue;
         }
-        std::string base = OrderKey(surname.substr(start, pos - start));
+        std::string base = gedcom::OrderKey(surname.substr(start, pos - start));
         if (!base.empty() && static_cast<unsigned char>(base[0]) < 0x80) folded += base;
         else folded.append(surname.substr(start, pos - start));
     }

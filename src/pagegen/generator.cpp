@@ -11,19 +11,18 @@
 #include <memory>
 #include <unordered_map>
 
-#include "pagegen/dates.h"
+#include "gedcom/dates.h"
 #include "pagegen/file_names.h"
 #include "pagegen/html.h"
 #include "pagegen/page_folder.h"
 #include "pagegen/style_sheet.h"
-#include "pagegen/tree.h"
-#include "pagegen/unicode.h"
+#include "gedcom/tree.h"
+#include "gedcom/unicode.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 
 namespace pagegen {
 
-const char kHomeMarker[] = "<!-- Pages de la genealogie : ajoutees par le generateur de pages -->";
 
 namespace {
 
@@ -93,7 +92,7 @@ struct PersonInfo {
     std::string givenKey, givenUpper;
     std::string years;       // "° 1850, † 1899", without hidden dates
     int sortYear = 0;
-    int surname = kNone;     // index in the surnames
+    int surname = gedcom::kNone;     // index in the surnames
 };
 
 struct Surname {
@@ -119,17 +118,17 @@ int LeadingYear(const std::string& year) {
 }
 
 // The first visible year among the events of the tags given, in order.
-std::string FirstYear(const std::vector<Event>& events, std::initializer_list<const char*> tags) {
+std::string FirstYear(const std::vector<gedcom::Event>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
-        for (const Event& e : events)
+        for (const gedcom::Event& e : events)
             if (e.tag == tag && !e.date.empty()) {
-                DateView d = InterpretDate(e.date);
+                gedcom::DateView d = gedcom::InterpretDate(e.date);
                 if (!d.year.empty()) return d.year;
             }
     return std::string();
 }
 
-std::string YearsOf(const Person& p, int& sortYear) {
+std::string YearsOf(const gedcom::Person& p, int& sortYear) {
     std::string birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
     std::string death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
     sortYear = LeadingYear(birth.empty() ? death : birth);
@@ -139,10 +138,10 @@ std::string YearsOf(const Person& p, int& sortYear) {
     return out;
 }
 
-std::string MarriageYear(const Family& f) {
-    for (const Event& e : f.events)
+std::string MarriageYear(const gedcom::Family& f) {
+    for (const gedcom::Event& e : f.events)
         if (e.tag == "MARR" && !e.date.empty()) {
-            DateView d = InterpretDate(e.date);
+            gedcom::DateView d = gedcom::InterpretDate(e.date);
             if (!d.year.empty()) return d.year;
         }
     return std::string();
@@ -152,14 +151,14 @@ std::string MarriageYear(const Family& f) {
 std::string Initial(const std::string& key) {
     if (key.empty()) return "#";
     std::size_t pos = 0;
-    std::uint32_t cp = NextCodePoint(key, pos);
+    std::uint32_t cp = gedcom::NextCodePoint(key, pos);
     if (cp >= '0' && cp <= '9') return "#";
     return key.substr(0, pos);
 }
 
 class SiteWriter {
 public:
-    SiteWriter(Tree& tree, ProgressSink* sink) : tree_(tree), sink_(sink) {}
+    SiteWriter(gedcom::Tree& tree, ProgressSink* sink) : tree_(tree), sink_(sink) {}
 
     SiteSummary Run();
 
@@ -179,7 +178,7 @@ private:
     void PersonLink(std::string& out, int person, bool withYears = true) const;
     void FamilyLink(std::string& out, int family) const;
     void Missing(std::string& out, std::string_view pointer, const char* what) const;
-    void EventRows(std::string& out, const std::vector<Event>& events) const;
+    void EventRows(std::string& out, const std::vector<gedcom::Event>& events) const;
     void Notes(std::string& out, const std::vector<std::string>& notes) const;
     void AncestorChart(std::string& out, int person) const;
     void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
@@ -189,13 +188,13 @@ private:
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
     // The list items of a family's children, linked, then those missing.
-    void ChildItems(std::string& out, const Family& family) const;
+    void ChildItems(std::string& out, const gedcom::Family& family) const;
     void SurnameIndex(std::string& out) const;
     void SurnamePage(std::string& out, const Surname& s) const;
     void SpouseList(std::string& out, bool husbands) const;
     void UpdateHomePage(PageFolder& site) const;
 
-    Tree& tree_;
+    gedcom::Tree& tree_;
     ProgressSink* sink_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
@@ -212,27 +211,27 @@ void SiteWriter::Prepare() {
     info_.resize(tree_.people.size());
     std::unordered_map<std::string, int> bySurname;
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const Person& p = tree_.people[i];
+        const gedcom::Person& p = tree_.people[i];
         tree_.people[i].file = people.Claim(SafeStem(p.id)) + ".htm";
         PersonInfo& in = info_[i];
-        in.listName = ListName(p);
-        in.key = OrderKey(in.listName);
-        in.upper = UpperText(in.listName);
-        in.givenKey = OrderKey(p.given);
-        in.givenUpper = UpperText(p.given);
+        in.listName = gedcom::ListName(p);
+        in.key = gedcom::OrderKey(in.listName);
+        in.upper = gedcom::UpperText(in.listName);
+        in.givenKey = gedcom::OrderKey(p.given);
+        in.givenUpper = gedcom::UpperText(p.given);
         in.years = YearsOf(p, in.sortYear);
         auto [it, added] = bySurname.emplace(p.surname, static_cast<int>(surnames_.size()));
         if (added) {
             Surname s;
             s.text = p.surname;
-            s.key = OrderKey(p.surname);
-            s.upper = UpperText(p.surname);
+            s.key = gedcom::OrderKey(p.surname);
+            s.upper = gedcom::UpperText(p.surname);
             surnames_.push_back(std::move(s));
         }
         in.surname = it->second;
         surnames_[it->second].people.push_back(static_cast<int>(i));
     }
-    for (Family& f : tree_.families) f.file = families.Claim(SafeStem(f.id)) + ".htm";
+    for (gedcom::Family& f : tree_.families) f.file = families.Claim(SafeStem(f.id)) + ".htm";
     // Surnames in French order, the people without one last.
     std::vector<int> order(surnames_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -279,11 +278,11 @@ void SiteWriter::Foot(std::string& out) const {
 }
 
 void SiteWriter::PersonLink(std::string& out, int person, bool withYears) const {
-    const Person& p = tree_.people[person];
+    const gedcom::Person& p = tree_.people[person];
     out += "<a href=\"../" + names_.indiv + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";
-    AppendEscaped(out, DisplayName(p));
+    AppendEscaped(out, gedcom::DisplayName(p));
     out += "</a>";
     if (withYears && !info_[person].years.empty()) {
         out += " <span class=\"annees\">(";
@@ -306,9 +305,9 @@ void SiteWriter::Missing(std::string& out, std::string_view pointer, const char*
     out += "@ (absent du fichier)</span>";
 }
 
-void SiteWriter::EventRows(std::string& out, const std::vector<Event>& events) const {
-    for (const Event& e : events) {
-        DateView d = InterpretDate(e.date);
+void SiteWriter::EventRows(std::string& out, const std::vector<gedcom::Event>& events) const {
+    for (const gedcom::Event& e : events) {
+        gedcom::DateView d = gedcom::InterpretDate(e.date);
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
         if (!e.value.empty()) {
@@ -340,17 +339,17 @@ void SiteWriter::Notes(std::string& out, const std::vector<std::string>& notes) 
 }
 
 int SiteWriter::Father(int person) const {
-    if (person == kNone) return kNone;
+    if (person == gedcom::kNone) return gedcom::kNone;
     for (int f : tree_.people[person].parentFamilies)
-        if (tree_.families[f].husband != kNone) return tree_.families[f].husband;
-    return kNone;
+        if (tree_.families[f].husband != gedcom::kNone) return tree_.families[f].husband;
+    return gedcom::kNone;
 }
 
 int SiteWriter::Mother(int person) const {
-    if (person == kNone) return kNone;
+    if (person == gedcom::kNone) return gedcom::kNone;
     for (int f : tree_.people[person].parentFamilies)
-        if (tree_.families[f].wife != kNone) return tree_.families[f].wife;
-    return kNone;
+        if (tree_.families[f].wife != gedcom::kNone) return tree_.families[f].wife;
+    return gedcom::kNone;
 }
 
 void SiteWriter::ChartCell(std::string& out, int person, const char* cls, int rowspan) const {
@@ -359,10 +358,10 @@ void SiteWriter::ChartCell(std::string& out, int person, const char* cls, int ro
     out += " class=\"";
     out += cls;
     out += "\">";
-    if (person == kNone) {
+    if (person == gedcom::kNone) {
         out += "?";
     } else {
-        if (rowspan == 4) AppendEscaped(out, DisplayName(tree_.people[person]));  // the page's own person
+        if (rowspan == 4) AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));  // the page's own person
         else PersonLink(out, person, false);
         if (!info_[person].years.empty()) {
             out += "<br><span class=\"annees\">";
@@ -390,9 +389,9 @@ void SiteWriter::AncestorChart(std::string& out, int person) const {
 }
 
 void SiteWriter::PersonPage(std::string& out, int index) const {
-    const Person& p = tree_.people[index];
+    const gedcom::Person& p = tree_.people[index];
     const PersonInfo& in = info_[index];
-    std::string name = DisplayName(p);
+    std::string name = gedcom::DisplayName(p);
     Head(out, name);
     out += "<h1>";
     AppendEscaped(out, name);
@@ -402,7 +401,7 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
         out += " · Patronyme : <a href=\"../" + names_.patro + "/";
         out += surnames_[in.surname].file;
         out += "\">";
-        AppendEscaped(out, UpperText(p.surname));
+        AppendEscaped(out, gedcom::UpperText(p.surname));
         out += "</a>";
     }
     out += "</p>\n";
@@ -429,13 +428,13 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
     if (!p.parentFamilies.empty() || !p.missingParentRefs.empty()) {
         out += "<section>\n<h2>Parents</h2>\n";
         for (int fi : p.parentFamilies) {
-            const Family& f = tree_.families[fi];
+            const gedcom::Family& f = tree_.families[fi];
             out += "<p>Père : ";
-            if (f.husband != kNone) PersonLink(out, f.husband);
+            if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
             else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
             else out += "inconnu";
             out += "<br>\nMère : ";
-            if (f.wife != kNone) PersonLink(out, f.wife);
+            if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
             else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
             else out += "inconnue";
             out += "<br>\n";
@@ -454,11 +453,11 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
     if (!p.spouseFamilies.empty() || !p.missingSpouseRefs.empty()) {
         out += "<section>\n<h2>Unions</h2>\n";
         for (int fi : p.spouseFamilies) {
-            const Family& f = tree_.families[fi];
+            const gedcom::Family& f = tree_.families[fi];
             int spouse = f.husband == index ? f.wife : f.husband;
             const std::string& spouseRef = f.husband == index ? f.wifeRef : f.husbandRef;
             out += "<div class=\"union\">\n<h3>Avec ";
-            if (spouse != kNone) PersonLink(out, spouse);
+            if (spouse != gedcom::kNone) PersonLink(out, spouse);
             else if (!spouseRef.empty()) Missing(out, spouseRef, "individu");
             else out += "conjoint inconnu";
             out += "</h3>\n";
@@ -488,7 +487,7 @@ void SiteWriter::PersonPage(std::string& out, int index) const {
     Foot(out);
 }
 
-void SiteWriter::ChildItems(std::string& out, const Family& f) const {
+void SiteWriter::ChildItems(std::string& out, const gedcom::Family& f) const {
     for (int c : f.children) {
         out += "<li>";
         PersonLink(out, c);
@@ -502,19 +501,19 @@ void SiteWriter::ChildItems(std::string& out, const Family& f) const {
 }
 
 void SiteWriter::FamilyPage(std::string& out, int index) const {
-    const Family& f = tree_.families[index];
-    std::string husband = f.husband != kNone ? DisplayName(tree_.people[f.husband]) : "?";
-    std::string wife = f.wife != kNone ? DisplayName(tree_.people[f.wife]) : "?";
+    const gedcom::Family& f = tree_.families[index];
+    std::string husband = f.husband != gedcom::kNone ? gedcom::DisplayName(tree_.people[f.husband]) : "?";
+    std::string wife = f.wife != gedcom::kNone ? gedcom::DisplayName(tree_.people[f.wife]) : "?";
     std::string title = husband + " et " + wife;
     Head(out, title);
     out += "<h1>";
     AppendEscaped(out, title);
     out += "</h1>\n<section>\n<h2>Époux</h2>\n<p>Mari : ";
-    if (f.husband != kNone) PersonLink(out, f.husband);
+    if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
     else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
     else out += "inconnu";
     out += "<br>\nÉpouse : ";
-    if (f.wife != kNone) PersonLink(out, f.wife);
+    if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
     else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
     else out += "inconnue";
     out += "</p>\n</section>\n";
@@ -624,7 +623,7 @@ void SiteWriter::SpouseList(std::string& out, bool husbands) const {
     std::vector<Line> lines;
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
         int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
-        if (person != kNone) lines.push_back({static_cast<int>(i), person});
+        if (person != gedcom::kNone) lines.push_back({static_cast<int>(i), person});
     }
     std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
         const PersonInfo &x = info_[a.person], &y = info_[b.person];
@@ -639,13 +638,13 @@ void SiteWriter::SpouseList(std::string& out, bool husbands) const {
     out += "</h1>\n";
     LetterLists(out, lines, [&](const Line& l) -> const std::string& { return info_[l.person].key; },
                 [&](std::string& o, const Line& l) {
-                    const Family& f = tree_.families[l.family];
+                    const gedcom::Family& f = tree_.families[l.family];
                     FamilyLink(o, l.family);
                     AppendEscaped(o, info_[l.person].listName);
                     o += "</a>";
                     int spouse = husbands ? f.wife : f.husband;
                     o += husbands ? ", époux de " : ", épouse de ";
-                    if (spouse != kNone) AppendEscaped(o, info_[spouse].listName);
+                    if (spouse != gedcom::kNone) AppendEscaped(o, info_[spouse].listName);
                     else o += husbands ? "épouse inconnue" : "époux inconnu";
                     std::string year = MarriageYear(f);
                     if (!year.empty()) o += ", mariage : " + year;
@@ -654,7 +653,7 @@ void SiteWriter::SpouseList(std::string& out, bool husbands) const {
 }
 
 void SiteWriter::UpdateHomePage(PageFolder& site) const {
-    std::string name = site.OnDisk("index.htm");
+    std::string name = site.OnDisk(app::kIndexPage);
     std::string path = site.path() + "/" + name;
     std::string page;
     mode_t mode = 0644;
@@ -735,20 +734,20 @@ void SiteWriter::UpdateHomePage(PageFolder& site) const {
 
 SiteSummary SiteWriter::Run() {
     dos::Drive& drive = dos::CurrentDrive();
-    std::string siteHost = drive.Resolve("C:\\SITE");
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
     auto site = std::make_unique<PageFolder>(siteHost);
-    auto indiv = OpenSubFolder("C:\\SITE\\INDIV");
-    auto familles = OpenSubFolder("C:\\SITE\\FAMILLES");
-    auto patro = OpenSubFolder("C:\\SITE\\PATRO");
-    auto epoux = OpenSubFolder("C:\\SITE\\EPOUX");
-    auto epouses = OpenSubFolder("C:\\SITE\\EPOUSES");
+    auto indiv = OpenSubFolder(app::kIndivFolder);
+    auto familles = OpenSubFolder(app::kFamillesFolder);
+    auto patro = OpenSubFolder(app::kPatroFolder);
+    auto epoux = OpenSubFolder(app::kEpouxFolder);
+    auto epouses = OpenSubFolder(app::kEpousesFolder);
 
     names_.indiv = LastName(indiv->path());
     names_.familles = LastName(familles->path());
     names_.patro = LastName(patro->path());
     names_.epoux = LastName(epoux->path());
     names_.epouses = LastName(epouses->path());
-    names_.home = site->OnDisk("index.htm");
+    names_.home = site->OnDisk(app::kIndexPage);
     names_.styleSheet = site->OnDisk(kStyleSheet);
     Prepare();
     std::string page;
@@ -771,7 +770,7 @@ SiteSummary SiteWriter::Run() {
     Begin(Stage::kSurnames, surnames_.size() + 1);
     page.clear();
     SurnameIndex(page);
-    patro->Write("index.htm", page);
+    patro->Write(app::kIndexPage, page);
     Advance(Stage::kSurnames, 1);
     for (std::size_t i = 0; i < surnames_.size(); ++i) {
         page.clear();
@@ -782,11 +781,11 @@ SiteSummary SiteWriter::Run() {
     Begin(Stage::kSpouseLists, 2);
     page.clear();
     SpouseList(page, true);
-    epoux->Write("index.htm", page);
+    epoux->Write(app::kIndexPage, page);
     Advance(Stage::kSpouseLists, 1);
     page.clear();
     SpouseList(page, false);
-    epouses->Write("index.htm", page);
+    epouses->Write(app::kIndexPage, page);
     Advance(Stage::kSpouseLists, 2);
 
     // The style sheet is written once: a sheet the user changed stays.
@@ -797,7 +796,7 @@ SiteSummary SiteWriter::Run() {
     summary.people = tree_.people.size();
     summary.families = tree_.families.size();
     for (const Surname& s : surnames_) summary.surnames += !s.text.empty();
-    summary.homePage = siteHost + "/" + site->OnDisk("index.htm");
+    summary.homePage = siteHost + "/" + site->OnDisk(app::kIndexPage);
     return summary;
 }
 
@@ -812,12 +811,12 @@ void ReadingProgress(void* context, std::size_t done, std::size_t total) {
 SiteSummary GenerateSite(ProgressSink* sink) {
     dos::Drive& drive = dos::CurrentDrive();
     // Both inputs are checked before anything is written.
-    MappedFile gedcom(drive.Resolve("GEDCOM.GED"));
-    std::string siteHost = drive.Resolve("C:\\SITE");
+    MappedFile gedcom(drive.Resolve(app::kGedcomFile));
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
     if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
 
     if (sink) sink->Begin(Stage::kReading, gedcom.bytes().size());
-    Tree tree = ReadTree(gedcom.bytes(), sink ? ReadingProgress : nullptr, sink);
+    gedcom::Tree tree = gedcom::ReadTree(gedcom.bytes(), sink ? ReadingProgress : nullptr, sink);
     SiteWriter writer(tree, sink);
     return writer.Run();
 }

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "app/site_layout.h"
+
 namespace pagegen {
 
 enum class Stage { kReading, kIndividuals, kFamilies, kSurnames, kSpouseLists };
@@ -34,6 +36,6 @@ struct SiteSummary {
 SiteSummary GenerateSite(ProgressSink* sink);
 
 // The line after which the generator's links stand in index.htm.
-extern const char kHomeMarker[];
+using app::kHomeMarker;
 
 }  // namespace pagegen

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/cp437.h"
-#include "shell/startup.h"
+#include "screen/cp437.h"
+#include "app/dos_look.h"
 #include "text/helpers.h"
-#include "ui/box_chars.h"
+#include "screen/box_chars.h"
 #include "ui/console.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
@@ -31,9 +31,9 @@ const char* const kLabels[kStageCount] = {
 
 void DrawBackground() {
     ui::ClearScreen();
-    shell::RemapPalette();
-    shell::FillBackground();
-    shell::WriteScreenTitleLine();
+    app::RemapPalette();
+    app::FillBackground();
+    app::WriteScreenTitleLine();
     ui::UiMouseHide();
     ui::M().Refresh(true);
 }
@@ -123,7 +123,7 @@ void ProgressWindow::Close() {
 
 std::string SiteReadyText(const SiteSummary& summary) {
     constexpr std::size_t kWidth = 64;
-    std::string host = platform::Utf8ToCp437(summary.homePage, '?');
+    std::string host = video::Utf8ToCp437(summary.homePage, '?');
     if (host.size() > kWidth) host = "..." + host.substr(host.size() - (kWidth - 3));
     return "|Votre site est pr\x88t :||C:\\SITE\\index.htm|" + host;
 }

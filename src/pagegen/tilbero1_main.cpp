@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -15,7 +14,7 @@
 #include "pagegen/progress_window.h"
 #include "platform/dos_error.h"
 #include "platform/terminal.h"
-#include "shell/fatal_report.h"
+#include "app/program_end.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
 
@@ -29,31 +28,29 @@ int main() {
         if (!device && !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     }
     bool screen = device != nullptr;
-    try {
-        if (screen) {
-            ui::InstallMachine(std::make_unique<ui::Machine>(std::move(device)));
-            ui::UiCreateTables();
-            ui::UiMouseStart();
-            ui::UiWindowsReset();
-            pagegen::DrawBackground();
-        }
-        pagegen::SiteSummary summary;
-        if (screen) {
-            pagegen::ProgressWindow progress;
-            summary = pagegen::GenerateSite(&progress);
-            progress.Close();
-            pagegen::ShowSiteReady(summary);
-        } else {
-            summary = pagegen::GenerateSite(nullptr);
-        }
-    } catch (const dos::DosError& e) {
-        shell::ReportFatalError(e);
-    } catch (const std::bad_alloc&) {
-        shell::ReportFatalErrorCode(dos::kOutOfMemory, "GenerateSite");
-    }
+    int status = app::RunGuarded(
+        [&device, screen] {
+            if (screen) {
+                ui::InstallMachine(std::make_unique<ui::Machine>(std::move(device)));
+                ui::UiCreateTables();
+                ui::UiMouseStart();
+                ui::UiWindowsReset();
+                pagegen::DrawBackground();
+            }
+            pagegen::SiteSummary summary;
+            if (screen) {
+                pagegen::ProgressWindow progress;
+                summary = pagegen::GenerateSite(&progress);
+                progress.Close();
+                pagegen::ShowSiteReady(summary);
+            } else {
+                summary = pagegen::GenerateSite(nullptr);
+            }
+        },
+        "GenerateSite");
     if (screen) {
         ui::M().device().Restore();
         ui::InstallMachine(nullptr);
     }
-    return 0;
+    return status;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <deque>
 
-namespace ui {
+namespace video {
 struct Screen;
 }
 
@@ -44,7 +44,7 @@ public:
     // collects what is there, without waiting.
     virtual void Pump(std::deque<std::uint8_t>& keys, MouseState& mouse, int waitMs) = 0;
     // Shows the screen; unless force, at most about 60 times a second.
-    virtual void Present(const ui::Screen& screen, bool force) = 0;
+    virtual void Present(const video::Screen& screen, bool force) = 0;
     virtual void Beep() = 0;
     // Gives the terminal back as it was (cursor, colours, mouse, screen).
     virtual void Restore() {}

@@ -7,25 +7,13 @@
 
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
+#include "platform/host_file.h"
 
 namespace dos {
 
 namespace {
 
 constexpr int kMaxOpenFiles = 15;
-
-// The DOS error for a failed open: a missing folder on the way is "Path not
-// found", a missing file "File not found", a folder "Path/File access error".
-int OpenError(int err, const std::string& hostPath) {
-    if (err == ENOENT) {
-        std::string::size_type slash = hostPath.rfind('/');
-        struct stat st;
-        if (slash != std::string::npos && slash > 0 && stat(hostPath.substr(0, slash).c_str(), &st) != 0)
-            return kPathNotFound;
-        return kFileNotFound;
-    }
-    return ErrorFromErrno(err);
-}
 
 void CheckNumber(int number, const char* operation) {
     if (number < 1 || number > 255) throw DosError(kBadFileName, operation);
@@ -34,7 +22,8 @@ void CheckNumber(int number, const char* operation) {
 }  // namespace
 
 Files::~Files() {
-    for (auto& [n, f] : open_) std::fclose(f.stream);
+    for (auto& [n, f] : open_)
+        if (f.stream) std::fclose(f.stream);
 }
 
 Files::File& Files::Get(int number, const char* operation) {
@@ -48,11 +37,10 @@ void Files::OpenForInput(int number, const std::string& dosPath) {
     if (open_.count(number)) throw DosError(kPathFileAccessError, "OpenForInput");
     if (OpenCount() >= kMaxOpenFiles) throw DosError(kTooManyFiles, "OpenForInput");
     std::string path = CurrentDrive().Resolve(dosPath);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw DosError(kPathFileAccessError, "OpenForInput");
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw DosError(OpenError(errno, path), "OpenForInput");
-    open_[number] = File{f, false, path};
+    File file;
+    file.input = std::make_unique<platform::TextFileReader>(path, "OpenForInput");
+    file.name = path;
+    open_[number] = std::move(file);
 }
 
 void Files::OpenForOutput(int number, const std::string& dosPath) {
@@ -67,41 +55,25 @@ void Files::OpenForOutput(int number, const std::string& dosPath) {
         if ((st.st_mode & 0222) == 0) throw DosError(kPathFileAccessError, "OpenForOutput");
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw DosError(OpenError(errno, path), "OpenForOutput");
-    open_[number] = File{f, true, path};
+    if (!f) platform::ThrowOpenError(errno, path, "OpenForOutput");
+    File file;
+    file.stream = f;
+    file.output = true;
+    file.name = path;
+    open_[number] = std::move(file);
 }
 
 bool Files::AtEnd(int number) {
     File& f = Get(number, "AtEnd");
     if (f.output) return true;
-    int c = std::getc(f.stream);
-    if (c == EOF) {
-        if (std::ferror(f.stream)) throw DosError(kDeviceIoError, "AtEnd");
-        return true;
-    }
-    std::ungetc(c, f.stream);
-    return false;
+    return f.input->AtEnd();
 }
 
 std::string Files::ReadLine(int number) {
     File& f = Get(number, "ReadLine");
     if (f.output) throw DosError(kBadFileName, "ReadLine");
     std::string line;
-    int c = std::getc(f.stream);
-    if (c == EOF) {
-        if (std::ferror(f.stream)) throw DosError(kDeviceIoError, "ReadLine");
-        throw DosError(kInputPastEnd, "ReadLine");
-    }
-    for (; c != EOF; c = std::getc(f.stream)) {
-        if (c == '\n') break;
-        if (c == '\r') {
-            int next = std::getc(f.stream);
-            if (next != '\n' && next != EOF) std::ungetc(next, f.stream);
-            break;
-        }
-        if (c != 0) line.push_back(static_cast<char>(c));
-    }
-    if (std::ferror(f.stream)) throw DosError(kDeviceIoError, "ReadLine");
+    if (!f.input->Next(line)) throw DosError(kInputPastEnd, "ReadLine");
     return line;
 }
 
@@ -118,14 +90,14 @@ void Files::Close(int number) {
     std::FILE* f = it->second.stream;
     open_.erase(it);
     errno = 0;
-    if (std::fclose(f) != 0) ThrowErrno(errno ? errno : EIO, "CloseFile");
+    if (f && std::fclose(f) != 0) ThrowErrno(errno ? errno : EIO, "CloseFile");
 }
 
 void Files::CloseAll() {
     int firstError = 0;
     for (auto& [n, f] : open_) {
         errno = 0;
-        if (std::fclose(f.stream) != 0 && firstError == 0) firstError = errno ? errno : EIO;
+        if (f.stream && std::fclose(f.stream) != 0 && firstError == 0) firstError = errno ? errno : EIO;
     }
     open_.clear();
     if (firstError) ThrowErrno(firstError, "CloseAllFiles");

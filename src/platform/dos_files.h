@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
+
+#include "platform/text_lines.h"
 
 namespace dos {
 
@@ -30,7 +33,8 @@ public:
 
 private:
     struct File {
-        std::FILE* stream = nullptr;
+        std::FILE* stream = nullptr;  // output
+        std::unique_ptr<platform::TextFileReader> input;
         bool output = false;
         std::string name;
     };

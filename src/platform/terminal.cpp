@@ -15,7 +15,7 @@
 #include "platform/terminal_caps.h"
 #include "platform/terminal_input.h"
 #include "platform/terminal_output.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace platform {
 
@@ -166,7 +166,7 @@ public:
         if (dirty_ && NowUs() - lastFrameUs_ >= kFrameUs) Draw(last_);
     }
 
-    void Present(const ui::Screen& screen, bool force) override {
+    void Present(const video::Screen& screen, bool force) override {
         CheckSignals();
         last_ = screen;
         haveLast_ = true;
@@ -191,8 +191,8 @@ private:
             rows_ = ws.ws_row;
             cols_ = ws.ws_col;
         } else {
-            rows_ = ui::kRows;
-            cols_ = ui::kCols;
+            rows_ = video::kRows;
+            cols_ = video::kCols;
         }
     }
 
@@ -240,7 +240,7 @@ private:
         }
     }
 
-    void Draw(const ui::Screen& screen) {
+    void Draw(const video::Screen& screen) {
         // A frame with nothing to send counts too: comparing the screen
         // with what is shown is itself work not to do at every poll.
         dirty_ = false;
@@ -252,8 +252,8 @@ private:
     FrameWriter writer_;
     InputDecoder decoder_;
     bool mouse_;
-    int rows_ = ui::kRows, cols_ = ui::kCols;
-    ui::Screen last_;
+    int rows_ = video::kRows, cols_ = video::kCols;
+    video::Screen last_;
     bool haveLast_ = false;
     bool dirty_ = false;
     long long lastFrameUs_ = -kFrameUs;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace platform {
 
@@ -172,10 +172,10 @@ InputDecoder::Match InputDecoder::DecodeOne(bool final, std::deque<std::uint8_t>
         if (continuing && !final) return Match::kNeedMore;
         return meta();
     }
-    Utf8Step step = DecodeUtf8(pending_);
+    video::Utf8Step step = video::DecodeUtf8(pending_);
     if (step.code == 0xFFFD) return meta();
     Consume(step.length);
-    int byte = UnicodeToCp437(step.code);
+    int byte = video::UnicodeToCp437(step.code);
     // Only printable characters are typed; the glyphs of the control bytes
     // would read as Ctrl keys. A character the code page lacks arrives as
     // the refused key, so that the line input can beep for it.

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace platform {
 
 namespace {
 
-constexpr ui::Rgb kAnsi16[16] = {
+constexpr video::Rgb kAnsi16[16] = {
     {0x00, 0x00, 0x00}, {0xAA, 0x00, 0x00}, {0x00, 0xAA, 0x00}, {0xAA, 0x55, 0x00},
     {0x00, 0x00, 0xAA}, {0xAA, 0x00, 0xAA}, {0x00, 0xAA, 0xAA}, {0xAA, 0xAA, 0xAA},
     {0x55, 0x55, 0x55}, {0xFF, 0x55, 0x55}, {0x55, 0xFF, 0x55}, {0xFF, 0xFF, 0x55},
@@ -17,7 +17,7 @@ constexpr ui::Rgb kAnsi16[16] = {
 };
 constexpr int kCube[6] = {0, 95, 135, 175, 215, 255};
 
-int Distance(ui::Rgb a, ui::Rgb b) {
+int Distance(video::Rgb a, video::Rgb b) {
     int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
     return dr * dr + dg * dg + db * db;
 }
@@ -31,7 +31,7 @@ int CubeStep(int v) {
 
 void AppendNumber(std::string& out, int v) { out += std::to_string(v); }
 
-void AppendRgb(std::string& out, const char* lead, ui::Rgb c) {
+void AppendRgb(std::string& out, const char* lead, video::Rgb c) {
     out += lead;
     AppendNumber(out, c.r);
     out.push_back(';');
@@ -40,7 +40,7 @@ void AppendRgb(std::string& out, const char* lead, ui::Rgb c) {
     AppendNumber(out, c.b);
 }
 
-void AppendOne(std::string& out, ColourMode mode, ui::Rgb c, bool back) {
+void AppendOne(std::string& out, ColourMode mode, video::Rgb c, bool back) {
     switch (mode) {
         case ColourMode::kTrueColour:
             AppendRgb(out, back ? "48;2;" : "38;2;", c);
@@ -73,25 +73,25 @@ ColourMode ChooseColourMode(const char* override, const char* colorterm, int ter
     return ColourMode::kTrueColour;
 }
 
-int Nearest256(ui::Rgb rgb) {
+int Nearest256(video::Rgb rgb) {
     int r = CubeStep(rgb.r), g = CubeStep(rgb.g), b = CubeStep(rgb.b);
     int cube = 16 + 36 * r + 6 * g + b;
-    ui::Rgb cubeRgb{static_cast<std::uint8_t>(kCube[r]), static_cast<std::uint8_t>(kCube[g]),
+    video::Rgb cubeRgb{static_cast<std::uint8_t>(kCube[r]), static_cast<std::uint8_t>(kCube[g]),
                     static_cast<std::uint8_t>(kCube[b])};
     int best = cube, bestDistance = Distance(rgb, cubeRgb);
     for (int i = 0; i < 24; ++i) {
         auto v = static_cast<std::uint8_t>(8 + 10 * i);
-        int d = Distance(rgb, ui::Rgb{v, v, v});
+        int d = Distance(rgb, video::Rgb{v, v, v});
         if (d < bestDistance) best = 232 + i, bestDistance = d;
     }
     return best;
 }
 
-int Nearest16(ui::Rgb rgb) {
+int Nearest16(video::Rgb rgb) {
     // EGA colours often lie as near to a grey as to a colour (slate blue
     // 55 55 AA to dark grey and to light blue): then the one whose channels
     // rank as the colour's do wins, so a blue stays a blue.
-    auto disagreements = [rgb](ui::Rgb c) {
+    auto disagreements = [rgb](video::Rgb c) {
         auto sign = [](int a, int b) { return (a > b) - (a < b); };
         return (sign(rgb.r, rgb.g) != sign(c.r, c.g)) + (sign(rgb.g, rgb.b) != sign(c.g, c.b)) +
                (sign(rgb.r, rgb.b) != sign(c.r, c.b));
@@ -104,20 +104,20 @@ int Nearest16(ui::Rgb rgb) {
     return best;
 }
 
-Look LookOf(const ui::Screen& screen, int row, int col) {
-    const ui::Cell& cell = screen.at(row, col);
+Look LookOf(const video::Screen& screen, int row, int col) {
+    const video::Cell& cell = screen.at(row, col);
     Look look;
-    char32_t glyph = Cp437ToUnicode(cell.ch);
+    char32_t glyph = video::Cp437ToUnicode(cell.ch);
     look.glyph = glyph == 0 ? U' ' : glyph;
-    look.fore = ui::EgaToRgb(screen.palette[cell.attr & 0x0F]);
-    look.back = ui::EgaToRgb(screen.palette[(cell.attr >> 4) & 0x07]);
+    look.fore = video::EgaToRgb(screen.palette[cell.attr & 0x0F]);
+    look.back = video::EgaToRgb(screen.palette[(cell.attr >> 4) & 0x07]);
     look.blink = (cell.attr & 0x80) != 0;
     if (screen.pointerShown && screen.pointerKnown && screen.pointerRow == row && screen.pointerCol == col)
         std::swap(look.fore, look.back);
     return look;
 }
 
-void AppendColours(std::string& out, ColourMode mode, ui::Rgb fore, ui::Rgb back) {
+void AppendColours(std::string& out, ColourMode mode, video::Rgb fore, video::Rgb back) {
     AppendOne(out, mode, fore, false);
     out.push_back(';');
     AppendOne(out, mode, back, true);
@@ -134,7 +134,7 @@ void FrameWriter::MoveTo(std::string& out, int row, int col) {
     col_ = col;
 }
 
-void FrameWriter::SetPen(std::string& out, ui::Rgb fore, ui::Rgb back, bool blink) {
+void FrameWriter::SetPen(std::string& out, video::Rgb fore, video::Rgb back, bool blink) {
     bool colours = !penKnown_ || fore != penFore_ || back != penBack_;
     bool blinkChange = !penKnown_ ? blink : blink != penBlink_;
     if (penKnown_ && !colours && !blinkChange) return;
@@ -166,7 +166,7 @@ std::string FrameWriter::RenderTooSmall(int rows, int cols) {
         int width = 0;
         std::string_view rest = lines[i];
         while (!rest.empty() && width < cols) {
-            Utf8Step step = DecodeUtf8(rest);
+            video::Utf8Step step = video::DecodeUtf8(rest);
             out.append(rest.substr(0, step.length));
             rest.remove_prefix(step.length);
             ++width;
@@ -180,8 +180,8 @@ std::string FrameWriter::RenderTooSmall(int rows, int cols) {
     return out;
 }
 
-bool FrameWriter::SameAsRendered(const ui::Screen& s) const {
-    const ui::Screen& r = rendered_;
+bool FrameWriter::SameAsRendered(const video::Screen& s) const {
+    const video::Screen& r = rendered_;
     if (s.cursorVisible != r.cursorVisible || s.border != r.border || s.palette != r.palette) return false;
     if (s.cursorVisible && (s.cursorRow != r.cursorRow || s.cursorCol != r.cursorCol)) return false;
     bool pointer = s.pointerShown && s.pointerKnown, pointerWas = r.pointerShown && r.pointerKnown;
@@ -190,9 +190,9 @@ bool FrameWriter::SameAsRendered(const ui::Screen& s) const {
     return s.grid == r.grid;
 }
 
-std::string FrameWriter::Render(const ui::Screen& screen, int rows, int cols) {
-    if (rows <= 0 || cols <= 0) rows = ui::kRows, cols = ui::kCols;  // size not known
-    if (rows < ui::kRows || cols < ui::kCols) return RenderTooSmall(rows, cols);
+std::string FrameWriter::Render(const video::Screen& screen, int rows, int cols) {
+    if (rows <= 0 || cols <= 0) rows = video::kRows, cols = video::kCols;  // size not known
+    if (rows < video::kRows || cols < video::kCols) return RenderTooSmall(rows, cols);
 
     bool full = !known_ || tooSmall_ || rows != rows_ || cols != cols_;
     if (!full && SameAsRendered(screen)) return std::string();
@@ -213,19 +213,19 @@ std::string FrameWriter::Render(const ui::Screen& screen, int rows, int cols) {
 
     if (full || screen.border != border_) {
         hideCursor();
-        ui::Rgb border = ui::EgaToRgb(screen.border);
-        if (cols > ui::kCols) {
-            std::string pad(static_cast<std::size_t>(cols - ui::kCols), ' ');
-            for (int r = 1; r <= ui::kRows; ++r) {
-                MoveTo(out, r, ui::kCols + 1);
+        video::Rgb border = video::EgaToRgb(screen.border);
+        if (cols > video::kCols) {
+            std::string pad(static_cast<std::size_t>(cols - video::kCols), ' ');
+            for (int r = 1; r <= video::kRows; ++r) {
+                MoveTo(out, r, video::kCols + 1);
                 SetPen(out, border, border, false);
                 out += pad;
                 col_ = 0;  // at the terminal's edge: placed again before the next write
             }
         }
-        if (rows > ui::kRows) {
+        if (rows > video::kRows) {
             std::string pad(static_cast<std::size_t>(cols), ' ');
-            for (int r = ui::kRows + 1; r <= rows; ++r) {
+            for (int r = video::kRows + 1; r <= rows; ++r) {
                 MoveTo(out, r, 1);
                 SetPen(out, border, border, false);
                 out += pad;
@@ -235,24 +235,24 @@ std::string FrameWriter::Render(const ui::Screen& screen, int rows, int cols) {
         border_ = screen.border;
     }
 
-    for (int r = 1; r <= ui::kRows; ++r) {
-        for (int c = 1; c <= ui::kCols; ++c) {
+    for (int r = 1; r <= video::kRows; ++r) {
+        for (int c = 1; c <= video::kCols; ++c) {
             Look look = LookOf(screen, r, c);
             Look& shown = shown_[r - 1][c - 1];
             if (!full && look == shown) continue;
             hideCursor();
             MoveTo(out, r, c);
             SetPen(out, look.fore, look.back, look.blink);
-            AppendUtf8(out, look.glyph);
+            video::AppendUtf8(out, look.glyph);
             ++col_;
-            if (col_ > ui::kCols) col_ = 0;  // in the last column: placed again before the next write
+            if (col_ > video::kCols) col_ = 0;  // in the last column: placed again before the next write
             shown = look;
         }
     }
 
     if (screen.cursorVisible) {
-        int r = std::clamp(screen.cursorRow, 1, ui::kRows);
-        int c = std::clamp(screen.cursorCol, 1, ui::kCols);
+        int r = std::clamp(screen.cursorRow, 1, video::kRows);
+        int c = std::clamp(screen.cursorCol, 1, video::kCols);
         MoveTo(out, r, c);
         if (!cursorShown_) {
             out += "\x1b[?25h";

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace platform {
 
@@ -21,25 +21,25 @@ ColourMode ChooseColourMode(const char* override, const char* colorterm, int ter
 
 // The nearest colour of the xterm 256-colour cube and grey ramp (16-255),
 // and of the 16 ANSI colours (0-7 normal, 8-15 bright, VGA shades).
-int Nearest256(ui::Rgb rgb);
-int Nearest16(ui::Rgb rgb);
+int Nearest256(video::Rgb rgb);
+int Nearest16(video::Rgb rgb);
 
 // One cell as the terminal shows it.
 struct Look {
     char32_t glyph = U' ';
-    ui::Rgb fore{0xAA, 0xAA, 0xAA};
-    ui::Rgb back{0, 0, 0};
+    video::Rgb fore{0xAA, 0xAA, 0xAA};
+    video::Rgb back{0, 0, 0};
     bool blink = false;
     bool operator==(const Look&) const = default;
 };
 
 // The cell of the model at row, col (1-based) through the palette, the
 // mouse pointer drawn as the cell with its colours swapped.
-Look LookOf(const ui::Screen& screen, int row, int col);
+Look LookOf(const video::Screen& screen, int row, int col);
 
 // Appends the SGR parameters that select fore and back ("38;2;r;g;b;48;2;
 // r;g;b" in 24-bit colour, the semicolon form).
-void AppendColours(std::string& out, ColourMode mode, ui::Rgb fore, ui::Rgb back);
+void AppendColours(std::string& out, ColourMode mode, video::Rgb fore, video::Rgb back);
 
 // The message shown in a terminal smaller than the screen.
 extern const char* const kTooSmallMessage;
@@ -53,7 +53,7 @@ public:
 
     // Bytes that make a terminal of rows x cols show the screen; empty when
     // it shows it already.
-    std::string Render(const ui::Screen& screen, int rows, int cols);
+    std::string Render(const video::Screen& screen, int rows, int cols);
     // What the terminal shows is no longer known (start, resize, resume):
     // the next Render draws everything.
     void Invalidate() { known_ = false; }
@@ -61,23 +61,23 @@ public:
 
 private:
     void MoveTo(std::string& out, int row, int col);
-    void SetPen(std::string& out, ui::Rgb fore, ui::Rgb back, bool blink);
+    void SetPen(std::string& out, video::Rgb fore, video::Rgb back, bool blink);
     std::string RenderTooSmall(int rows, int cols);
 
     // Whether the model is the one last rendered, in all that shows.
-    bool SameAsRendered(const ui::Screen& screen) const;
+    bool SameAsRendered(const video::Screen& screen) const;
 
     ColourMode mode_;
     bool known_ = false;
-    ui::Screen rendered_;
+    video::Screen rendered_;
     bool tooSmall_ = false;
     int rows_ = 0, cols_ = 0;
     std::uint8_t border_ = 0;
-    std::array<std::array<Look, ui::kCols>, ui::kRows> shown_{};
+    std::array<std::array<Look, video::kCols>, video::kRows> shown_{};
     // The terminal's cursor and pen as the bytes written leave them.
     int row_ = 0, col_ = 0;
     bool penKnown_ = false;
-    ui::Rgb penFore_{}, penBack_{};
+    video::Rgb penFore_{}, penBack_{};
     bool penBlink_ = false;
     bool cursorShown_ = false;
 };

@@ -1,8 +1,8 @@
 #include "shell/main_loop.h"
 
-#include "gedcom/source_check.h"
-#include "gedcom/gedcom_state.h"
-#include "gedcom/normalise.h"
+#include "site/check_gedcom_source.h"
+#include "site/gedcom_state.h"
+#include "site/normalise_gedcom.h"
 #include "shell/page_generator.h"
 #include "shell/quit.h"
 #include "site/set_up_site.h"
@@ -23,8 +23,8 @@ void HandleMenuChoice() {
     if (menu != 1) return;
     if (item == 1) {
         site::SetUpSite();
-        gedcom::CheckGedcomSource();
-        if (gedcom::NormaliseWanted == 1) gedcom::NormaliseGedcom();
+        site::CheckGedcomSource();
+        if (site::NormaliseWanted == 1) site::NormaliseGedcom();
         StartPageGenerator();
     } else if (item == 3) {
         if (ConfirmQuit()) RunQuitSteps();

@@ -11,7 +11,7 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "shell/fatal_report.h"
+#include "app/fatal_report.h"
 #include "text/helpers.h"
 #include "ui/machine.h"
 
@@ -97,15 +97,15 @@ void StartPageGenerator() {
         dos::Drive& drive = dos::CurrentDrive();
         folder = Absolute(drive.Resolve(drive.CurrentFolder()));
     } catch (const dos::DosError& e) {
-        ReportFatalErrorCode(e.code(), kOperation);
+        app::ReportFatalErrorCode(e.code(), kOperation);
     }
     std::string path = FindPageGenerator(folder, ExecutableFolder());
-    if (int code = CheckPageGenerator(path)) ReportFatalErrorCode(code, kOperation);
-    if (chdir(folder.c_str()) != 0) ReportFatalErrorCode(MissingOr(errno), kOperation);
+    if (int code = CheckPageGenerator(path)) app::ReportFatalErrorCode(code, kOperation);
+    if (chdir(folder.c_str()) != 0) app::ReportFatalErrorCode(MissingOr(errno), kOperation);
     try {
         dos::OpenFiles().CloseAll();
     } catch (const dos::DosError& e) {
-        ReportFatalError(e);
+        app::ReportFatalError(e);
     }
 
     if (ui::HasMachine()) {
@@ -123,7 +123,7 @@ void StartPageGenerator() {
     if (err == ENOMEM || err == E2BIG) std::_Exit(kNoMemoryStatus);
     // The terminal is already given back: the line goes to standard error
     // alone.
-    std::fprintf(stderr, "%s\n", FatalMessageLine(dos::DosError(dos::ErrorFromErrno(err), kOperation)).c_str());
+    std::fprintf(stderr, "%s\n", app::FatalMessageLine(dos::DosError(dos::ErrorFromErrno(err), kOperation)).c_str());
     std::fflush(stderr);
     std::_Exit(255);
 }

@@ -2,8 +2,8 @@
 
 #include "gedcom/normalise_engine.h"
 #include "platform/dos_error.h"
-#include "shell/fatal_report.h"
-#include "ui/program_end.h"
+#include "app/fatal_report.h"
+#include "app/program_end.h"
 #include "ui/toolkit.h"
 
 namespace shell {
@@ -16,11 +16,11 @@ int ConfirmQuit() {
     try {
         int choice = ui::UiAlertBox(kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "", "Fin de programme");
         if (choice != 1) return 0;
-        ui::RestoreDosScreen();
+        app::RestoreDosScreen();
         return -1;
     } catch (const dos::DosError& e) {
         // A failure here is one of the general-tools unit.
-        if (FatalUnitName(e.operation()) == "GENTOOLS") throw;
+        if (app::FatalUnitName(e.operation()) == "GENTOOLS") throw;
         throw dos::DosError(e.code(), "ConfirmQuit");
     }
 }
@@ -29,7 +29,7 @@ void RunQuitSteps() {
     // Only what a rewrite cut short left behind, under names that no user's
     // file can have; entete.txt and every other file of the user stay.
     gedcom::RemoveLeftOverWorkFiles();
-    ui::EndProgram(0);
+    app::EndProgram(0);
 }
 
 }  // namespace shell

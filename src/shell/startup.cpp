@@ -2,62 +2,26 @@
 
 #include <string>
 
-#include "gedcom/gedcom_state.h"
+#include "app/dos_look.h"
+#include "site/gedcom_state.h"
 #include "text/helpers.h"
-#include "ui/box_chars.h"
+#include "screen/box_chars.h"
 #include "ui/console.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
 
 namespace shell {
 
-namespace {
-
-// The four palette entries the program's colours stand on.
-struct Remap {
-    int attribute;
-    int colour;
-};
-constexpr Remap kPaletteRemaps[] = {{8, 40}, {6, 25}, {9, 49}, {1, 8}};
-constexpr int kBorderColour = 49;
-
-}  // namespace
-
-void RemapPalette() {
-    for (const Remap& r : kPaletteRemaps) ui::SetPalette(r.attribute, r.colour);
-    ui::SetBorderColour(kBorderColour);
-}
-
-void FillBackground() {
-    ui::UiMouseHide();
-    ui::Color(9, 7);
-    const std::string fill(ui::kCols, static_cast<char>(ui::cp437::kMediumShade));
-    for (int row = 1; row <= ui::kRows; ++row) {
-        ui::Locate(row, 1);
-        ui::Print(fill);
-    }
-    ui::UiMouseShow();
-}
-
-void WriteScreenTitleLine() {
-    ui::UiMouseHide();
-    ui::Color(0, 7);
-    ui::Locate(25, 1);
-    const std::string shade(1, static_cast<char>(ui::cp437::kDarkShade));
-    ui::Print(shade + " " + text::CentreInField("GEDCOM => CREATION DE SITE", 76) + " " + shade);
-    ui::UiMouseShow();
-}
-
 void StartUp() {
     ui::UiCreateTables();
-    gedcom::GedcomStem = "gedcom";
-    gedcom::NormaliseWanted = 0;
+    site::GedcomStem = "gedcom";
+    site::NormaliseWanted = 0;
     ui::UiMouseStart();
     ui::UiWindowsReset();
     ui::PlaceMousePointer(1, 1);
     ui::ClearScreen();
-    RemapPalette();
-    FillBackground();
+    app::RemapPalette();
+    app::FillBackground();
     ShowTitleScreen();
     BuildMenuBar();
 }
@@ -92,7 +56,7 @@ void BuildMenuBar() {
     ui::UiMenuLayout();
     ui::UiMenuDraw();
 
-    WriteScreenTitleLine();
+    app::WriteScreenTitleLine();
 }
 
 }  // namespace shell

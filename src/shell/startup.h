@@ -11,11 +11,4 @@ void ShowTitleScreen();
 // The menu bar on row 1 and the screen title line on row 25.
 void BuildMenuBar();
 
-// The pieces of the program's screen, also drawn by the page generator:
-// the four palette remaps and the border colour; the shaded fill of every
-// row; the screen title line on row 25.
-void RemapPalette();
-void FillBackground();
-void WriteScreenTitleLine();
-
 }  // namespace shell

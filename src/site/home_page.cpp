@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "platform/dos_files.h"
 #include "text/today.h"
 
@@ -27,7 +27,7 @@ std::string HtmlEscape(const std::string& text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             default:
-                if (byte >= 128) out += "&#" + std::to_string(static_cast<std::uint32_t>(platform::Cp437ToUnicode(byte))) + ";";
+                if (byte >= 128) out += "&#" + std::to_string(static_cast<std::uint32_t>(video::Cp437ToUnicode(byte))) + ";";
                 else out.push_back(c);
         }
     }

@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "app/site_layout.h"
 #include "site/details_dialog.h"
 
 namespace site {
 
 constexpr int kHomePageFile = 11;
-inline constexpr const char* kHomePagePath = "C:\\SITE\\index.htm";
+inline constexpr const char* kHomePagePath = app::kHomePage;
 
 // A typed answer made safe inside the page: "&", "<", ">" and the double
 // quote as their entities, every byte from 128 up as "&#N;" with N the

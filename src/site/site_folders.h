@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "app/site_layout.h"
+
 namespace site {
 
 struct SiteFolder {
@@ -14,12 +16,12 @@ struct SiteFolder {
 
 // In the order in which they are handled.
 inline constexpr std::array<SiteFolder, 6> kSiteFolders{{
-    {"c:\\SITE", 11},
-    {"c:\\SITE\\PATRO", 12},
-    {"c:\\SITE\\INDIV", 13},
-    {"c:\\SITE\\FAMILLES", 14},
-    {"c:\\SITE\\EPOUX", 15},
-    {"c:\\SITE\\EPOUSES", 16},
+    {app::kSiteFolder, 11},
+    {app::kPatroFolder, 12},
+    {app::kIndivFolder, 13},
+    {app::kFamillesFolder, 14},
+    {app::kEpouxFolder, 15},
+    {app::kEpousesFolder, 16},
 }};
 
 // Makes sure that the folder exists and gives its status line: the path and

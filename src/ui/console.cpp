@@ -1,7 +1,7 @@
 #include "ui/console.h"
 
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace ui {
 

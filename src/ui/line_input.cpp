@@ -7,7 +7,7 @@
 #include "text/helpers.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace ui {
 

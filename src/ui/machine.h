@@ -9,9 +9,19 @@
 #include <string>
 
 #include "platform/device.h"
-#include "ui/screen.h"
+#include "screen/box_chars.h"
+#include "screen/screen.h"
 
 namespace ui {
+
+// The toolkit draws in the screen's own terms.
+using video::Cell;
+using video::kCols;
+using video::kRows;
+using video::MakeAttr;
+using video::Rgb;
+using video::Screen;
+namespace cp437 = video::cp437;
 
 class Machine {
 public:

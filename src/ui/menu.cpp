@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "ui/box_chars.h"
+#include "screen/box_chars.h"
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace ui {

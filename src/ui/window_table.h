@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace ui {

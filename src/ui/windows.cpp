@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "ui/box_chars.h"
+#include "screen/box_chars.h"
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 #include "ui/window_table.h"
 

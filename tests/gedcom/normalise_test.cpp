@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "gedcom/line_reader.h"
+#include "platform/text_lines.h"
 #include "gedcom/normalise_engine.h"
 #include "gedcom/transform.h"
 #include "gedcom_reference.h"
@@ -167,14 +167,14 @@ TEST(Normalise, SameResultForAnySharingOfTheWork) {
 
 TEST(LineScanner, LinesOfEveryEnding) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(gedcom::SplitLines(""), V{});
-    EXPECT_EQ(gedcom::SplitLines("a"), V{"a"});
-    EXPECT_EQ(gedcom::SplitLines("a\r\n"), V{"a"});
-    EXPECT_EQ(gedcom::SplitLines("a\n\nb\r\rc\r\n\nd"), (V{"a", "", "b", "", "c", "", "d"}));
-    EXPECT_EQ(gedcom::SplitLines(std::string("\0a\0\r\0", 6)), (V{"a", ""}));
+    EXPECT_EQ(platform::SplitLines(""), V{});
+    EXPECT_EQ(platform::SplitLines("a"), V{"a"});
+    EXPECT_EQ(platform::SplitLines("a\r\n"), V{"a"});
+    EXPECT_EQ(platform::SplitLines("a\n\nb\r\rc\r\n\nd"), (V{"a", "", "b", "", "c", "", "d"}));
+    EXPECT_EQ(platform::SplitLines(std::string("\0a\0\r\0", 6)), (V{"a", ""}));
     // Long lines across the scanner's 64-byte blocks, CR LF on a block edge.
     std::string a(63, 'a'), b(130, 'b');
-    EXPECT_EQ(gedcom::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));
+    EXPECT_EQ(platform::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));
 }
 
 TEST(LineScanner, StreamReaderAcrossItsBuffer) {
@@ -186,7 +186,7 @@ TEST(LineScanner, StreamReaderAcrossItsBuffer) {
         ASSERT_GE(fd, 0);
         ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
         lseek(fd, 0, SEEK_SET);
-        gedcom::StreamLineReader reader(fd);
+        platform::StreamLineReader reader(fd);
         std::vector<std::string> got;
         std::string line;
         while (reader.Next(line)) got.push_back(line);

@@ -10,7 +10,7 @@
 #include "pagegen/file_names.h"
 #include "pagegen/generator.h"
 #include "pagegen/page_folder.h"
-#include "pagegen/tree.h"
+#include "gedcom/tree.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 
@@ -29,10 +29,10 @@ const char kRewritten[] =
     "0 TRLR\r\n";
 
 TEST(Links, PointersFindTheRewrittenHeaders) {
-    pagegen::Tree tree = pagegen::ReadTree(kRewritten);
+    gedcom::Tree tree = gedcom::ReadTree(kRewritten);
     ASSERT_EQ(tree.people.size(), 3u);
     ASSERT_EQ(tree.families.size(), 1u);
-    const pagegen::Family& f = tree.families[0];
+    const gedcom::Family& f = tree.families[0];
     EXPECT_EQ(f.husband, 0);
     EXPECT_EQ(f.wife, 1);
     EXPECT_EQ(f.children, std::vector<int>{2});
@@ -44,8 +44,8 @@ TEST(Links, PointersFindTheRewrittenHeaders) {
     EXPECT_EQ(tree.FindPerson("@I1@"), 0);
     EXPECT_EQ(tree.FindPerson("@1@"), 0);
     EXPECT_EQ(tree.FindFamily("@7@"), 0);
-    EXPECT_EQ(tree.FindFamily("@1@"), pagegen::kNone);
-    EXPECT_EQ(tree.FindPerson("@7@"), pagegen::kNone);
+    EXPECT_EQ(tree.FindFamily("@1@"), gedcom::kNone);
+    EXPECT_EQ(tree.FindPerson("@7@"), gedcom::kNone);
 }
 
 TEST(Links, PointerToNothingIsPlainText) {

@@ -10,7 +10,7 @@
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -20,11 +20,11 @@ using pagegen::Stage;
 // A scripted device that keeps the screens it was asked to show.
 class RecordingDevice : public testing_support::ScriptedDevice {
 public:
-    void Present(const ui::Screen& screen, bool force) override {
+    void Present(const video::Screen& screen, bool force) override {
         ScriptedDevice::Present(screen, force);
         shown.push_back(screen);
     }
-    std::vector<ui::Screen> shown;
+    std::vector<video::Screen> shown;
 };
 
 RecordingDevice& InstallRecordingMachine() {
@@ -41,9 +41,9 @@ int Count(const std::string& row, char c) { return static_cast<int>(std::count(r
 TEST(Screen, ProgressWindowShowsCountersAndBars) {
     InstallRecordingMachine();
     pagegen::DrawBackground();
-    ui::Screen& s = ui::M().screen();
+    video::Screen& s = ui::M().screen();
     EXPECT_EQ(s.at(2, 1).ch, 177);
-    EXPECT_EQ(s.at(2, 1).attr, ui::MakeAttr(9, 7));
+    EXPECT_EQ(s.at(2, 1).attr, video::MakeAttr(9, 7));
     EXPECT_EQ(s.border, 49);
     {
         pagegen::ProgressWindow window;
@@ -53,7 +53,7 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         const int indivLabel = 4 + pagegen::ProgressWindow::LabelRow(Stage::kIndividuals);
         EXPECT_NE(s.Text(indivLabel).find("Pages des individus"), std::string::npos);
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xB0'), 68);
-        EXPECT_EQ(s.at(indivLabel + 1, 7).attr, ui::MakeAttr(8, 7));
+        EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(8, 7));
 
         window.Begin(Stage::kReading, 1000);
         window.Advance(Stage::kReading, 1000);
@@ -65,7 +65,7 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         window.Advance(Stage::kIndividuals, 2);  // a frame is due: drawn
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xDB'), 34);
-        EXPECT_EQ(s.at(indivLabel + 1, 7).attr, ui::MakeAttr(1, 7));
+        EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(1, 7));
         EXPECT_EQ(s.at(indivLabel + 1, 74).ch, 176);
         window.Advance(Stage::kIndividuals, 3);  // within the same frame: not drawn yet
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
@@ -86,20 +86,20 @@ TEST(Screen, BarsFillInProportion) {
 TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     RecordingDevice& device = InstallRecordingMachine();
     pagegen::DrawBackground();
-    ui::Screen before = ui::M().screen();
+    video::Screen before = ui::M().screen();
     device.Keys("\r");
     pagegen::SiteSummary summary;
     summary.homePage = "/home/marie/G\xC3\xA9n\xC3\xA9" "alogie/SITE/index.htm";
     pagegen::ShowSiteReady(summary);
     // The alert as it was shown while it waited for the key.
-    const ui::Screen* alert = nullptr;
-    for (const ui::Screen& shown : device.shown) {
-        for (int row = 1; row <= ui::kRows; ++row)
+    const video::Screen* alert = nullptr;
+    for (const video::Screen& shown : device.shown) {
+        for (int row = 1; row <= video::kRows; ++row)
             if (shown.Text(row).find("Votre site est pr\x88t") != std::string::npos) alert = &shown;
     }
     ASSERT_NE(alert, nullptr) << "no alert was shown";
     std::string all;
-    for (int row = 1; row <= ui::kRows; ++row) all += alert->Text(row) + "\n";
+    for (int row = 1; row <= video::kRows; ++row) all += alert->Text(row) + "\n";
     EXPECT_NE(all.find("C:\\SITE\\index.htm"), std::string::npos);
     EXPECT_NE(all.find("/home/marie/G\x82n\x82" "alogie/SITE/index.htm"), std::string::npos);
     EXPECT_NE(all.find("\x11 OK \x10"), std::string::npos);

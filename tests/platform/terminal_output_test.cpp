@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pty/vterm_screen.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -14,26 +14,26 @@ using platform::ColourMode;
 using platform::FrameWriter;
 using platform::Look;
 using pty_harness::VtScreen;
-using ui::Rgb;
+using video::Rgb;
 
 constexpr Rgb kSlateBlue{0x55, 0x55, 0xAA};
 constexpr Rgb kLightGrey{0xAA, 0xAA, 0xAA};
 
 // A screen with something in every cell.
-ui::Screen Sample() {
-    ui::Screen s;
-    for (int r = 1; r <= ui::kRows; ++r)
-        for (int c = 1; c <= ui::kCols; ++c)
-            s.at(r, c) = ui::Cell{static_cast<std::uint8_t>((r * 80 + c) % 256), static_cast<std::uint8_t>((r * 7 + c) % 128)};
+video::Screen Sample() {
+    video::Screen s;
+    for (int r = 1; r <= video::kRows; ++r)
+        for (int c = 1; c <= video::kCols; ++c)
+            s.at(r, c) = video::Cell{static_cast<std::uint8_t>((r * 80 + c) % 256), static_cast<std::uint8_t>((r * 7 + c) % 128)};
     s.cursorVisible = false;
     return s;
 }
 
 // The number of cells of the model the terminal does not show as they are.
-int Mismatches(const VtScreen& vt, const ui::Screen& s, std::string* first = nullptr) {
+int Mismatches(const VtScreen& vt, const video::Screen& s, std::string* first = nullptr) {
     int bad = 0;
-    for (int r = 1; r <= ui::kRows; ++r) {
-        for (int c = 1; c <= ui::kCols; ++c) {
+    for (int r = 1; r <= video::kRows; ++r) {
+        for (int c = 1; c <= video::kCols; ++c) {
             Look want = platform::LookOf(s, r, c);
             pty_harness::VtCell got = vt.Cell(r, c);
             if (got.ch != want.glyph || got.fore != want.fore || got.back != want.back || got.blink != want.blink) {
@@ -85,8 +85,8 @@ TEST(ColourMode, NearestColours) {
 }
 
 TEST(Look, AttributeThroughThePalette) {
-    ui::Screen s;
-    s.at(1, 1) = {'A', ui::MakeAttr(9, 7)};
+    video::Screen s;
+    s.at(1, 1) = {'A', video::MakeAttr(9, 7)};
     EXPECT_EQ(platform::LookOf(s, 1, 1).fore, (Rgb{0x55, 0x55, 0xFF}));  // standard light blue
     s.palette[9] = 49;
     Look look = platform::LookOf(s, 1, 1);
@@ -95,7 +95,7 @@ TEST(Look, AttributeThroughThePalette) {
     EXPECT_FALSE(look.blink);
     EXPECT_EQ(look.glyph, U'A');
 
-    s.at(1, 2) = {0x00, static_cast<std::uint8_t>(ui::MakeAttr(16 + 14, 1))};
+    s.at(1, 2) = {0x00, static_cast<std::uint8_t>(video::MakeAttr(16 + 14, 1))};
     Look blink = platform::LookOf(s, 1, 2);
     EXPECT_TRUE(blink.blink);
     EXPECT_EQ(blink.glyph, U' ');  // NUL shows blank
@@ -123,9 +123,9 @@ TEST(Look, ColourParameters) {
 }
 
 TEST(FrameWriter, FirstFrameShowsEveryCellThenOnlyChangesAreSent) {
-    ui::Screen s = Sample();
+    video::Screen s = Sample();
     s.palette[9] = 49;
-    s.at(1, 1) = {0x10, ui::MakeAttr(9, 7)};
+    s.at(1, 1) = {0x10, video::MakeAttr(9, 7)};
     FrameWriter writer(ColourMode::kTrueColour);
     VtScreen vt(25, 80);
     vt.Feed(writer.Render(s, 25, 80));
@@ -149,7 +149,7 @@ TEST(FrameWriter, FirstFrameShowsEveryCellThenOnlyChangesAreSent) {
 TEST(FrameWriter, ChangesSentOneByOneAddUpToTheScreen) {
     std::mt19937 random(437);
     for (ColourMode mode : {ColourMode::kTrueColour, ColourMode::k256, ColourMode::k16}) {
-        ui::Screen s = Sample();
+        video::Screen s = Sample();
         FrameWriter writer(mode);
         VtScreen vt(25, 80);
         VtScreen fresh(25, 80);
@@ -158,7 +158,7 @@ TEST(FrameWriter, ChangesSentOneByOneAddUpToTheScreen) {
             int changes = 1 + static_cast<int>(random() % 30);
             for (int i = 0; i < changes; ++i) {
                 int r = 1 + static_cast<int>(random() % 25), c = 1 + static_cast<int>(random() % 80);
-                s.at(r, c) = ui::Cell{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
+                s.at(r, c) = video::Cell{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
             }
             if (step % 17 == 0) s.palette[random() % 16] = static_cast<std::uint8_t>(random() % 64);
             s.pointerShown = step % 3 != 0;
@@ -192,9 +192,9 @@ TEST(FrameWriter, ChangesSentOneByOneAddUpToTheScreen) {
 }
 
 TEST(FrameWriter, NearestColoursInTheSmallerModes) {
-    ui::Screen s;
+    video::Screen s;
     s.palette[9] = 49;
-    s.at(1, 1) = {'x', ui::MakeAttr(9, 7)};
+    s.at(1, 1) = {'x', video::MakeAttr(9, 7)};
     FrameWriter writer(ColourMode::k256);
     VtScreen vt(25, 80);
     vt.Feed(writer.Render(s, 25, 80));
@@ -213,7 +213,7 @@ TEST(FrameWriter, NearestColoursInTheSmallerModes) {
 }
 
 TEST(FrameWriter, BorderColourAroundTheScreenInALargerTerminal) {
-    ui::Screen s = Sample();
+    video::Screen s = Sample();
     s.border = 1;  // blue
     FrameWriter writer(ColourMode::kTrueColour);
     VtScreen vt(30, 100);
@@ -234,7 +234,7 @@ TEST(FrameWriter, BorderColourAroundTheScreenInALargerTerminal) {
 }
 
 TEST(FrameWriter, MessageInASmallerTerminalAndTheScreenBackAfterwards) {
-    ui::Screen s = Sample();
+    video::Screen s = Sample();
     FrameWriter writer(ColourMode::kTrueColour);
     {
         VtScreen vt(20, 70);

@@ -1,14 +1,14 @@
 #include "vterm_screen.h"
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 namespace pty_harness {
 
 namespace {
 
-ui::Rgb ToRgb(const VTermScreen* screen, VTermColor colour) {
+video::Rgb ToRgb(const VTermScreen* screen, VTermColor colour) {
     vterm_screen_convert_color_to_rgb(screen, &colour);
-    return ui::Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+    return video::Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ VtCell VtScreen::Cell(int row, int col) const {
 
 std::string VtScreen::RowText(int row) const {
     std::string out;
-    for (int c = 1; c <= cols_; ++c) platform::AppendUtf8(out, Cell(row, c).ch);
+    for (int c = 1; c <= cols_; ++c) video::AppendUtf8(out, Cell(row, c).ch);
     return out;
 }
 

@@ -7,14 +7,14 @@
 
 #include <vterm.h>
 
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace pty_harness {
 
 struct VtCell {
     char32_t ch = U' ';  // a blank cell reads as a space
-    ui::Rgb fore{0, 0, 0};
-    ui::Rgb back{0, 0, 0};
+    video::Rgb fore{0, 0, 0};
+    video::Rgb back{0, 0, 0};
     bool blink = false;
     bool reverse = false;
     bool bold = false;

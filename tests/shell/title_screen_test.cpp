@@ -3,7 +3,7 @@
 
 #include "shell/startup.h"
 #include "support/scripted_device.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -57,11 +57,11 @@ TEST(TitleScreen, StartUpFillsTheScreenAndDrawsTheTitleWindow) {
         shell::StartUp();
     } catch (const ScriptEnded&) {
     }
-    const ui::Screen& during = dev.lastFrame();
+    const video::Screen& during = dev.lastFrame();
     // rows 1 and 25 still show the fill while the title is up
     EXPECT_EQ(during.Text(1), std::string(80, '\xB1'));
     EXPECT_EQ(during.Text(25), std::string(80, '\xB1'));
-    EXPECT_EQ(during.at(25, 80).attr, ui::MakeAttr(9, 7));
+    EXPECT_EQ(during.at(25, 80).attr, video::MakeAttr(9, 7));
     EXPECT_EQ(during.Text(6, 26, 56), std::string(31, '-'));
     EXPECT_EQ(during.Text(18, 38, 43), "\x11 OK \x10");
     EXPECT_EQ(during.at(17, 4).ch, 195);
@@ -78,14 +78,14 @@ TEST(TitleScreen, AfterItTheMenuBarAndTitleLine) {
     ScriptedDevice& dev = InstallScriptedMachine();
     dev.Keys("\r");
     shell::StartUp();
-    const ui::Screen& s = ui::M().screen();
+    const video::Screen& s = ui::M().screen();
     EXPECT_EQ(s.Text(1), "  Fichiers" + std::string(70, ' '));
     std::string title = "\xB2 " + std::string(25, ' ') + "GEDCOM => CREATION DE SITE" + std::string(25, ' ') + " \xB2";
     EXPECT_EQ(s.Text(25), title);
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.at(25, c).attr, ui::MakeAttr(0, 7));
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.at(25, c).attr, video::MakeAttr(0, 7));
     // the title window is gone: the fill is back under it
     for (int r = 2; r <= 24; ++r) EXPECT_EQ(s.Text(r), std::string(80, '\xB1')) << r;
-    EXPECT_EQ(s.at(10, 40).attr, ui::MakeAttr(9, 7));
+    EXPECT_EQ(s.at(10, 40).attr, video::MakeAttr(9, 7));
 }
 
 }  // namespace

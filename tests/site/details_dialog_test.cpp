@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "site/details_dialog.h"
-#include "site_fixture.h"
+#include "support/site_fixture.h"
 #include "ui/console.h"
 
 namespace {
@@ -17,14 +17,14 @@ using site::DialogChoice;
 
 class DetailsDialog : public SiteTest {};
 
-const std::uint8_t kTyped = ui::MakeAttr(0, 7);
-const std::uint8_t kShown = ui::MakeAttr(6, 7);
+const std::uint8_t kTyped = video::MakeAttr(0, 7);
+const std::uint8_t kShown = video::MakeAttr(6, 7);
 
 TEST_F(DetailsDialog, WindowLabelsAndChoices) {
     Type("\r\r\r");
     site::WebmasterDetails details;
     site::AskDetails(details);
-    const ui::Screen& s = screen();
+    const video::Screen& s = screen();
     EXPECT_EQ(s.Text(4, 4, 77).find(" ENTREZ VOS COORDONNEES "), std::size_t{25});
     EXPECT_EQ(s.at(4, 4).ch, 218);   // the frame around rows 5-20, columns 5-76
     EXPECT_EQ(s.at(21, 77).ch, 217);
@@ -202,7 +202,7 @@ TEST_F(DetailsDialog, KeysTypedBeforeTheWaitAreThrownAwayOnlyWhenAsked) {
 }
 
 TEST_F(DetailsDialog, RedoAsksAllThreeAgainInAFreshWindow) {
-    const ui::Screen before = screen();
+    const video::Screen before = screen();
     // First round: the pointer rests on <Correct> and a key typed ahead of
     // the choice is thrown away; the button pressed on <Refaire> redoes.
     device().Mouse(20, 30).Idle();

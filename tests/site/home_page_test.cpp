@@ -5,7 +5,7 @@
 
 #include "platform/dos_error.h"
 #include "site/home_page.h"
-#include "site_fixture.h"
+#include "support/site_fixture.h"
 
 namespace {
 

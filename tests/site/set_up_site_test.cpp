@@ -6,7 +6,7 @@
 
 #include "platform/dos_error.h"
 #include "site/set_up_site.h"
-#include "site_fixture.h"
+#include "support/site_fixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
 };
 
 TEST_F(SetUpSite, FromTheAnswersToAnOpenHomePage) {
-    const ui::Screen before = screen();
+    const video::Screen before = screen();
     Type("  dupont\r\"jean, marie\"\rjd@x.fr\r");
     device().Mouse(20, 25, true).Idle().Mouse(20, 25, false);
     device().Keys("k");

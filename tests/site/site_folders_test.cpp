@@ -7,7 +7,7 @@
 
 #include "platform/dos_error.h"
 #include "site/site_folders.h"
-#include "site_fixture.h"
+#include "support/site_fixture.h"
 #include "text/helpers.h"
 
 namespace {
@@ -66,8 +66,8 @@ TEST_F(SiteFolders, StatusLinesAndFoldersOnDisk) {
             const site::SiteFolder& f = site::kSiteFolders[i];
             std::string status = c.existed[i] ? Existing(f.path) : Created(f.path);
             EXPECT_EQ(screen().Text(f.statusRow, 15, 64), text::CentreInField(status, 50)) << f.path;
-            EXPECT_EQ(screen().at(f.statusRow, 15).attr, ui::MakeAttr(4, 7));
-            EXPECT_EQ(screen().at(f.statusRow, 64).attr, ui::MakeAttr(4, 7));
+            EXPECT_EQ(screen().at(f.statusRow, 15).attr, video::MakeAttr(4, 7));
+            EXPECT_EQ(screen().at(f.statusRow, 64).attr, video::MakeAttr(4, 7));
         }
         EXPECT_EQ(Tree(), c.after);
         EXPECT_EQ(dos::CurrentDrive().CurrentFolder(), "C:\\WORK");
@@ -79,12 +79,12 @@ TEST_F(SiteFolders, WindowTitleAndKeyPrompt) {
     EXPECT_NE(screen().Text(4).find(" PERSONNALISATION DE VOTRE SITE "), std::string::npos);
     EXPECT_EQ(screen().Text(19, 15, 64), text::CentreInField("< appuyer sur une touche >", 50));
     EXPECT_EQ(screen().Text(19, 27, 52), "< appuyer sur une touche >");
-    EXPECT_EQ(screen().at(19, 27).attr, ui::MakeAttr(0, 7));
+    EXPECT_EQ(screen().at(19, 27).attr, video::MakeAttr(0, 7));
     EXPECT_FALSE(screen().pointerShown);
 }
 
 TEST_F(SiteFolders, AKeyTypedEarlierEndsTheWaitAndTheWindowCloses) {
-    const ui::Screen before = screen();
+    const video::Screen before = screen();
     device().Preload("q").Idle();
     site::ShowSiteFolders();
     EXPECT_TRUE(NoWindowOpen());

@@ -14,10 +14,10 @@
 #include <set>
 #include <string>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 #include "pty/pty_session.h"
 #include "text/helpers.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ std::set<std::string> Tree(const fs::path& root) {
     return out;
 }
 
-constexpr ui::Rgb kLightGrey{0xAA, 0xAA, 0xAA};
-constexpr ui::Rgb kRed{0xAA, 0x00, 0x00};
-constexpr ui::Rgb kBlack{0x00, 0x00, 0x00};
+constexpr video::Rgb kLightGrey{0xAA, 0xAA, 0xAA};
+constexpr video::Rgb kRed{0xAA, 0x00, 0x00};
+constexpr video::Rgb kBlack{0x00, 0x00, 0x00};
 
 class SiteInTerminal : public ::testing::Test {
 protected:
@@ -75,7 +75,7 @@ protected:
     }
     // Whether row holds text (code page 437, one byte a column) from column col on.
     bool RowHas(int row, int col, const std::string& text) {
-        return platform::Utf8ToCp437(session_->RowText(row)).compare(static_cast<std::size_t>(col - 1), text.size(),
+        return video::Utf8ToCp437(session_->RowText(row)).compare(static_cast<std::size_t>(col - 1), text.size(),
                                                                       text) == 0;
     }
 

@@ -16,7 +16,7 @@
 
 #include "platform/device.h"
 #include "ui/machine.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 
 namespace testing_support {
 
@@ -71,12 +71,12 @@ public:
         if (step.mouse) mouse = *step.mouse;
         ++pumps_;
     }
-    void Present(const ui::Screen& screen, bool) override {
+    void Present(const video::Screen& screen, bool) override {
         ++frames_;
         lastFrame_ = screen;
     }
     // The screen as last shown: what the user saw at the last poll.
-    const ui::Screen& lastFrame() const { return lastFrame_; }
+    const video::Screen& lastFrame() const { return lastFrame_; }
     void Beep() override { ++beeps_; }
 
     int beeps() const { return beeps_; }
@@ -85,7 +85,7 @@ public:
 
 private:
     std::deque<Step> steps_;
-    ui::Screen lastFrame_;
+    video::Screen lastFrame_;
     std::string preload_;
     platform::MouseState mouse_;
     bool started_ = false;

@@ -7,7 +7,7 @@
 
 #include "platform/device.h"
 #include "support/scripted_device.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -22,7 +22,7 @@ int Alert(const std::string& l1, const std::string& l2, const std::string& l3) {
 }
 
 // What the box shows, read from the last frame the user saw.
-ui::Screen Shown(const std::string& l1, const std::string& l2, const std::string& l3) {
+video::Screen Shown(const std::string& l1, const std::string& l2, const std::string& l3) {
     ScriptedDevice& dev = InstallScriptedMachine();
     ui::UiCreateTables();
     dev.Idle();
@@ -34,7 +34,7 @@ ui::Screen Shown(const std::string& l1, const std::string& l2, const std::string
 }
 
 TEST(AlertBox, FrameTextRuleAndButtons) {
-    ui::Screen s = Shown("Non", "Oui", "");
+    video::Screen s = Shown("Non", "Oui", "");
     EXPECT_EQ(s.at(10, 9).ch, '=');                         // close box in the top-left corner
     EXPECT_EQ(s.at(10, 12).ch, 176);                        // move bar
     EXPECT_EQ(s.at(10, 72).ch, 191);
@@ -45,8 +45,8 @@ TEST(AlertBox, FrameTextRuleAndButtons) {
     EXPECT_EQ(s.Text(14, 10 + 31 - 4, 10 + 31 + 4), "troisi\x8Ame");
     EXPECT_EQ(s.at(16, 9).ch, 195);                         // the rule on the second-last row
     EXPECT_EQ(s.at(16, 72).ch, 180);
-    EXPECT_EQ(s.at(12, 40).attr, ui::MakeAttr(0, 7));
-    EXPECT_EQ(s.at(18, 74).attr, ui::MakeAttr(8, 0));       // shadow
+    EXPECT_EQ(s.at(12, 40).attr, video::MakeAttr(0, 7));
+    EXPECT_EQ(s.at(18, 74).attr, video::MakeAttr(8, 0));       // shadow
 }
 
 TEST(AlertBox, ButtonsSpreadEvenlyOverTheLastRow) {
@@ -61,7 +61,7 @@ TEST(AlertBox, ButtonsSpreadEvenlyOverTheLastRow) {
         {"Un", "Deux", "Trois", {"Un", "Deux", "Trois"}},
     };
     for (const Case& c : cases) {
-        ui::Screen s = Shown(c.l1, c.l2, c.l3);
+        video::Screen s = Shown(c.l1, c.l2, c.l3);
         std::string row = s.Text(17, 10, 71);
         std::vector<int> starts, ends;
         for (const std::string& label : c.shown) {
@@ -78,15 +78,15 @@ TEST(AlertBox, ButtonsSpreadEvenlyOverTheLastRow) {
         auto [low, high] = std::minmax_element(gaps.begin(), gaps.end());
         EXPECT_LE(*high - *low, 1) << c.l1;
         // the first button is the default: its arrows in the highlight colour
-        EXPECT_EQ(s.at(17, 10 + starts[0]).attr, ui::MakeAttr(15, 7));
+        EXPECT_EQ(s.at(17, 10 + starts[0]).attr, video::MakeAttr(15, 7));
         if (starts.size() > 1) {
-            EXPECT_EQ(s.at(17, 10 + starts[1]).attr, ui::MakeAttr(0, 7));
+            EXPECT_EQ(s.at(17, 10 + starts[1]).attr, video::MakeAttr(0, 7));
         }
     }
 }
 
 TEST(AlertBox, AnswersWithThreeButtonsAndTheScreenPutBack) {
-    ui::Screen layout = Shown("Un", "Deux", "Trois");
+    video::Screen layout = Shown("Un", "Deux", "Trois");
     std::string row = layout.Text(17, 10, 71);
     const int deux = 10 + static_cast<int>(row.find("Deux")), trois = 10 + static_cast<int>(row.find("Trois"));
     using platform::scan::kShiftTab;
@@ -111,10 +111,10 @@ TEST(AlertBox, AnswersWithThreeButtonsAndTheScreenPutBack) {
         SCOPED_TRACE(c.name);
         ScriptedDevice& dev = InstallScriptedMachine();
         ui::UiCreateTables();
-        for (int r = 1; r <= ui::kRows; ++r)
-            for (int col = 1; col <= ui::kCols; ++col)
-                ui::M().screen().at(r, col) = ui::Cell{static_cast<std::uint8_t>('a' + (r * col) % 26), static_cast<std::uint8_t>(r + col)};
-        const ui::Screen before = ui::M().screen();
+        for (int r = 1; r <= video::kRows; ++r)
+            for (int col = 1; col <= video::kCols; ++col)
+                ui::M().screen().at(r, col) = video::Cell{static_cast<std::uint8_t>('a' + (r * col) % 26), static_cast<std::uint8_t>(r + col)};
+        const video::Screen before = ui::M().screen();
         c.script(dev);
         dev.Idle(3);
         EXPECT_EQ(Alert("Un", "Deux", "Trois"), c.answer);

@@ -3,7 +3,7 @@
 
 #include "platform/device.h"
 #include "support/scripted_device.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -45,9 +45,9 @@ int PollForChoice() {
 
 TEST(Menu, BarIsDrawnOnRowOne) {
     MenuMachine();
-    const ui::Screen& s = ui::M().screen();
+    const video::Screen& s = ui::M().screen();
     EXPECT_EQ(s.Text(1), "  Fichiers" + std::string(70, ' '));
-    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.at(1, c).attr, ui::MakeAttr(0, 7)) << c;
+    for (int c = 1; c <= 80; ++c) EXPECT_EQ(s.at(1, c).attr, video::MakeAttr(0, 7)) << c;
 }
 
 TEST(Menu, KeyboardChoices) {
@@ -79,19 +79,19 @@ TEST(Menu, KeyboardChoices) {
 
 TEST(Menu, DropDownShowsEntriesAndPutsTheScreenBack) {
     ScriptedDevice& dev = MenuMachine();
-    ui::Screen before = ui::M().screen();
+    video::Screen before = ui::M().screen();
     dev.Key(scan::kF10).Idle();
     try {
         ui::UiMenuPollKey();
     } catch (const ScriptEnded&) {
     }
-    const ui::Screen& during = dev.lastFrame();
+    const video::Screen& during = dev.lastFrame();
     EXPECT_NE(during.Text(3).find("Cr\x82" "ation du site"), std::string::npos);
     EXPECT_NE(during.Text(5).find("Quitter"), std::string::npos);
     EXPECT_EQ(during.at(4, 2).ch, 195);  // the separator joins the frame
     // the first entry is highlighted
     std::size_t col = during.Text(3).find("Cr\x82");
-    EXPECT_EQ(during.at(3, static_cast<int>(col) + 1).attr, ui::MakeAttr(7, 0));
+    EXPECT_EQ(during.at(3, static_cast<int>(col) + 1).attr, video::MakeAttr(7, 0));
 
     ScriptedDevice& dev2 = MenuMachine();
     dev2.Key(scan::kF10).Keys("\x1b").Idle();
@@ -141,7 +141,7 @@ TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     }
     std::size_t col = dev.lastFrame().Text(3).find("Cr\x82");
     ASSERT_NE(col, std::string::npos);
-    EXPECT_EQ(dev.lastFrame().at(3, static_cast<int>(col) + 1).attr, ui::MakeAttr(8, 7));
+    EXPECT_EQ(dev.lastFrame().at(3, static_cast<int>(col) + 1).attr, video::MakeAttr(8, 7));
     ScriptedDevice& dev2 = MenuMachine();
     ui::UiMenuSetItem(1, 1, 0, "Cr\x82" "ation du site", 1);
     dev2.Key(scan::kF10).Keys("\r");  // the highlight starts on Quitter

@@ -4,7 +4,7 @@
 
 #include "support/scripted_device.h"
 #include "ui/console.h"
-#include "ui/screen.h"
+#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -17,11 +17,11 @@ protected:
         InstallScriptedMachine();
         ui::UiCreateTables();
         // A busy background, so that restoring it is visible.
-        for (int r = 1; r <= ui::kRows; ++r)
-            for (int c = 1; c <= ui::kCols; ++c)
-                screen().at(r, c) = ui::Cell{static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>((r * 7 + c) & 0x7F)};
+        for (int r = 1; r <= video::kRows; ++r)
+            for (int c = 1; c <= video::kCols; ++c)
+                screen().at(r, c) = video::Cell{static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>((r * 7 + c) & 0x7F)};
     }
-    ui::Screen& screen() { return ui::M().screen(); }
+    video::Screen& screen() { return ui::M().screen(); }
     static ui::WindowSpec Spec(int r1, int c1, int r2, int c2, std::string title = "") {
         ui::WindowSpec s;
         s.row1 = r1;
@@ -36,23 +36,23 @@ protected:
 TEST_F(Toolkit, WindowDrawsFrameTitleInteriorAndShadow) {
     int h = ui::UiFreeWindowHandle();
     ASSERT_EQ(h, 1);
-    ui::Screen before = screen();
+    video::Screen before = screen();
     ASSERT_TRUE(ui::UiOpenWindow(h, Spec(5, 5, 18, 76, "TITRE")));
-    const ui::Screen& s = screen();
-    const std::uint8_t black_on_grey = ui::MakeAttr(0, 7);
-    EXPECT_EQ(s.at(4, 4), (ui::Cell{218, black_on_grey}));
-    EXPECT_EQ(s.at(4, 77), (ui::Cell{191, black_on_grey}));
-    EXPECT_EQ(s.at(19, 4), (ui::Cell{192, black_on_grey}));
-    EXPECT_EQ(s.at(19, 77), (ui::Cell{217, black_on_grey}));
+    const video::Screen& s = screen();
+    const std::uint8_t black_on_grey = video::MakeAttr(0, 7);
+    EXPECT_EQ(s.at(4, 4), (video::Cell{218, black_on_grey}));
+    EXPECT_EQ(s.at(4, 77), (video::Cell{191, black_on_grey}));
+    EXPECT_EQ(s.at(19, 4), (video::Cell{192, black_on_grey}));
+    EXPECT_EQ(s.at(19, 77), (video::Cell{217, black_on_grey}));
     EXPECT_EQ(s.at(10, 4).ch, 179);
     EXPECT_EQ(s.at(4, 20).ch, 196);
     // " TITRE " centred over the 72 interior columns.
     EXPECT_EQ(s.Text(4, 5 + (72 - 7) / 2, 5 + (72 - 7) / 2 + 6), " TITRE ");
-    EXPECT_EQ(s.at(5, 5), (ui::Cell{' ', black_on_grey}));
-    EXPECT_EQ(s.at(18, 76), (ui::Cell{' ', black_on_grey}));
+    EXPECT_EQ(s.at(5, 5), (video::Cell{' ', black_on_grey}));
+    EXPECT_EQ(s.at(18, 76), (video::Cell{' ', black_on_grey}));
     // Shadow: two columns right of the frame from its second row, one row
     // below it from its third column; characters kept, attribute 8.
-    const std::uint8_t shadow = ui::MakeAttr(8, 0);
+    const std::uint8_t shadow = video::MakeAttr(8, 0);
     for (int r = 5; r <= 20; ++r)
         for (int c = 78; c <= 79; ++c) {
             EXPECT_EQ(s.at(r, c).attr, shadow) << r << "," << c;
@@ -70,7 +70,7 @@ TEST_F(Toolkit, OpenWindowRefusesOutsideItsLimits) {
         int r1, c1, r2, c2;
     };
     for (Bad b : {Bad{2, 5, 10, 70}, Bad{3, 1, 10, 70}, Bad{3, 5, 25, 70}, Bad{3, 5, 10, 80}}) {
-        ui::Screen before = screen();
+        video::Screen before = screen();
         EXPECT_FALSE(ui::UiOpenWindow(1, Spec(b.r1, b.c1, b.r2, b.c2)));
         EXPECT_EQ(screen().grid, before.grid);
     }
@@ -79,9 +79,9 @@ TEST_F(Toolkit, OpenWindowRefusesOutsideItsLimits) {
 }
 
 TEST_F(Toolkit, ClosingPutsEveryCellBackInAnyOrder) {
-    ui::Screen original = screen();
+    video::Screen original = screen();
     ASSERT_TRUE(ui::UiOpenWindow(1, Spec(3, 2, 24, 79, "A")));
-    ui::Screen afterFirst = screen();
+    video::Screen afterFirst = screen();
     ASSERT_TRUE(ui::UiOpenWindow(2, Spec(8, 10, 12, 40, "B")));
     ui::UiWindowPrint(4, "dans B");
     ui::UiCloseWindow(2);
@@ -122,11 +122,11 @@ TEST_F(Toolkit, RuleJoinsTheFrameAndButtonsShowTheirState) {
 
     ui::UiOpenButton(1, 2, "OK", 14, 34, 0, 0, 1);
     EXPECT_EQ(screen().Text(18, 38, 43), std::string("\x11 OK \x10"));
-    EXPECT_EQ(screen().at(18, 38).attr, ui::MakeAttr(15, 7));
-    EXPECT_EQ(screen().at(18, 43).attr, ui::MakeAttr(15, 7));
-    EXPECT_EQ(screen().at(18, 40).attr, ui::MakeAttr(0, 7));
+    EXPECT_EQ(screen().at(18, 38).attr, video::MakeAttr(15, 7));
+    EXPECT_EQ(screen().at(18, 43).attr, video::MakeAttr(15, 7));
+    EXPECT_EQ(screen().at(18, 40).attr, video::MakeAttr(0, 7));
     ui::UiOpenButton(2, 1, "Non", 14, 2, 0, 0, 1);
-    EXPECT_EQ(screen().at(18, 6).attr, ui::MakeAttr(0, 7));
+    EXPECT_EQ(screen().at(18, 6).attr, video::MakeAttr(0, 7));
 }
 
 TEST(Console, WritesWrapAndLastCellDoesNotScroll) {
@@ -144,7 +144,7 @@ TEST(Console, WritesWrapAndLastCellDoesNotScroll) {
     EXPECT_EQ(ui::M().screen().at(23, 1).ch, 'a');
     EXPECT_EQ(ui::M().screen().at(24, 1).ch, 'b');
     EXPECT_EQ(ui::M().screen().at(24, 2).ch, 'x');
-    EXPECT_EQ(ui::M().screen().at(25, 1).attr, ui::MakeAttr(9, 7));
+    EXPECT_EQ(ui::M().screen().at(25, 1).attr, video::MakeAttr(9, 7));
 }
 
 TEST(Console, FlushKeyboardDiscardsExtendedKeysWhole) {

@@ -1,0 +1,31 @@
+// GEDCOM dates as the pages show them, and the privacy rule of the site:
+// a date that holds a year after 1900 (in any of its parts: ranges,
+// approximations, dual years, dates of other calendars once turned into
+// the Gregorian year) is neither shown nor used for the years of the
+// lists.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace gedcom {
+
+constexpr int kLastShownYear = 1900;
+
+struct DateView {
+    bool hidden = false;  // holds a year after 1900: nothing of it is shown
+    std::string text;     // in French ("12 janvier 1850", "vers 1850"), empty when hidden
+    std::string year;     // for the lists ("1850", "v. 1850"), empty when hidden or without a year
+};
+
+// value: the DATE value, already decoded to UTF-8.
+DateView InterpretDate(std::string_view value);
+
+inline bool DateIsHidden(std::string_view value) { return InterpretDate(value).hidden; }
+
+// The Gregorian date of a day of the French republican calendar, years 1
+// to 14 (the years it was in use). false outside them. month 13 is the
+// complementary days.
+bool RepublicanToGregorian(int year, int month, int day, int& gYear, int& gMonth, int& gDay);
+
+}  // namespace gedcom

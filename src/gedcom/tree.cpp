@@ -1,0 +1,522 @@
+#include "gedcom/tree.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <unordered_set>
+
+#include "platform/text_lines.h"
+#include "gedcom/unicode.h"
+
+namespace gedcom {
+
+namespace {
+
+struct Line {
+    int level = 0;
+    std::string_view xref;  // with its "@"
+    std::string_view tag;
+    std::string_view value;
+    std::string extra;  // lines without a level that follow this one, as CONT text
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Splits one line of the file; false when it has no level number.
+bool ParseLine(std::string_view s, Line& line) {
+    std::size_t i = 0;
+    while (i < s.size() && (IsBlank(s[i]) || s[i] == '\0')) ++i;
+    std::size_t d = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == d || i - d > 2 || (i < s.size() && !IsBlank(s[i]))) return false;
+    line.level = 0;
+    for (std::size_t k = d; k < i; ++k) line.level = line.level * 10 + (s[k] - '0');
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    line.xref = {};
+    if (i < s.size() && s[i] == '@') {
+        std::size_t close = s.find('@', i + 1);
+        if (close != std::string_view::npos && (close + 1 >= s.size() || IsBlank(s[close + 1]))) {
+            line.xref = s.substr(i, close - i + 1);
+            i = close + 1;
+            while (i < s.size() && IsBlank(s[i])) ++i;
+        }
+    }
+    std::size_t t = i;
+    while (i < s.size() && !IsBlank(s[i])) ++i;
+    line.tag = s.substr(t, i - t);
+    if (i < s.size()) ++i;  // the one delimiter before the value
+    line.value = s.substr(i);
+    line.extra.clear();
+    return !line.tag.empty();
+}
+
+// The non-empty lines of a buffer, NUL bytes dropped. A line that held
+// NUL bytes is copied, and its copy stays until ReleaseCopies.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view data) : scanner_(data) {}
+    bool Next(std::string_view& line) {
+        platform::Line l;
+        while (scanner_.Next(l)) {
+            lastCopied_ = l.hasNul;
+            if (l.hasNul) {
+                copies_.emplace_back();
+                line = platform::LineText(l, copies_.back());
+            } else {
+                line = l.Raw();
+            }
+            if (!line.empty()) return true;
+        }
+        return false;
+    }
+    std::size_t position() const { return scanner_.Offset(); }
+    // Drops the copies of the lines before the last one read.
+    void ReleaseCopies() {
+        while (copies_.size() > (lastCopied_ ? 1u : 0u)) copies_.pop_front();
+    }
+
+private:
+    platform::LineScanner scanner_;
+    std::deque<std::string> copies_;
+    bool lastCopied_ = false;
+};
+
+std::string Squash(std::string_view s) {
+    std::string out;
+    bool blank = false;
+    for (char c : s) {
+        if (IsBlank(c)) {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out.push_back(' ');
+        blank = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool HasLetterOrDigit(std::string_view s) {
+    for (std::size_t pos = 0; pos < s.size();) {
+        std::uint32_t cp = NextCodePoint(s, pos);
+        if (cp >= 0x80 && cp != kBadSequence && cp != 0xFFFD) return true;
+        if ((cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z')) return true;
+    }
+    return false;
+}
+
+std::string StripAts(std::string_view p) {
+    while (!p.empty() && (p.front() == '@' || IsBlank(p.front()))) p.remove_prefix(1);
+    while (!p.empty() && (p.back() == '@' || IsBlank(p.back()))) p.remove_suffix(1);
+    return std::string(p);
+}
+
+bool IsPointer(std::string_view v) { return v.size() >= 3 && v.front() == '@' && v.back() == '@' && v[1] != '#'; }
+
+class RecordReader {
+public:
+    RecordReader(Tree& tree, const Decoder& decoder) : tree_(tree), decoder_(decoder) {}
+
+    void Record(const std::vector<Line>& lines) {
+        if (lines.empty()) return;
+        std::string_view tag = lines[0].tag;
+        if (tag == "INDI") Individual(lines);
+        else if (tag == "FAM") FamilyRecord(lines);
+        else if (tag == "NOTE" && !lines[0].xref.empty()) NoteRecord(lines);
+    }
+
+    void Finish();
+
+private:
+    // The value of line i with its CONT and CONC lines, decoded.
+    std::string FullValue(const std::vector<Line>& lines, std::size_t i) const {
+        std::string bytes(lines[i].value);
+        bytes += lines[i].extra;
+        for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+            if (lines[j].level != lines[i].level + 1) continue;
+            if (lines[j].tag == "CONC") {
+                bytes += lines[j].value;
+                bytes += lines[j].extra;
+            } else if (lines[j].tag == "CONT") {
+                bytes += '\n';
+                bytes += lines[j].value;
+                bytes += lines[j].extra;
+            }
+        }
+        return decoder_.Decode(bytes);
+    }
+
+    std::string Decoded(std::string_view v) const { return Squash(decoder_.Decode(v)); }
+
+    // The end of the sub-structure of line i.
+    static std::size_t End(const std::vector<Line>& lines, std::size_t i) {
+        std::size_t j = i + 1;
+        while (j < lines.size() && lines[j].level > lines[i].level) ++j;
+        return j;
+    }
+
+    std::string NoteOf(const std::vector<Line>& lines, std::size_t i) {
+        if (IsPointer(lines[i].value)) return std::string(lines[i].value);  // resolved in Finish
+        return FullValue(lines, i);
+    }
+
+    Event ReadEvent(const std::vector<Line>& lines, std::size_t i, const char* label) {
+        Event e;
+        e.tag = std::string(lines[i].tag);
+        e.label = label;
+        e.value = Squash(FullValue(lines, i));
+        if (e.value == "Y" || e.value == "y") e.value.clear();
+        std::size_t end = End(lines, i);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            if (lines[j].level != lines[i].level + 1) continue;
+            std::string_view t = lines[j].tag;
+            if (t == "DATE") e.date = Decoded(lines[j].value);
+            else if (t == "PLAC") e.place = Squash(FullValue(lines, j));
+            else if (t == "TYPE") {
+                std::string type = Decoded(lines[j].value);
+                if (e.tag == "EVEN" || e.tag == "FACT") {
+                    if (!type.empty()) e.label = type;
+                } else if (!type.empty() && e.value.empty()) {
+                    e.value = type;
+                }
+            } else if (t == "NOTE") {
+                std::string note = NoteOf(lines, j);
+                if (!note.empty()) e.notes.push_back(note);
+            }
+        }
+        return e;
+    }
+
+    void Individual(const std::vector<Line>& lines) {
+        Person p;
+        p.id = StripAts(lines[0].xref);
+        bool named = false;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].level != 1) continue;
+            std::string_view t = lines[i].tag;
+            if (t == "NAME") {
+                ReadName(lines, i, p, named);
+            } else if (t == "SEX") {
+                std::string v = Decoded(lines[i].value);
+                p.sex = v.empty() ? 'U' : (v[0] == 'M' || v[0] == 'm') ? 'M' : (v[0] == 'F' || v[0] == 'f') ? 'F' : 'U';
+            } else if (t == "FAMC") {
+                p.parentRefs.push_back(StripAts(lines[i].value));
+            } else if (t == "FAMS") {
+                p.spouseRefs.push_back(StripAts(lines[i].value));
+            } else if (t == "NOTE") {
+                std::string note = NoteOf(lines, i);
+                if (!note.empty()) p.notes.push_back(note);
+            } else if (t == "OCCU") {
+                p.occupations.push_back(ReadEvent(lines, i, ""));
+            } else if (const char* label = EventLabel(t); *label) {
+                p.events.push_back(ReadEvent(lines, i, label));
+            }
+        }
+        Add(tree_.personById, p.id, tree_.people.size());
+        tree_.people.push_back(std::move(p));
+    }
+
+    void ReadName(const std::vector<Line>& lines, std::size_t i, Person& p, bool& named) {
+        std::string full = Decoded(lines[i].value);
+        std::string given, surname, suffix;
+        std::size_t a = full.find('/');
+        bool slashed = a != std::string::npos;
+        if (slashed) {
+            std::size_t b = full.find('/', a + 1);
+            given = full.substr(0, a);
+            surname = full.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+            if (b != std::string::npos) suffix = full.substr(b + 1);
+        } else {
+            given = full;
+        }
+        std::size_t end = End(lines, i);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            if (lines[j].level != 2) continue;
+            if (lines[j].tag == "SURN" && !slashed) surname = Decoded(lines[j].value);
+            else if (lines[j].tag == "GIVN" && Squash(given).empty()) given = Decoded(lines[j].value);
+        }
+        given = Squash(given);
+        surname = Squash(surname);
+        suffix = Squash(suffix);
+        if (!HasLetterOrDigit(surname)) surname.clear();
+        if (!named) {
+            p.given = given;
+            p.surname = surname;
+            p.suffix = suffix;
+            named = !given.empty() || !surname.empty();
+        } else {
+            Person other;
+            other.given = given;
+            other.surname = surname;
+            other.suffix = suffix;
+            std::string name = DisplayName(other);
+            if ((!given.empty() || !surname.empty()) && name != DisplayName(p)) p.otherNames.push_back(name);
+        }
+    }
+
+    void FamilyRecord(const std::vector<Line>& lines) {
+        Family f;
+        f.id = StripAts(lines[0].xref);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].level != 1) continue;
+            std::string_view t = lines[i].tag;
+            if (t == "HUSB") f.husbandRef = StripAts(lines[i].value);
+            else if (t == "WIFE") f.wifeRef = StripAts(lines[i].value);
+            else if (t == "CHIL") f.childRefs.push_back(StripAts(lines[i].value));
+            else if (t == "NOTE") {
+                std::string note = NoteOf(lines, i);
+                if (!note.empty()) f.notes.push_back(note);
+            } else if (const char* label = EventLabel(t); *label) {
+                f.events.push_back(ReadEvent(lines, i, label));
+            }
+        }
+        Add(tree_.familyById, f.id, tree_.families.size());
+        tree_.families.push_back(std::move(f));
+    }
+
+    void NoteRecord(const std::vector<Line>& lines) { notes_.emplace(StripAts(lines[0].xref), FullValue(lines, 0)); }
+
+    static void Add(std::unordered_map<std::string, int>& map, const std::string& id, std::size_t index) {
+        // The first record of an identifier is the one pointers lead to.
+        if (!id.empty()) map.emplace(id, static_cast<int>(index));
+    }
+
+    void ResolveNotes(std::vector<std::string>& notes) {
+        for (std::string& n : notes) {
+            if (!IsPointer(n)) continue;
+            auto it = notes_.find(StripAts(n));
+            if (it != notes_.end()) n = it->second;
+            else n = "(note " + Squash(decoder_.Decode(n)) + " absente du fichier)";
+        }
+    }
+
+    Tree& tree_;
+    const Decoder& decoder_;
+    std::unordered_map<std::string, std::string> notes_;
+};
+
+void AddUnique(std::vector<int>& v, int x) {
+    if (x != kNone && std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
+}
+
+void RecordReader::Finish() {
+    for (Person& p : tree_.people) {
+        ResolveNotes(p.notes);
+        for (Event& e : p.events) ResolveNotes(e.notes);
+        for (Event& e : p.occupations) ResolveNotes(e.notes);
+    }
+    for (Family& f : tree_.families) {
+        ResolveNotes(f.notes);
+        for (Event& e : f.events) ResolveNotes(e.notes);
+    }
+    // Links, from both sides: the family's HUSB, WIFE and CHIL lines and the
+    // individual's FAMS and FAMC lines.
+    for (std::size_t fi = 0; fi < tree_.families.size(); ++fi) {
+        Family& f = tree_.families[fi];
+        int fam = static_cast<int>(fi);
+        if (!f.husbandRef.empty()) f.husband = tree_.FindPerson(f.husbandRef);
+        if (!f.wifeRef.empty()) f.wife = tree_.FindPerson(f.wifeRef);
+        for (const std::string& c : f.childRefs) {
+            int child = tree_.FindPerson(c);
+            if (child == kNone) f.missingChildRefs.push_back(c);
+            else AddUnique(f.children, child);
+        }
+        if (f.husband != kNone) AddUnique(tree_.people[f.husband].spouseFamilies, fam);
+        if (f.wife != kNone && f.wife != f.husband) AddUnique(tree_.people[f.wife].spouseFamilies, fam);
+        for (int c : f.children) AddUnique(tree_.people[c].parentFamilies, fam);
+    }
+    for (std::size_t pi = 0; pi < tree_.people.size(); ++pi) {
+        Person& p = tree_.people[pi];
+        int me = static_cast<int>(pi);
+        for (const std::string& r : p.parentRefs) {
+            int fam = tree_.FindFamily(r);
+            if (fam == kNone) {
+                p.missingParentRefs.push_back(r);
+                continue;
+            }
+            AddUnique(p.parentFamilies, fam);
+            AddUnique(tree_.families[fam].children, me);
+        }
+        for (const std::string& r : p.spouseRefs) {
+            int fam = tree_.FindFamily(r);
+            if (fam == kNone) {
+                p.missingSpouseRefs.push_back(r);
+                continue;
+            }
+            AddUnique(p.spouseFamilies, fam);
+            Family& f = tree_.families[fam];
+            if (f.husband == me || f.wife == me) continue;
+            // A family that does not name this spouse: the FAMS line does.
+            if (f.husband == kNone && f.husbandRef.empty() && p.sex != 'F') f.husband = me;
+            else if (f.wife == kNone && f.wifeRef.empty()) f.wife = me;
+        }
+    }
+}
+
+}  // namespace
+
+int FindIn(const std::unordered_map<std::string, int>& map, std::string_view pointer, char prefix) {
+    std::string id = StripAts(pointer);
+    if (id.empty()) return kNone;
+    auto it = map.find(id);
+    if (it != map.end()) return it->second;
+    it = map.find(std::string(1, prefix) + id);
+    return it != map.end() ? it->second : kNone;
+}
+
+int Tree::FindPerson(std::string_view pointer) const { return FindIn(personById, pointer, 'I'); }
+int Tree::FindFamily(std::string_view pointer) const { return FindIn(familyById, pointer, 'F'); }
+
+Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
+    Tree tree;
+    Detected detected = DetectFromBytes(bytes);
+    std::string converted;
+    std::string_view data = bytes.substr(detected.bomLength);
+    if (detected.charset == Charset::kUtf16Le || detected.charset == Charset::kUtf16Be) {
+        converted = Utf16ToUtf8(data, detected.charset == Charset::kUtf16Be);
+        data = converted;
+    }
+
+    // The charset: what the bytes show, else the header's CHAR line, else
+    // UTF-8 when the bytes are valid UTF-8 and Windows-1252 when not.
+    Charset charset = Charset::kUtf8;
+    bool declared = false;
+    {
+        LineSplitter split(data);
+        std::string_view s;
+        Line line;
+        bool first = true;
+        while (split.Next(s)) {
+            if (!ParseLine(s, line)) continue;
+            if (line.level == 0 && !first) break;
+            first = false;
+            if (line.level == 1 && line.tag == "CHAR") {
+                charset = CharsetFromName(line.value);
+                declared = charset != Charset::kUtf8 || !line.value.empty();
+                // A CHAR value the table does not know counts as no CHAR line.
+                if (charset == Charset::kUtf8) {
+                    std::string v(line.value);
+                    for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                    declared = v.find("UTF") != std::string::npos;
+                }
+                break;
+            }
+        }
+    }
+    if (detected.sure) {
+        charset = Charset::kUtf8;  // UTF-16 has been turned into UTF-8
+    } else if (!declared || charset == Charset::kUtf16Le || charset == Charset::kUtf16Be) {
+        charset = IsValidUtf8(data) ? Charset::kUtf8 : Charset::kWindows1252;
+    }
+    tree.charset = charset;
+    Decoder decoder(charset);
+    RecordReader reader(tree, decoder);
+
+    LineSplitter split(data);
+    std::vector<Line> record;
+    std::string_view s;
+    Line line;
+    std::size_t nextReport = 0;
+    while (split.Next(s)) {
+        if (!ParseLine(s, line)) {
+            // A line without a level: the rest of the line before it.
+            if (!record.empty()) {
+                record.back().extra += '\n';
+                record.back().extra += s;
+            }
+            continue;
+        }
+        if (line.level == 0) {
+            reader.Record(record);
+            record.clear();
+            split.ReleaseCopies();
+            if (progress && split.position() >= nextReport) {
+                progress(context, split.position(), data.size());
+                nextReport = split.position() + (1 << 20);
+            }
+        }
+        record.push_back(line);
+    }
+    reader.Record(record);
+    reader.Finish();
+    if (progress) progress(context, data.size(), data.size());
+    return tree;
+}
+
+std::string DisplayName(const Person& p) {
+    std::string name = p.given;
+    if (!p.surname.empty()) {
+        if (!name.empty()) name += ' ';
+        name += UpperText(p.surname);
+    }
+    if (!p.suffix.empty()) {
+        if (!name.empty()) name += ' ';
+        name += p.suffix;
+    }
+    return name.empty() ? std::string("(sans nom)") : name;
+}
+
+std::string ListName(const Person& p) {
+    std::string name = p.surname.empty() ? std::string() : UpperText(p.surname);
+    if (!p.given.empty()) {
+        if (!name.empty()) name += ' ';
+        name += p.given;
+    }
+    if (!p.suffix.empty()) {
+        if (!name.empty()) name += ' ';
+        name += p.suffix;
+    }
+    return name.empty() ? std::string("(sans nom)") : name;
+}
+
+const char* EventLabel(std::string_view tag) {
+    static const std::unordered_map<std::string_view, const char*> labels = {
+        {"BIRT", "Naissance"},
+        {"CHR", "Baptême"},
+        {"BAPM", "Baptême"},
+        {"DEAT", "Décès"},
+        {"BURI", "Inhumation"},
+        {"CREM", "Crémation"},
+        {"ADOP", "Adoption"},
+        {"BARM", "Bar-mitsva"},
+        {"BASM", "Bat-mitsva"},
+        {"BLES", "Bénédiction"},
+        {"CHRA", "Baptême d'adulte"},
+        {"CONF", "Confirmation"},
+        {"FCOM", "Première communion"},
+        {"ORDN", "Ordination"},
+        {"NATU", "Naturalisation"},
+        {"EMIG", "Émigration"},
+        {"IMMI", "Immigration"},
+        {"CENS", "Recensement"},
+        {"PROB", "Homologation du testament"},
+        {"WILL", "Testament"},
+        {"GRAD", "Diplôme"},
+        {"RETI", "Retraite"},
+        {"EVEN", "Événement"},
+        {"FACT", "Fait"},
+        {"RESI", "Résidence"},
+        {"EDUC", "Études"},
+        {"RELI", "Religion"},
+        {"TITL", "Titre"},
+        {"NATI", "Nationalité"},
+        {"CAST", "Rang"},
+        {"DSCR", "Description"},
+        {"PROP", "Biens"},
+        {"NCHI", "Nombre d'enfants"},
+        {"NMR", "Nombre de mariages"},
+        {"MARR", "Mariage"},
+        {"DIV", "Divorce"},
+        {"DIVF", "Demande de divorce"},
+        {"ENGA", "Fiançailles"},
+        {"MARB", "Publication des bans"},
+        {"MARC", "Contrat de mariage"},
+        {"MARL", "Autorisation de mariage"},
+        {"MARS", "Convention de mariage"},
+        {"ANUL", "Annulation du mariage"},
+    };
+    auto it = labels.find(tag);
+    return it == labels.end() ? "" : it->second;
+}
+
+}  // namespace gedcom

@@ -1,0 +1,87 @@
+// The family tree read from a GEDCOM file: individuals, families, their
+// events and notes, and the links between them. Every text is UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "gedcom/charset.h"
+#include "gedcom/dates.h"
+
+namespace gedcom {
+
+struct Event {
+    std::string tag;    // BIRT, MARR, EVEN ...
+    std::string label;  // "Naissance", or the TYPE of an EVEN
+    std::string value;  // the line's own value (a title, a religion ...)
+    std::string date;   // as written; see InterpretDate
+    std::string place;
+    std::vector<std::string> notes;
+};
+
+constexpr int kNone = -1;
+
+struct Person {
+    std::string id;  // the identifier without its "@"
+    std::string given;
+    std::string surname;  // as written, without the slashes
+    std::string suffix;
+    std::vector<std::string> otherNames;
+    char sex = 'U';
+    std::vector<Event> events;
+    std::vector<Event> occupations;
+    std::vector<std::string> notes;
+    std::vector<std::string> parentRefs;  // FAMC pointers as written
+    std::vector<std::string> spouseRefs;  // FAMS
+    std::vector<int> parentFamilies;      // resolved, in file order
+    std::vector<int> spouseFamilies;
+    std::vector<std::string> missingParentRefs;  // pointers that lead nowhere
+    std::vector<std::string> missingSpouseRefs;
+    std::string file;  // the page's file name in INDIV
+};
+
+struct Family {
+    std::string id;
+    std::string husbandRef, wifeRef;
+    std::vector<std::string> childRefs;
+    std::vector<Event> events;
+    std::vector<std::string> notes;
+    int husband = kNone, wife = kNone;
+    std::vector<int> children;
+    std::vector<std::string> missingChildRefs;
+    std::string file;  // the page's file name in FAMILLES
+};
+
+struct Tree {
+    Charset charset = Charset::kUtf8;
+    std::vector<Person> people;
+    std::vector<Family> families;
+    std::unordered_map<std::string, int> personById, familyById;
+
+    // The record a pointer ("@I12@" or "I12") leads to, or kNone. A pointer
+    // that matches no record is tried again with the prefix that the
+    // rewrite of the record headers adds ("I" for people, "F" for families).
+    int FindPerson(std::string_view pointer) const;
+    int FindFamily(std::string_view pointer) const;
+};
+
+// Progress of the reading: called now and then with the bytes read so far.
+using ReadProgress = void (*)(void* context, std::size_t done, std::size_t total);
+
+// Reads a whole GEDCOM file held in memory (its bytes as on disk).
+Tree ReadTree(std::string_view bytes, ReadProgress progress = nullptr, void* context = nullptr);
+
+// Names: "Jean Pierre DUPONT" (given names, the surname in capitals, the
+// suffix), or "?" when the record has no name.
+std::string DisplayName(const Person& p);
+// "DUPONT Jean Pierre", for the alphabetical lists.
+std::string ListName(const Person& p);
+
+// The French label of an event or attribute tag; empty for tags that the
+// pages do not show.
+const char* EventLabel(std::string_view tag);
+
+}  // namespace gedcom

@@ -1,0 +1,87 @@
+// Files of the host system, below the DOS view of them: an owned file
+// descriptor, a regular file opened for reading without ever blocking, a
+// read-only mapping, the write-everything loop, the replacement of a file
+// through a temporary name, and the DOS error of a failed open.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.Release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd) {
+        Close();
+        fd_ = fd;
+    }
+    // close(2)'s result; 0 when nothing was open.
+    int Close();
+
+private:
+    int fd_;
+};
+
+// The DOS error number of a failed open of path: a missing folder on the way
+// is "Path not found", a missing file "File not found", else by errno.
+int OpenErrorCode(int err, const std::string& path);
+[[noreturn]] void ThrowOpenError(int err, const std::string& path, const std::string& operation);
+
+// Opens path for reading when it is a regular file. A pipe, a device or a
+// folder is refused at once with "Path/File access error" (it is never
+// waited on); a failed open throws its DOS error. Both under operation.
+FileDescriptor OpenRegularFile(const std::string& path, const std::string& operation);
+
+// A replacement for write(2), for tests that make writes fail.
+using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+// Writes every byte, retrying after a signal. Gives 0, or the errno of the
+// failure (ENOSPC when the system wrote nothing and said nothing).
+int WriteAll(int fd, const void* data, std::size_t size, WriteFunction write = nullptr);
+
+// A whole file mapped read-only (nothing mapped for an empty one).
+class MappedFile {
+public:
+    MappedFile(int fd, std::size_t size, const std::string& operation);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view view() const { return data_ ? std::string_view(data_, size_) : std::string_view(); }
+    void Advise(int advice) const;
+
+private:
+    const char* data_ = nullptr;
+    std::size_t size_;
+};
+
+// The folder part of a path ("." when it has none).
+std::string ParentFolder(const std::string& path);
+
+// Replaces the file at path by content: written beside it under a hidden
+// temporary name, given mode, flushed to disk and renamed over it, so that
+// the old file stays whole until the new one is, and a link in the way is
+// replaced rather than written through. Throws the DOS error under
+// operation, with the temporary file removed.
+void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation);
+
+}  // namespace platform

@@ -1,0 +1,247 @@
+// The hand-off to the page generator: where the sibling is found, what is
+// checked before it is started, and the start itself in a forked child with
+// a stub sibling written by the test.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "support/child_process.h"
+#include "platform/dos_drive.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "app/fatal_report.h"
+#include "shell/page_generator.h"
+#include "ui/console.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using exits_test::ChildResult;
+using exits_test::ReadFile;
+using exits_test::RunInChild;
+using exits_test::TempFolder;
+using exits_test::WriteFile;
+
+// A sibling that tells who it is, how many arguments it got and where it
+// runs, then ends with status 42.
+void WriteStub(const fs::path& path, const std::string& who, mode_t mode = 0755) {
+    WriteFile(path, "#!/bin/sh\n{ echo " + who + "; echo \"$#\"; pwd -P; } > \"$(pwd -P)/sibling-ran.txt\"\nexit 42\n");
+    chmod(path.c_str(), mode);
+}
+
+TEST(PageGenerator, NameFollowsTheCurrentFolder) {
+    TempFolder drive;
+    fs::create_directory(drive / "Site");
+    dos::SetDriveRoot(drive.path().string());
+    EXPECT_EQ(shell::PageGeneratorName(), "C:\\TILBERO1.EXE");
+    dos::CurrentDrive().ChangeFolder("\\SITE");
+    EXPECT_EQ(shell::PageGeneratorName(), "C:\\Site\\TILBERO1.EXE");
+}
+
+TEST(PageGenerator, FoundInTheCurrentFolderFirstThenBesideTheProgram) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> here, beside;  // entries made ("/" at the end: a folder)
+        std::string expected;                   // "here/NAME", "beside/NAME" or ""
+    };
+    const Case cases[] = {
+        {"exe name", {"TILBERO1.EXE"}, {"tilbero1"}, "here/TILBERO1.EXE"},
+        {"exe name, other case", {"Tilbero1.Exe"}, {}, "here/Tilbero1.Exe"},
+        {"bare name", {"tilbero1"}, {"tilbero1"}, "here/tilbero1"},
+        {"bare name, upper case", {"TILBERO1"}, {}, "here/TILBERO1"},
+        {"the exe name before the bare one", {"tilbero1", "tilbero1.exe"}, {}, "here/tilbero1.exe"},
+        {"only beside", {"other.exe"}, {"tilbero1"}, "beside/tilbero1"},
+        {"a folder is what is found", {"tilbero1/"}, {"tilbero1"}, "here/tilbero1"},
+        {"near names do not count", {"tilbero1.sh", "tilbero10", "tilbero1.exe.bak"}, {"xtilbero1"}, ""},
+        {"nowhere", {}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder here, beside;
+        for (auto [folder, names] : {std::pair{&here, &c.here}, std::pair{&beside, &c.beside}})
+            for (const std::string& n : *names) {
+                if (n.back() == '/') fs::create_directory(*folder / n.substr(0, n.size() - 1));
+                else WriteStub(*folder / n, "stub");
+            }
+        std::string expected;
+        if (c.expected.rfind("here/", 0) == 0) expected = (here / c.expected.substr(5)).string();
+        if (c.expected.rfind("beside/", 0) == 0) expected = (beside / c.expected.substr(7)).string();
+        EXPECT_EQ(shell::FindPageGenerator(here.path().string(), beside.path().string()), expected);
+    }
+    TempFolder here;
+    WriteStub(here / "tilbero1", "stub");
+    EXPECT_EQ(shell::FindPageGenerator(here.path().string(), ""), (here / "tilbero1").string());
+}
+
+TEST(PageGenerator, CheckedForReadingAndStarting) {
+    TempFolder f;
+    WriteStub(f / "ok", "stub", 0755);
+    WriteStub(f / "readonly-x", "stub", 0555);
+    WriteStub(f / "not-executable", "stub", 0644);
+    WriteStub(f / "unreadable", "stub", 0311);
+    WriteStub(f / "no-rights", "stub", 0000);
+    fs::create_directory(f / "folder");
+    mkfifo((f / "pipe").c_str(), 0755);
+    fs::create_symlink(f / "ok", f / "link");
+    fs::create_symlink(f / "gone", f / "dangling");
+    struct Case {
+        std::string path;
+        int code;
+    };
+    const Case cases[] = {
+        {(f / "ok").string(), 0},
+        {(f / "readonly-x").string(), 0},
+        {(f / "link").string(), 0},
+        {(f / "missing").string(), dos::kFileNotFound},
+        {(f / "no-folder" / "tilbero1").string(), dos::kFileNotFound},
+        {(f / "dangling").string(), dos::kFileNotFound},
+        {"", dos::kFileNotFound},
+        {(f / "folder").string(), dos::kPathFileAccessError},
+        {(f / "pipe").string(), dos::kPathFileAccessError},
+        {(f / "not-executable").string(), dos::kPathFileAccessError},
+        {(f / "unreadable").string(), dos::kPathFileAccessError},
+        {(f / "no-rights").string(), dos::kPathFileAccessError},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shell::CheckPageGenerator(c.path), c.code) << c.path;
+}
+
+// StartPageGenerator in a child, on drive C: = folder, with a machine whose
+// device records the screen when the terminal is given back. prepare runs
+// in the child first.
+struct HandOff {
+    ChildResult child;
+    std::string screenAtRestore;
+};
+
+HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepare = [] {}) {
+    const std::string dump = (folder / "screen-at-restore").string();
+    HandOff h;
+    h.child = RunInChild([&] {
+        dos::SetDriveRoot(folder.path().string());
+        exits_test::InstallRecordingMachine(dump);
+        ui::Locate(20, 1);
+        // A file still open, its line not yet flushed.
+        dos::OpenFiles().OpenForOutput(2, "index.htm");
+        dos::OpenFiles().WriteLine(2, "<html>");
+        prepare();
+        shell::StartPageGenerator();
+    });
+    h.screenAtRestore = ReadFile(dump);
+    fs::remove(dump);
+    return h;
+}
+
+TEST(PageGenerator, HandOffStartsTheSiblingWithNoArgumentsInTheCurrentFolder) {
+    struct Case {
+        const char* name;
+        std::string folder;  // the DOS current folder, "" for C:\ .
+    };
+    for (Case c : {Case{"root", ""}, Case{"sub-folder", "\\Travail"}}) {
+        SCOPED_TRACE(c.name);
+        TempFolder drive;
+        fs::create_directory(drive / "Travail");
+        WriteStub(drive / "TILBERO1.EXE", "root");
+        WriteStub(drive / "Travail" / "tilbero1", "sub");
+        HandOff h = RunHandOff(drive, [&] {
+            if (!c.folder.empty()) dos::CurrentDrive().ChangeFolder(c.folder);
+        });
+        ASSERT_TRUE(h.child.exited);
+        EXPECT_EQ(h.child.status, 42);  // the sibling's own status
+        EXPECT_EQ(h.child.err, "");
+        fs::path where = c.folder.empty() ? drive.path() : drive / "Travail";
+        EXPECT_EQ(ReadFile(where / "sibling-ran.txt"),
+                  std::string(c.folder.empty() ? "root" : "sub") + "\n0\n" + where.string() + "\n");
+        // Open files were closed (their lines on disk) and the terminal
+        // given back before the start; nothing was written on the screen.
+        EXPECT_EQ(ReadFile(drive / "index.htm"), "<html>\r\n");
+        EXPECT_NE(h.screenAtRestore, "");
+        EXPECT_EQ(h.screenAtRestore.find(" in module "), std::string::npos);
+    }
+}
+
+TEST(PageGenerator, SiblingThatCannotBeStartedEndsInTheReport) {
+    const std::string notFound = app::FatalMessageLine(dos::DosError(dos::kFileNotFound, "StartPageGenerator"));
+    const std::string access = app::FatalMessageLine(dos::DosError(dos::kPathFileAccessError, "StartPageGenerator"));
+    const std::string tooMany = app::FatalMessageLine(dos::DosError(dos::kTooManyFiles, "StartPageGenerator"));
+    struct Case {
+        const char* name;
+        std::function<void(const TempFolder&)> make;
+        std::function<void()> inChild;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"nowhere", [](const TempFolder&) {}, [] {}, notFound},
+        {"a folder", [](const TempFolder& d) { fs::create_directory(d / "tilbero1"); }, [] {}, access},
+        {"not executable", [](const TempFolder& d) { WriteStub(d / "tilbero1", "x", 0644); }, [] {}, access},
+        {"unreadable", [](const TempFolder& d) { WriteStub(d / "tilbero1", "x", 0311); }, [] {}, access},
+        {"no file handle left",
+         [](const TempFolder& d) { WriteStub(d / "tilbero1", "x"); },
+         [] {
+             rlimit lim{32, 32};
+             setrlimit(RLIMIT_NOFILE, &lim);
+             while (dup(0) >= 0) {
+             }
+         },
+         tooMany},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder drive;
+        WriteFile(drive / "GEDCOM.GED", "0 HEAD\r\n");
+        c.make(drive);
+        HandOff h = RunHandOff(drive, c.inChild);
+        ASSERT_TRUE(h.child.exited);
+        EXPECT_EQ(h.child.status, 255);
+        EXPECT_EQ(h.child.err, c.line + "\n");
+        // The report stood over the last screen when the terminal was given
+        // back: on row 21, below the cursor's row 20 (81 bytes a dumped row).
+        EXPECT_EQ(h.screenAtRestore.find(c.line), 20 * 81) << h.screenAtRestore;
+        EXPECT_FALSE(fs::exists(drive / "sibling-ran.txt"));
+        // Nothing of what the run made is lost.
+        EXPECT_EQ(ReadFile(drive / "GEDCOM.GED"), "0 HEAD\r\n");
+        EXPECT_EQ(ReadFile(drive / "index.htm"), "<html>\r\n");
+    }
+}
+
+TEST(PageGenerator, StartThatFailsAfterTheTerminalIsGivenBack) {
+    struct Case {
+        const char* name;
+        const char* content;
+        bool bigEnvironment;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        // More than the system lets a program be started with: as too little
+        // memory, status 8 and no message.
+        {"too big to start", nullptr, true, 8, ""},
+        // Readable and executable, but not a program.
+        {"not a program", "\x7f" "ELF garbage", false, 255,
+         app::FatalMessageLine(dos::DosError(dos::ErrorFromErrno(ENOEXEC), "StartPageGenerator")) + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder drive;
+        if (c.content) {
+            WriteFile(drive / "tilbero1", c.content);
+            chmod((drive / "tilbero1").c_str(), 0755);
+        } else {
+            WriteStub(drive / "tilbero1", "x");
+        }
+        HandOff h = RunHandOff(drive, [&] {
+            if (c.bigEnvironment) setenv("TILBERON_TEST_HUGE", std::string(300000, 'x').c_str(), 1);
+        });
+        ASSERT_TRUE(h.child.exited);
+        EXPECT_EQ(h.child.status, c.status);
+        EXPECT_EQ(h.child.err, c.err);
+        EXPECT_NE(h.screenAtRestore, "");  // given back before the attempt
+        EXPECT_EQ(h.screenAtRestore.find(" in module "), std::string::npos);
+        EXPECT_FALSE(fs::exists(drive / "sibling-ran.txt"));
+    }
+}
+
+}  // namespace
