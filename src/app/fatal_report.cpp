@@ -99,6 +99,7 @@ void ReportFatalError(const dos::DosError& e) {
     }
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
+    if (!e.detail().empty()) std::fprintf(stderr, "%s\n", e.detail().c_str());
     std::fflush(stderr);
     std::_Exit(255);
 }

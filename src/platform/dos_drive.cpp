@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/dos_error.h"
@@ -56,6 +57,33 @@ std::unique_ptr<Drive>& DriveSlot() {
 
 Drive::Drive(std::string root) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+    // The drive itself may be reached through links.
+    if (char* real = realpath(root_.c_str(), nullptr)) {
+        realRoot_ = real;
+        std::free(real);
+    } else {
+        realRoot_ = root_;
+    }
+}
+
+void Drive::RefuseFolderLinkOutside(const std::vector<std::string>& parts) const {
+    const std::string path = Join(root_, parts);
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
+    if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return;
+    std::string target = real;
+    std::free(real);
+    const bool inside = realRoot_ == "/" || target == realRoot_ ||
+                        (target.size() > realRoot_.size() && target.compare(0, realRoot_.size(), realRoot_) == 0 &&
+                         target[realRoot_.size()] == '/');
+    if (inside) return;
+    std::string dosName = "C:";
+    for (const std::string& p : parts) dosName += "\\" + p;
+    throw DosError(kPathFileAccessError, "ResolvePath",
+                   "Le dossier " + dosName + " est un lien vers " + target +
+                       ", hors du dossier de d\xC3\xA9part : il n'est pas suivi.");
 }
 
 std::vector<std::string> Drive::Components(const std::string& dosPath) const {
@@ -74,6 +102,7 @@ std::vector<std::string> Drive::Components(const std::string& dosPath) const {
             if (!parts.empty()) parts.pop_back();
         } else {
             parts.push_back(MatchEntry(Join(root_, parts), name));
+            RefuseFolderLinkOutside(parts);
         }
         name.clear();
     };

@@ -2,7 +2,9 @@
 // DOS paths ("c:\SITE\PATRO", "GEDCOM.GED", "..\X") are resolved under it,
 // "\" as separator, each name matched case-insensitively against what
 // exists; a name that does not exist keeps its spelling. No path ever leaves
-// the drive's root.
+// the drive's root, and a folder on the way that is a link leading out of it
+// is refused ("Path/File access error", saying which folder and where it
+// leads).
 #pragma once
 
 #include <string>
@@ -34,7 +36,9 @@ public:
 
 private:
     std::vector<std::string> Components(const std::string& dosPath) const;
+    void RefuseFolderLinkOutside(const std::vector<std::string>& parts) const;
     std::string root_;
+    std::string realRoot_;
     std::vector<std::string> current_;  // host names below the root
 };
 

@@ -62,6 +62,12 @@ int ErrorFromErrno(int err) {
 DosError::DosError(int code, std::string operation)
     : std::runtime_error(ErrorMessage(code)), code_(code), operation_(std::move(operation)) {}
 
+DosError::DosError(int code, std::string operation, std::string detail)
+    : std::runtime_error(ErrorMessage(code)),
+      code_(code),
+      operation_(std::move(operation)),
+      detail_(std::move(detail)) {}
+
 void ThrowErrno(int err, const std::string& operation) { throw DosError(ErrorFromErrno(err), operation); }
 
 }  // namespace dos

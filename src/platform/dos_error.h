@@ -37,12 +37,17 @@ public:
     // operation: the name of the failing operation, which the fatal report
     // turns into its unit name and code address.
     DosError(int code, std::string operation);
+    // detail: a French line (UTF-8) that says what failed and why, for
+    // standard error; the DOS message stays the report's own.
+    DosError(int code, std::string operation, std::string detail);
     int code() const { return code_; }
     const std::string& operation() const { return operation_; }
+    const std::string& detail() const { return detail_; }
 
 private:
     int code_;
     std::string operation_;
+    std::string detail_;
 };
 
 // Throws the DosError for errno value err in the named operation.

@@ -1,6 +1,8 @@
 #include "platform/dos_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +17,28 @@ namespace {
 
 constexpr int kMaxOpenFiles = 15;
 
+mode_t CurrentUmask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Closes a file; an output file is then renamed over the one it replaces.
+// Gives 0 or the errno of the first failure (the temporary file is then
+// removed and the old file stays).
+int CloseFile(Files::File& f) {
+    if (!f.stream) return 0;
+    int err = 0;
+    if (f.output && fchmod(fileno(f.stream), f.mode) != 0) err = errno;
+    errno = 0;
+    if (std::fclose(f.stream) != 0 && err == 0) err = errno ? errno : EIO;
+    f.stream = nullptr;
+    if (!f.output) return err;
+    if (err == 0 && rename(f.temp.c_str(), f.name.c_str()) != 0) err = errno;
+    if (err != 0) unlink(f.temp.c_str());
+    return err;
+}
+
 void CheckNumber(int number, const char* operation) {
     if (number < 1 || number > 255) throw DosError(kBadFileName, operation);
 }
@@ -22,8 +46,7 @@ void CheckNumber(int number, const char* operation) {
 }  // namespace
 
 Files::~Files() {
-    for (auto& [n, f] : open_)
-        if (f.stream) std::fclose(f.stream);
+    for (auto& [n, f] : open_) CloseFile(f);
 }
 
 Files::File& Files::Get(int number, const char* operation) {
@@ -48,18 +71,32 @@ void Files::OpenForOutput(int number, const std::string& dosPath) {
     if (open_.count(number)) throw DosError(kPathFileAccessError, "OpenForOutput");
     if (OpenCount() >= kMaxOpenFiles) throw DosError(kTooManyFiles, "OpenForOutput");
     std::string path = CurrentDrive().Resolve(dosPath);
+    mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw DosError(kPathFileAccessError, "OpenForOutput");
+        if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, "OpenForOutput");
         // A read-only file is not replaced, also when running as root.
         if ((st.st_mode & 0222) == 0) throw DosError(kPathFileAccessError, "OpenForOutput");
+        mode = st.st_mode & 07777;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) platform::ThrowOpenError(errno, path, "OpenForOutput");
+    // Written under a temporary name beside it and renamed over it when
+    // closed, so that a link in the way is replaced, never written through.
+    std::string temp = platform::ParentFolder(path) + "/." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) platform::ThrowOpenError(errno, path, "OpenForOutput");
+    std::FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        int err = errno;
+        close(fd);
+        unlink(temp.c_str());
+        ThrowErrno(err, "OpenForOutput");
+    }
     File file;
     file.stream = f;
     file.output = true;
     file.name = path;
+    file.temp = temp;
+    file.mode = mode;
     open_[number] = std::move(file);
 }
 
@@ -87,17 +124,16 @@ void Files::WriteLine(int number, const std::string& line) {
 void Files::Close(int number) {
     auto it = open_.find(number);
     if (it == open_.end()) return;
-    std::FILE* f = it->second.stream;
+    File f = std::move(it->second);
     open_.erase(it);
-    errno = 0;
-    if (f && std::fclose(f) != 0) ThrowErrno(errno ? errno : EIO, "CloseFile");
+    if (int err = CloseFile(f)) ThrowErrno(err, "CloseFile");
 }
 
 void Files::CloseAll() {
     int firstError = 0;
     for (auto& [n, f] : open_) {
-        errno = 0;
-        if (f.stream && std::fclose(f.stream) != 0 && firstError == 0) firstError = errno ? errno : EIO;
+        int err = CloseFile(f);
+        if (err != 0 && firstError == 0) firstError = err;
     }
     open_.clear();
     if (firstError) ThrowErrno(firstError, "CloseAllFiles");

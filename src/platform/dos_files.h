@@ -18,7 +18,8 @@ public:
     ~Files();
     // OPEN ... FOR INPUT AS #number. kFileNotFound / kPathNotFound / ...
     void OpenForInput(int number, const std::string& dosPath);
-    // OPEN ... FOR OUTPUT AS #number: an existing file is replaced.
+    // OPEN ... FOR OUTPUT AS #number: an existing file is replaced when the
+    // file is closed (it is written under a temporary name until then).
     void OpenForOutput(int number, const std::string& dosPath);
     bool AtEnd(int number);
     // LINE INPUT #number; kInputPastEnd at the end of the file.
@@ -31,13 +32,16 @@ public:
     bool IsOpen(int number) const { return open_.count(number) != 0; }
     int OpenCount() const { return static_cast<int>(open_.size()); }
 
-private:
     struct File {
-        std::FILE* stream = nullptr;  // output
+        std::FILE* stream = nullptr;  // output, into temp until closed
         std::unique_ptr<platform::TextFileReader> input;
         bool output = false;
-        std::string name;
+        std::string name;  // the host path
+        std::string temp;
+        unsigned mode = 0;
     };
+
+private:
     File& Get(int number, const char* operation);
     std::map<int, File> open_;
 };

@@ -1,6 +1,7 @@
 #include "shell/page_generator.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,16 +38,6 @@ std::string FindIn(const std::string& folder) {
     return std::string();
 }
 
-std::string ExecutableFolder() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return std::string();
-    std::string path(buf, static_cast<std::size_t>(n));
-    std::string::size_type slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 std::string Absolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
     char buf[4096];
@@ -68,10 +59,17 @@ std::string PageGeneratorName() {
     return name + text::UpperAscii("Tilbero1") + ".EXE";
 }
 
-std::string FindPageGenerator(const std::string& here, const std::string& beside) {
-    std::string found = FindIn(here);
-    return found.empty() ? FindIn(beside) : found;
+std::string ProgramFolder() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return std::string();
+    std::string path(buf, static_cast<std::size_t>(n));
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+std::string FindPageGenerator(const std::string& programFolder) { return FindIn(programFolder); }
 
 int CheckPageGenerator(const std::string& hostPath) {
     if (hostPath.empty()) return dos::kFileNotFound;
@@ -89,7 +87,7 @@ int CheckPageGenerator(const std::string& hostPath) {
     return 0;
 }
 
-void StartPageGenerator() {
+void StartPageGenerator(const std::string& programFolder) {
     std::string name;
     std::string folder;
     try {
@@ -99,7 +97,7 @@ void StartPageGenerator() {
     } catch (const dos::DosError& e) {
         app::ReportFatalErrorCode(e.code(), kOperation);
     }
-    std::string path = FindPageGenerator(folder, ExecutableFolder());
+    std::string path = FindPageGenerator(programFolder);
     if (int code = CheckPageGenerator(path)) app::ReportFatalErrorCode(code, kOperation);
     if (chdir(folder.c_str()) != 0) app::ReportFatalErrorCode(MissingOr(errno), kOperation);
     try {
@@ -108,6 +106,12 @@ void StartPageGenerator() {
         app::ReportFatalError(e);
     }
 
+    // From here until the sibling has taken the terminal, the terminal is in
+    // its normal mode: Ctrl+\ and Ctrl+Z typed then must neither kill nor
+    // stop the sibling. Ignored signals stay ignored across the start; the
+    // sibling sets its own handling once it is up.
+    signal(SIGQUIT, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
     if (ui::HasMachine()) {
         try {
             ui::M().device().Restore();

@@ -11,11 +11,15 @@ namespace shell {
 // then "TILBERO1.EXE" ("C:\TILBERO1.EXE").
 std::string PageGeneratorName();
 
+// The host folder of the running program, where an install puts the sibling.
+std::string ProgramFolder();
+
 // The host path of the sibling: an entry named TILBERO1.EXE or tilbero1, in
-// any letter case, in the host folder here first, then in the host folder
-// beside (where the running program lies; may be empty). Whatever the entry
-// is (a folder too) it is the one found. Empty when there is none.
-std::string FindPageGenerator(const std::string& here, const std::string& beside);
+// any letter case, in the program's own folder (may be empty). The current
+// folder holds the user's data and is never searched: it counts only when it
+// is the program's folder. Whatever the entry is (a folder too) it is the
+// one found. Empty when there is none.
+std::string FindPageGenerator(const std::string& programFolder);
 
 // 0 when the file at hostPath can be opened for reading and started, else
 // the DOS error number: "File not found" (missing, also an empty path),
@@ -28,6 +32,7 @@ int CheckPageGenerator(const std::string& hostPath);
 // the sibling. Too little memory to start it: status 8, no message; any
 // other failure of the start: the report's line on standard error, status
 // 255.
-[[noreturn]] void StartPageGenerator();
+// The sibling is looked for in programFolder.
+[[noreturn]] void StartPageGenerator(const std::string& programFolder = ProgramFolder());
 
 }  // namespace shell

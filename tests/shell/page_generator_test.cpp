@@ -42,39 +42,38 @@ TEST(PageGenerator, NameFollowsTheCurrentFolder) {
     EXPECT_EQ(shell::PageGeneratorName(), "C:\\Site\\TILBERO1.EXE");
 }
 
-TEST(PageGenerator, FoundInTheCurrentFolderFirstThenBesideTheProgram) {
+TEST(PageGenerator, FoundOnlyBesideTheProgram) {
     struct Case {
         const char* name;
-        std::vector<std::string> here, beside;  // entries made ("/" at the end: a folder)
-        std::string expected;                   // "here/NAME", "beside/NAME" or ""
+        std::vector<std::string> data, program;  // entries made ("/" at the end: a folder)
+        std::string expected;                    // "program/NAME" or ""
     };
     const Case cases[] = {
-        {"exe name", {"TILBERO1.EXE"}, {"tilbero1"}, "here/TILBERO1.EXE"},
-        {"exe name, other case", {"Tilbero1.Exe"}, {}, "here/Tilbero1.Exe"},
-        {"bare name", {"tilbero1"}, {"tilbero1"}, "here/tilbero1"},
-        {"bare name, upper case", {"TILBERO1"}, {}, "here/TILBERO1"},
-        {"the exe name before the bare one", {"tilbero1", "tilbero1.exe"}, {}, "here/tilbero1.exe"},
-        {"only beside", {"other.exe"}, {"tilbero1"}, "beside/tilbero1"},
-        {"a folder is what is found", {"tilbero1/"}, {"tilbero1"}, "here/tilbero1"},
-        {"near names do not count", {"tilbero1.sh", "tilbero10", "tilbero1.exe.bak"}, {"xtilbero1"}, ""},
+        {"exe name", {}, {"TILBERO1.EXE"}, "program/TILBERO1.EXE"},
+        {"exe name, other case", {}, {"Tilbero1.Exe"}, "program/Tilbero1.Exe"},
+        {"bare name, upper case", {}, {"TILBERO1"}, "program/TILBERO1"},
+        {"the exe name before the bare one", {}, {"tilbero1", "tilbero1.exe"}, "program/tilbero1.exe"},
+        {"a folder is what is found", {}, {"tilbero1/"}, "program/tilbero1"},
+        {"near names do not count", {}, {"tilbero1.sh", "tilbero10", "tilbero1.exe.bak", "xtilbero1"}, ""},
+        // A sibling planted beside the user's data is never the one started.
+        {"planted in the data folder", {"TILBERO1.EXE", "tilbero1"}, {"tilbero1"}, "program/tilbero1"},
+        {"only in the data folder", {"TILBERO1.EXE", "tilbero1"}, {}, ""},
         {"nowhere", {}, {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder here, beside;
-        for (auto [folder, names] : {std::pair{&here, &c.here}, std::pair{&beside, &c.beside}})
+        TempFolder data, program;
+        for (auto [folder, names] : {std::pair{&data, &c.data}, std::pair{&program, &c.program}})
             for (const std::string& n : *names) {
                 if (n.back() == '/') fs::create_directory(*folder / n.substr(0, n.size() - 1));
                 else WriteStub(*folder / n, "stub");
             }
+        dos::SetDriveRoot(data.path().string());
         std::string expected;
-        if (c.expected.rfind("here/", 0) == 0) expected = (here / c.expected.substr(5)).string();
-        if (c.expected.rfind("beside/", 0) == 0) expected = (beside / c.expected.substr(7)).string();
-        EXPECT_EQ(shell::FindPageGenerator(here.path().string(), beside.path().string()), expected);
+        if (c.expected.rfind("program/", 0) == 0) expected = (program / c.expected.substr(8)).string();
+        EXPECT_EQ(shell::FindPageGenerator(program.path().string()), expected);
     }
-    TempFolder here;
-    WriteStub(here / "tilbero1", "stub");
-    EXPECT_EQ(shell::FindPageGenerator(here.path().string(), ""), (here / "tilbero1").string());
+    EXPECT_EQ(shell::FindPageGenerator(""), "");
 }
 
 TEST(PageGenerator, CheckedForReadingAndStarting) {
@@ -117,7 +116,8 @@ struct HandOff {
     std::string screenAtRestore;
 };
 
-HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepare = [] {}) {
+HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepare = [] {},
+                   const fs::path& programFolder = {}) {
     const std::string dump = (folder / "screen-at-restore").string();
     HandOff h;
     h.child = RunInChild([&] {
@@ -128,7 +128,7 @@ HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepar
         dos::OpenFiles().OpenForOutput(2, "index.htm");
         dos::OpenFiles().WriteLine(2, "<html>");
         prepare();
-        shell::StartPageGenerator();
+        shell::StartPageGenerator(programFolder.empty() ? folder.path().string() : programFolder.string());
     });
     h.screenAtRestore = ReadFile(dump);
     fs::remove(dump);
@@ -139,22 +139,32 @@ TEST(PageGenerator, HandOffStartsTheSiblingWithNoArgumentsInTheCurrentFolder) {
     struct Case {
         const char* name;
         std::string folder;  // the DOS current folder, "" for C:\ .
+        bool installed;      // the program lies in a folder of its own, not on drive C:
     };
-    for (Case c : {Case{"root", ""}, Case{"sub-folder", "\\Travail"}}) {
+    for (Case c : {Case{"root", "", false}, Case{"sub-folder", "\\Travail", false}, Case{"installed", "", true},
+                   Case{"installed, sub-folder", "\\Travail", true}}) {
         SCOPED_TRACE(c.name);
-        TempFolder drive;
+        TempFolder drive, install;
         fs::create_directory(drive / "Travail");
-        WriteStub(drive / "TILBERO1.EXE", "root");
-        WriteStub(drive / "Travail" / "tilbero1", "sub");
-        HandOff h = RunHandOff(drive, [&] {
-            if (!c.folder.empty()) dos::CurrentDrive().ChangeFolder(c.folder);
-        });
+        // Siblings planted in the data folders are never started.
+        WriteStub(drive / "Travail" / "tilbero1", "planted");
+        if (c.installed) {
+            WriteStub(drive / "TILBERO1.EXE", "planted");
+            WriteStub(install / "tilbero1", "installed");
+        } else {
+            WriteStub(drive / "TILBERO1.EXE", "root");
+        }
+        HandOff h = RunHandOff(
+            drive, [&] {
+                if (!c.folder.empty()) dos::CurrentDrive().ChangeFolder(c.folder);
+            },
+            c.installed ? install.path() : fs::path());
         ASSERT_TRUE(h.child.exited);
         EXPECT_EQ(h.child.status, 42);  // the sibling's own status
         EXPECT_EQ(h.child.err, "");
         fs::path where = c.folder.empty() ? drive.path() : drive / "Travail";
         EXPECT_EQ(ReadFile(where / "sibling-ran.txt"),
-                  std::string(c.folder.empty() ? "root" : "sub") + "\n0\n" + where.string() + "\n");
+                  std::string(c.installed ? "installed" : "root") + "\n0\n" + where.string() + "\n");
         // Open files were closed (their lines on disk) and the terminal
         // given back before the start; nothing was written on the screen.
         EXPECT_EQ(ReadFile(drive / "index.htm"), "<html>\r\n");

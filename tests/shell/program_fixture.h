@@ -32,11 +32,22 @@ protected:
         session_.reset();
         std::error_code ec;
         fs::remove_all(folder_, ec);
+        if (!install_.empty()) fs::remove_all(install_, ec);
     }
-    // Starts build/tilberon in the test's folder.
+    // An installed copy of build/tilberon in a folder of its own, with the
+    // given shell script as its sibling tilbero1; Start runs that copy.
+    void InstallWithSibling(const std::string& script) {
+        char pattern[] = "/tmp/tilberon-bin-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        install_ = pattern;
+        fs::copy_file(fs::path(TILBERON_BINARY_DIR) / "tilberon", install_ / "tilberon");
+        WriteFile(install_ / "tilbero1", script);
+        fs::permissions(install_ / "tilbero1", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    }
+    // Starts build/tilberon (or the installed copy) in the test's folder.
     pty_harness::PtySession& Start(int rows = 25, int cols = 80) {
         pty_harness::LaunchOptions options;
-        options.program = std::string(TILBERON_BINARY_DIR) + "/tilberon";
+        options.program = install_.empty() ? std::string(TILBERON_BINARY_DIR) + "/tilberon" : (install_ / "tilberon").string();
         options.workingDir = folder_.string();
         options.rows = rows;
         options.cols = cols;
@@ -53,6 +64,7 @@ protected:
         ASSERT_TRUE(session_->WaitForText("GEDCOM => CREATION DE SITE"));
     }
     fs::path folder_;
+    fs::path install_;
     std::unique_ptr<pty_harness::PtySession> session_;
 };
 

@@ -193,15 +193,20 @@ std::unique_ptr<PtySession> CreateSite(const std::string& program, const TempFol
 
 TEST(HandOffInTerminal, SiteCreationEndsInTheSiblingWhoseStatusIsTheProgramsOwn) {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is not built";
-    TempFolder folder;
-    WriteFile(folder / "tilbero1",
+    // Installed: the program and its sibling in a folder of their own.
+    TempFolder bin, folder;
+    fs::copy_file(kProgram, bin / "tilberon");
+    // The sibling starts with Ctrl+\\ and Ctrl+Z still ignored, so that
+    // neither typed during the hand-off can end or stop it.
+    WriteFile(bin / "tilbero1",
               "#!/bin/sh\n"
+              "kill -QUIT $$; kill -TSTP $$\n"
               "{ echo \"$#\"; pwd -P; stty -a | tr ' ' '\\n' | grep -x -e icanon -e -icanon -e echo -e -echo; } "
               "> sibling-ran.txt\n"
               "echo 'Tilbero1 au travail'\n"
               "exit 42\n");
-    chmod((folder / "tilbero1").c_str(), 0755);
-    auto s = CreateSite(kProgram, folder);
+    chmod((bin / "tilbero1").c_str(), 0755);
+    auto s = CreateSite((bin / "tilberon").string(), folder);
     ASSERT_TRUE(s);
     auto end = s->WaitExit();
     ASSERT_TRUE(end.has_value()) << s->ScreenText();
@@ -223,6 +228,9 @@ TEST(HandOffInTerminal, NoSiblingAnywhereEndsInFileNotFound) {
     // The program alone in a folder of its own: nothing beside it either.
     TempFolder bin, folder;
     fs::copy_file(kProgram, bin / "tilberon");
+    // One planted beside the data is never run.
+    WriteFile(folder / "tilbero1", "#!/bin/sh\ntouch planted-ran.txt\nexit 0\n");
+    chmod((folder / "tilbero1").c_str(), 0755);
     auto s = CreateSite((bin / "tilberon").string(), folder);
     ASSERT_TRUE(s);
     const std::string line = app::FatalMessageLine(dos::DosError(dos::kFileNotFound, "StartPageGenerator"));
@@ -242,6 +250,7 @@ TEST(HandOffInTerminal, NoSiblingAnywhereEndsInFileNotFound) {
     // Nothing the run made is lost.
     EXPECT_TRUE(fs::exists(folder / "site" / "index.htm"));
     EXPECT_TRUE(fs::exists(folder / "GEDCOM.GED"));
+    EXPECT_FALSE(fs::exists(folder / "planted-ran.txt"));
 }
 
 }  // namespace

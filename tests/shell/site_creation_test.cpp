@@ -18,12 +18,10 @@ protected:
         original_ = ReadFile(fs::path(TILBERON_SOURCE_DIR) / "examples" / "GEDCOM.GED");
         WriteFile(folder_ / "GEDCOM.GED", original_);
     }
-    // A stand-in page generator in the current folder: it records that it
-    // ran, its arguments and its folder, and ends with status 7.
+    // A stand-in page generator installed beside the program: it records
+    // that it ran, its arguments and its folder, and ends with status 7.
     void PlaceStubSibling() {
-        fs::path stub = folder_ / "tilbero1";
-        WriteFile(stub, "#!/bin/sh\necho \"args=$#\" > sibling.txt\npwd >> sibling.txt\nexit 7\n");
-        chmod(stub.c_str(), 0755);
+        InstallWithSibling("#!/bin/sh\necho \"args=$#\" > sibling.txt\npwd >> sibling.txt\nexit 7\n");
     }
     // From the menu through the dialog and the folder window up to the
     // verdict alert.
@@ -90,11 +88,11 @@ TEST_F(SiteCreation, AcceptedTreatmentRewritesTheGedcomAndHandsOver) {
     EXPECT_LT(i7, f2);
     EXPECT_LT(f2, f3);
     EXPECT_EQ(gedcom.find("forge   "), std::string::npos);  // trailing blanks gone
-    // Nothing but the site, the GEDCOM and the stub is left in the folder.
+    // Nothing but the site, the GEDCOM and what the sibling wrote is left in the folder.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"GEDCOM.GED", "sibling.txt", "site", "tilbero1"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GEDCOM.GED", "sibling.txt", "site"}));
 }
 
 TEST_F(SiteCreation, RefusalEndsWithStatusZeroAndTheGedcomAsItWas) {
