@@ -59,7 +59,54 @@ void AppendOne(std::string& out, ColourMode mode, video::Rgb c, bool back) {
 
 bool Equal(const char* a, const char* b) { return a && std::strcmp(a, b) == 0; }
 
+// The characters (code points) of a UTF-8 text.
+int Width(std::string_view text) {
+    int n = 0;
+    while (!text.empty()) {
+        text.remove_prefix(video::DecodeUtf8(text).length);
+        ++n;
+    }
+    return n;
+}
+
+// The first cols characters of a UTF-8 text.
+std::string_view Cut(std::string_view text, int cols) {
+    std::size_t bytes = 0;
+    for (int i = 0; i < cols && bytes < text.size(); ++i) bytes += video::DecodeUtf8(text.substr(bytes)).length;
+    return text.substr(0, bytes);
+}
+
 }  // namespace
+
+std::vector<std::string> WrapToWidth(std::string_view text, int cols) {
+    std::vector<std::string> lines;
+    if (cols <= 0) return lines;
+    std::string line;
+    int width = 0;
+    while (!text.empty()) {
+        std::size_t blank = text.find(' ');
+        std::string_view word = text.substr(0, blank);
+        text = blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1);
+        int w = Width(word);
+        if (width > 0 && width + 1 + w > cols) {
+            lines.push_back(std::move(line));
+            line.clear();
+            width = 0;
+        }
+        if (width > 0) {
+            line += ' ';
+            ++width;
+        }
+        if (w > cols - width) {
+            word = Cut(word, cols - width);
+            w = cols - width;
+        }
+        line += word;
+        width += w;
+    }
+    if (width > 0) lines.push_back(std::move(line));
+    return lines;
+}
 
 const char* const kTooSmallMessage = "Agrandissez le terminal à 80 × 25 au moins";
 
@@ -156,21 +203,16 @@ std::string FrameWriter::RenderTooSmall(int rows, int cols) {
     std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
     penKnown_ = false;
     cursorShown_ = false;
-    // The message, and the present size, each cut to the terminal's width.
-    std::string lines[2] = {kTooSmallMessage,
-                            "(actuellement " + std::to_string(cols) + " × " + std::to_string(rows) + ")"};
-    for (int i = 0; i < 2 && i < rows; ++i) {
+    // The message, then the present size, wrapped at blanks to the
+    // terminal's width (a word longer than a line is cut).
+    std::vector<std::string> lines = WrapToWidth(kTooSmallMessage, cols);
+    for (std::string& l : WrapToWidth("(actuellement " + std::to_string(cols) + " × " + std::to_string(rows) + ")", cols))
+        lines.push_back(std::move(l));
+    for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i) {
         out += "\x1b[";
         AppendNumber(out, i + 1);
         out += ";1H";
-        int width = 0;
-        std::string_view rest = lines[i];
-        while (!rest.empty() && width < cols) {
-            video::Utf8Step step = video::DecodeUtf8(rest);
-            out.append(rest.substr(0, step.length));
-            rest.remove_prefix(step.length);
-            ++width;
-        }
+        out += lines[static_cast<std::size_t>(i)];
     }
     known_ = true;
     tooSmall_ = true;

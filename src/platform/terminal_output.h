@@ -5,6 +5,8 @@
 
 #include <array>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "screen/screen.h"
 
@@ -43,6 +45,8 @@ void AppendColours(std::string& out, ColourMode mode, video::Rgb fore, video::Rg
 
 // The message shown in a terminal smaller than the screen.
 extern const char* const kTooSmallMessage;
+// A UTF-8 text broken at blanks into lines of at most cols characters.
+std::vector<std::string> WrapToWidth(std::string_view text, int cols);
 
 // Keeps a copy of what the terminal shows and gives the bytes that update
 // it: only the cells that differ, the border colour around the screen in a

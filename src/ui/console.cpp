@@ -35,7 +35,6 @@ void Color(int fore, int back) {
     S().back = back & 7;
 }
 
-void ColorFore(int fore) { S().fore = fore & 31; }
 
 void Print(const std::string& text) {
     Screen& s = S();

@@ -9,8 +9,6 @@ namespace ui {
 void Locate(int row, int col);
 // COLOR fore, back. fore 0-15, +16 blinks; back 0-7.
 void Color(int fore, int back);
-// COLOR fore: the background stays.
-void ColorFore(int fore);
 // PRINT text; : the text at the cursor in the current colours, no line end.
 // The cursor wraps to the next row after column 80, scrolling the screen up
 // past row 25 only when a further character needs the room.

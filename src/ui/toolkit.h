@@ -9,11 +9,10 @@
 namespace ui {
 
 constexpr int kMaxWindows = 10;
-constexpr int kMaxButtons = 50;
 constexpr int kMaxMenus = 10;
 constexpr int kMaxMenuItems = 20;
 
-// Creates the toolkit's tables (windows, buttons, menus), all empty.
+// Creates the toolkit's tables (windows, menus), all empty.
 void UiCreateTables();
 
 // Mouse.
@@ -56,12 +55,6 @@ void UiWindowRule(int row);
 // type 1: "◄ text ►" at that interior row and column; state 2 draws the
 // arrows in the highlight colour. Drawn only.
 void UiOpenButton(int handle, int state, const std::string& text, int row, int col, int row2, int col2, int type);
-
-// The current window's geometry (interior), for the toolkit's own parts.
-struct WindowGeometry {
-    int row1, col1, row2, col2;
-};
-WindowGeometry UiCurrentWindow();
 
 // Menu bar.
 void UiMenuReset();

@@ -1,4 +1,4 @@
-// The toolkit's tables of open windows and buttons (inside the toolkit).
+// The toolkit's table of open windows (inside the toolkit).
 #pragma once
 
 #include <array>
@@ -17,16 +17,9 @@ struct OpenWindow {
     std::vector<Cell> saved;
 };
 
-struct Button {
-    int window;      // handle of the window it lies in
-    int number;      // the caller's button number
-    int row, col1, col2;  // screen cells it covers
-};
-
 struct WindowTable {
     std::array<OpenWindow, kMaxWindows> windows;
     std::vector<int> order;  // handles, the current window last
-    std::vector<Button> buttons;
     void Reset();
     OpenWindow* Current();
 };

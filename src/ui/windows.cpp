@@ -69,7 +69,6 @@ WindowTable& Windows() {
 void WindowTable::Reset() {
     for (auto& w : windows) w = OpenWindow{};
     order.clear();
-    buttons.clear();
 }
 
 OpenWindow* WindowTable::Current() {
@@ -137,24 +136,15 @@ void UiCloseWindow(int handle) {
     std::size_t i = 0;
     for (int r = w.saveTop; r <= w.saveBottom; ++r)
         for (int c = w.saveLeft; c <= w.saveRight; ++c) s.at(r, c) = w.saved[i++];
-    auto& buttons = T().buttons;
-    buttons.erase(std::remove_if(buttons.begin(), buttons.end(), [handle](const Button& b) { return b.window == handle; }),
-                  buttons.end());
     auto& order = T().order;
     order.erase(std::remove(order.begin(), order.end(), handle), order.end());
     w = OpenWindow{};
 }
 
-WindowGeometry UiCurrentWindow() {
-    OpenWindow* w = T().Current();
-    if (!w) return WindowGeometry{1, 1, kRows, kCols};
-    return WindowGeometry{w->params.row1, w->params.col1, w->params.row2, w->params.col2};
-}
-
-void UiWindowPrint(int mode, const std::string& text) {
+// Every caller centres (mode 4), the one mode drawn.
+void UiWindowPrint(int /*mode*/, const std::string& text) {
     OpenWindow* w = T().Current();
     if (!w) return;
-    (void)mode;  // every caller centres (mode 4)
     Screen& s = M().screen();
     const WindowSpec& p = w->params;
     int height = p.row2 - p.row1 + 1;
@@ -188,9 +178,10 @@ void UiWindowRule(int row) {
     if (p.col2 + 1 <= kCols) s.at(r, p.col2 + 1) = Cell{cp437::kTeeLeft, attr};
 }
 
-void UiOpenButton(int handle, int state, const std::string& text, int row, int col, int row2, int col2, int type) {
-    (void)row2;
-    (void)col2;
+// The button's extent follows from its label; the caller's second corner
+// changes nothing. Clicks are tested by the callers on the screen cells.
+void UiOpenButton(int /*handle*/, int state, const std::string& text, int row, int col, int /*row2*/, int /*col2*/,
+                  int type) {
     OpenWindow* w = T().Current();
     if (!w || type != 1) return;
     const WindowSpec& p = w->params;
@@ -205,12 +196,6 @@ void UiOpenButton(int handle, int state, const std::string& text, int row, int c
         bool arrow = i == 0 || i + 1 == label.size();
         Put(s, r, c + static_cast<int>(i), static_cast<std::uint8_t>(label[i]), arrow ? arrows : attr);
     }
-    auto& buttons = T().buttons;
-    buttons.erase(std::remove_if(buttons.begin(), buttons.end(),
-                                 [&](const Button& b) { return b.window == T().order.back() && b.number == handle; }),
-                  buttons.end());
-    if (static_cast<int>(buttons.size()) < kMaxButtons)
-        buttons.push_back(Button{T().order.back(), handle, r, c, c + static_cast<int>(label.size()) - 1});
 }
 
 }  // namespace ui

@@ -244,11 +244,23 @@ TEST(FrameWriter, MessageInASmallerTerminalAndTheScreenBackAfterwards) {
         EXPECT_FALSE(vt.cursorVisible());
         EXPECT_EQ(writer.Render(s, 20, 70), "");
     }
-    {
-        VtScreen vt(5, 20);  // too narrow for the message: cut, never wrapped
-        vt.Feed(writer.Render(s, 5, 20));
-        EXPECT_EQ(vt.RowText(1), "Agrandissez le termi");
-        EXPECT_EQ(vt.Cell(3, 1).ch, U' ');
+    // Too narrow for the message: wrapped at blanks, nothing cut off.
+    struct Narrow {
+        int rows, cols;
+        std::vector<std::string> lines;
+    };
+    for (const Narrow& n : {Narrow{10, 40, {"Agrandissez le terminal à 80 × 25 au", "moins", "(actuellement 40 × 10)"}},
+                            Narrow{6, 20,
+                                   {"Agrandissez le", "terminal à 80 × 25", "au moins", "(actuellement 20 ×", "6)"}}}) {
+        SCOPED_TRACE(n.cols);
+        FrameWriter fresh(ColourMode::kTrueColour);
+        VtScreen vt(n.rows, n.cols);
+        vt.Feed(fresh.Render(s, n.rows, n.cols));
+        for (std::size_t i = 0; i < n.lines.size(); ++i) {
+            std::string row = vt.RowText(static_cast<int>(i) + 1);
+            EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), n.lines[i]);
+        }
+        EXPECT_EQ(vt.Cell(static_cast<int>(n.lines.size()) + 1, 1).ch, U' ');
     }
     VtScreen vt(25, 80);
     vt.Feed("\x1b[2J");
