@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building and testing TILBERON need are
-# installed: as root, installs the missing ones; otherwise prints the one
-# apt-get line that is needed and fails.
+# Makes sure that what building and testing TILBERON needs is there: the
+# commands and the libraries (through pkg-config) are looked for first, so
+# that any system that has them passes; only what is missing is then
+# installed from Debian's packages (as root), or named in the one apt-get
+# line to run.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tidy)
+# What is needed, each with the Debian package that brings it.
+commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy)
+modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev)
 
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
+for entry in "${commands[@]}"; do
+  command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry#*:}")
+done
+for entry in "${modules[@]}"; do
+  if ! command -v pkg-config >/dev/null 2>&1 || ! pkg-config --exists "${entry%%:*}"; then
+    missing+=("${entry#*:}")
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+if ! command -v apt-get >/dev/null 2>&1; then
+  echo "Missing (Debian package names): ${missing[*]}. Install their counterparts on this system." >&2
+  exit 1
+fi
 if [ "$(id -u)" -eq 0 ]; then
   echo "Installing: ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
