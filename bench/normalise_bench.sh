@@ -1,11 +1,11 @@
 #!/bin/bash
 # The normalisation against a durable copy of the same file.
 #
-#   bench/normalise_bench.sh [BUILD] [ROUNDS] [INDIVIDUALS]
+#   bench/normalise_bench.sh [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
 #
-# BUILD is the build folder (default build), ROUNDS the number of rounds
-# (default 7, at least 5), INDIVIDUALS the size of the generated file
-# (default 1000000: about 330 MB). The file is made once by gen_gedcom in
+# BUILD_DIR is the build folder (default build), INDIVIDUALS the size of the
+# generated file (default 1000000: about 330 MB), ROUNDS the number of rounds
+# (default 7, at least 5). The file is made once by gen_gedcom in
 # $BENCH_DIR (default /tmp/tilberon-bench) and kept for later runs.
 #
 # Each round runs, one after the other, with the input in the page cache
@@ -20,8 +20,8 @@
 set -euo pipefail
 
 build=${1:-build}
-rounds=${2:-7}
-individuals=${3:-1000000}
+individuals=${2:-1000000}
+rounds=${3:-7}
 work=${BENCH_DIR:-/tmp/tilberon-bench}
 normalise=$build/tilberon-normalise
 generate=$build/bench/gen_gedcom

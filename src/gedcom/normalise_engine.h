@@ -16,14 +16,13 @@
 // renamed over the target.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "gedcom/transform.h"
+#include "platform/host_file.h"
 
 namespace gedcom {
 
@@ -127,7 +126,7 @@ void RemoveLeftOverWorkFiles();
 int RemoveLeftOverWorkFiles(const std::string& hostFolder);
 
 // Tests put a failing write in place of write(2); nullptr restores it.
-using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+using WriteFunction = platform::WriteFunction;
 void SetWriteFunctionForTesting(WriteFunction write);
 
 }  // namespace gedcom

@@ -1,6 +1,5 @@
 // tilberon-normalise: the GEDCOM normalisation and the source check for
 // scripts, on the same engine as the program's menu.
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <exception>
 #include <string>
 
-#include "platform/text_lines.h"
 #include "gedcom/normalise_engine.h"
 #include "gedcom/source_products.h"
 #include "screen/cp437.h"
@@ -80,17 +78,7 @@ int Usage(const char* problem) {
 }
 
 int Check(const std::string& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw dos::DosError(errno == ENOENT ? dos::kFileNotFound : dos::ErrorFromErrno(errno), "OpenForInput");
-    platform::StreamLineReader reader(fd);
-    gedcom::HeaderScan scan;
-    try {
-        scan = gedcom::ScanHeader([&reader](std::string& line) { return reader.Next(line); });
-    } catch (...) {
-        close(fd);
-        throw;
-    }
-    close(fd);
+    const gedcom::HeaderScan scan = gedcom::ScanGedcomHeader(file);
     std::printf("%s\n%s\n", video::Cp437ToUtf8(scan.product).c_str(),
                 scan.versionFound ? gedcom::VerdictName(scan.verdict) : "NoVersionLine");
     return std::fflush(stdout) == 0 ? 0 : 1;

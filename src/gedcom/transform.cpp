@@ -122,8 +122,4 @@ RecordNumber ParseRecordNumber(std::string_view header, RecordKind kind) {
     return number;
 }
 
-std::string NumberDigits(const RecordNumber& number) {
-    return number.big ? number.digits : std::to_string(number.value);
-}
-
 }  // namespace gedcom

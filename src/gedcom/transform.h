@@ -89,7 +89,4 @@ struct RecordNumber {
 };
 RecordNumber ParseRecordNumber(std::string_view outputHeader, RecordKind kind);
 
-// The canonical decimal digits of a number ("0" for zero).
-std::string NumberDigits(const RecordNumber& number);
-
 }  // namespace gedcom
