@@ -22,6 +22,7 @@ using namespace pagegen_test;
 
 std::vector<fs::path> CorpusFiles() {
     std::vector<fs::path> files;
+    if (!fs::is_directory(TILBERON_CORPUS_DIR)) return files;
     for (const auto& e : fs::directory_iterator(TILBERON_CORPUS_DIR)) {
         std::string ext = e.path().extension().string();
         if (ext == ".ged" || ext == ".GED") files.push_back(e.path());
@@ -66,6 +67,10 @@ void CheckSite(const TempDrive& drive, const std::string& gedcom, const std::str
 
 class Corpus : public ::testing::Test {
 protected:
+    void SetUp() override {
+        if (!fs::is_directory(TILBERON_CORPUS_DIR))
+            GTEST_SKIP() << "no corpus in " << TILBERON_CORPUS_DIR << " (see README: The corpus)";
+    }
     static void SetUpTestSuite() {
         ASSERT_EQ(std::system("tidy -v >/dev/null 2>&1"), 0) << "Debian's tidy is needed: apt-get install tidy";
     }
