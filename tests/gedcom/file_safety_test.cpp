@@ -256,7 +256,9 @@ TEST_F(Command, StatusAndMessages) {
     Write(ged_, "0 HEAD\r\n1 SOUR Parent\xE8le\r\n2 VERS Version 2.5.1a 1999\r\n0 @3@ INDI\r\n0 @I1@ INDI\r\n");
     const std::string original = Read(ged_);
     EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);
-    EXPECT_EQ(out, "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n");
+    EXPECT_EQ(out, "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n"
+                   "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\n"
+                   "records renamed: 1\npointers renamed: 0\ntrailer: none\n");
     EXPECT_EQ(Read(ged_), original);
     EXPECT_EQ(Run(ged_ + " -o " + dir_ + "/OUT.GED", &out, &err), 0);
     EXPECT_EQ(Read(ged_), original);
@@ -270,6 +272,36 @@ TEST_F(Command, StatusAndMessages) {
     EXPECT_EQ(Run(dir_ + "/NONE.GED -o " + dir_ + "/X", &out, &err), 1);
     EXPECT_EQ(err, "tilberon-normalise: " + dir_ + "/NONE.GED: File not found\n");
     EXPECT_EQ(Run("--bad", &out, &err), 2);
+}
+
+// What --check says the rewrite would change.
+TEST_F(Command, CheckReportsTheChanges) {
+    struct Row {
+        std::string input, report;
+    } rows[] = {
+        {"0 HEAD\n1 CHAR ANSEL\n0 @12@ INDI\n1 FAMS @7@\n0 TRLR\n0 @7@ FAM\n1 HUSB @12@\n1 WIFE @3I@\n"
+         "0 @3I@ INDI\n0 @I3I@ NOTE\n",
+         "charset: ANSEL (1 CHAR ANSEL), folded as ANSEL in every line\nrecords renamed: 3\npointers renamed: 2\n"
+         "pointers kept: @3I@ (the new name clashes with @I3I@)\ntrailer: moved to the end\n"},
+        {"\xEF\xBB\xBF" "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
+         "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+        {"0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n0 TRLR\n",
+         "charset: UTF-8 (GEDCOM 7.0), nothing folded\nrecords renamed: 0\npointers renamed: 0\n"
+         "trailer: 2 found, written once at the end\n"},
+        {std::string("\xFF\xFE" "0\0 \0H\0E\0A\0D\0\n\0", 16),
+         "charset: UTF-16LE (byte-order mark), written as UTF-8 with 1 CHAR UTF-8, nothing folded\n"
+         "records renamed: 0\npointers renamed: 0\ntrailer: none\n"},
+        {"0 HEAD\n1 CHAR ANSI\n", "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first "
+                                  "1 CHAR ANSI, IBMPC or UTF-8 line\nrecords renamed: 0\npointers renamed: 0\ntrailer: none\n"},
+    };
+    for (const Row& r : rows) {
+        Write(ged_, r.input);
+        std::string out, err;
+        EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);
+        // After the product and verdict lines.
+        EXPECT_EQ(out.substr(out.find('\n', out.find('\n') + 1) + 1), r.report) << r.input;
+        EXPECT_EQ(Read(ged_), r.input);
+    }
 }
 
 TEST_F(Command, InterruptedRunRemovesItsTemporaryFile) {
@@ -303,6 +335,38 @@ TEST_F(Command, InterruptedRunRemovesItsTemporaryFile) {
         }
     }
     GTEST_SKIP() << "the command always finished before the signal";
+}
+
+}  // namespace
+
+namespace {
+
+// The original is kept once, beside it, before its first rewrite in place.
+TEST_F(Safety, OriginalKeptAsBakOnce) {
+    Write(ged_, kSample);
+    chmod(ged_.c_str(), 0640);
+    gedcom::NormaliseFile(ged_, dir_ + "/OUT.GED");
+    EXPECT_NE(access((dir_ + "/GEDCOM.BAK").c_str(), F_OK), 0) << "no backup when the input stays";
+    gedcom::NormaliseFile(ged_, ged_);
+    EXPECT_EQ(Read(dir_ + "/GEDCOM.BAK"), kSample);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/GEDCOM.BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A later rewrite leaves the first original alone.
+    Write(ged_, "0 HEAD\n0 @I9@ INDI\n");
+    gedcom::NormaliseFile(ged_, ged_);
+    EXPECT_EQ(Read(dir_ + "/GEDCOM.BAK"), kSample);
+    EXPECT_EQ(Read(ged_), "0 HEAD\r\n0 @I9@ INDI\r\n");
+    EXPECT_TRUE(WorkFiles(dir_).empty());
+    // Nor is one whose name differs only in case replaced.
+    const std::string other = dir_ + "/sub";
+    mkdir(other.c_str(), 0755);
+    Write(other + "/gedcom.ged", kSample);
+    Write(other + "/Gedcom.Bak", "older");
+    gedcom::NormaliseFile(other + "/gedcom.ged", other + "/gedcom.ged");
+    EXPECT_EQ(Read(other + "/Gedcom.Bak"), "older");
+    EXPECT_NE(access((other + "/gedcom.bak").c_str(), F_OK), 0);
+    EXPECT_EQ(Read(other + "/gedcom.ged"), kSampleOut);
 }
 
 }  // namespace
