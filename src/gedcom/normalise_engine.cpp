@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "gedcom/input_guard.h"
 #include "gedcom/record_index.h"
 #include "gedcom/slice_writer.h"
 #include "platform/dos_drive.h"
@@ -253,7 +254,10 @@ NormaliseSummary CheckFile(const std::string& inputPath) {
     if (fstat(in.get(), &st) != 0) dos::ThrowErrno(errno, "OpenForInput");
     platform::MappedFile map(in.get(), static_cast<std::size_t>(st.st_size), "ReadFile");
     NullSink sink;
-    return Run(map.view(), sink, nullptr, EngineOptions{}, &map);
+    MappedInputGuard guard(map.view());
+    NormaliseSummary summary = Run(map.view(), sink, nullptr, EngineOptions{}, &map);
+    if (guard.Faulted() || Changed(in.get(), st)) ThrowInputChanged();
+    return summary;
 }
 
 void SetWriteFunctionForTesting(WriteFunction write) { g_write = write; }
@@ -314,7 +318,18 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
         platform::MappedFile map(in.get(), static_cast<std::size_t>(inStat.st_size), "ReadFile");
         FileSink sink(out.get());
         NormaliseSummary summary;
-        summary = Run(map.view(), sink, observer, options, &map);
+        {
+            MappedInputGuard guard(map.view());
+            try {
+                summary = Run(map.view(), sink, observer, options, &map);
+            } catch (const dos::DosError&) {
+                // A write from pages that are gone fails (EFAULT) instead of faulting.
+                if (guard.Faulted() || Changed(in.get(), inStat)) ThrowInputChanged();
+                throw;
+            }
+            if (guard.Faulted()) ThrowInputChanged();
+        }
+        if (Changed(in.get(), inStat)) ThrowInputChanged();
 
         if (observer) observer->PhaseStarted(Phase::kCommitting, PhaseInfo{});
         mode_t mode = exists ? (targetStat.st_mode & 07777) : (0666 & ~CurrentUmask());

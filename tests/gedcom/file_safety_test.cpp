@@ -369,4 +369,110 @@ TEST_F(Safety, OriginalKeptAsBakOnce) {
     EXPECT_EQ(Read(other + "/gedcom.ged"), kSampleOut);
 }
 
+// Only a regular file is read: a FIFO, a device or a folder is refused at
+// once, never waited on.
+TEST_F(Safety, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(ged_.c_str(), 0644), 0);
+    mkdir((dir_ + "/DIR.GED").c_str(), 0755);
+    for (const std::string& path : {ged_, std::string("/dev/zero"), dir_ + "/DIR.GED"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(path, dir_ + "/OUT.GED"); }), dos::kPathFileAccessError);
+        EXPECT_EQ(CodeOf([&] { gedcom::CheckFile(path); }), dos::kPathFileAccessError);
+    }
+    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
+    EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+    EXPECT_TRUE(WorkFiles(dir_).empty());
+}
+
+// Changes the input when the writing begins, the index read.
+class ChangeOnWrite : public gedcom::ProgressObserver {
+public:
+    ChangeOnWrite(std::string path, std::function<void(const std::string&)> change)
+        : path_(std::move(path)), change_(std::move(change)) {}
+    void PhaseStarted(gedcom::Phase phase, const gedcom::PhaseInfo&) override {
+        if (phase == gedcom::Phase::kWritingHeader) change_(path_);
+    }
+
+private:
+    std::string path_;
+    std::function<void(const std::string&)> change_;
+};
+
+// An input that shrinks or is written to while it is read: "Device I/O
+// error", nothing replaced, no work file, no signal death.
+TEST_F(Safety, InputChangedWhileRead) {
+    const std::string original = Big(100000);  // about 7 MB
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool inPlace;
+    } rows[] = {
+        {"shrunk to half", [](const std::string& p) { (void)!truncate(p.c_str(), 3 << 20); }, true},
+        {"shrunk to nothing", [](const std::string& p) { (void)!truncate(p.c_str(), 0); }, false},
+        {"written to",
+         [](const std::string& p) {
+             usleep(20000);
+             int fd = open(p.c_str(), O_WRONLY);
+             (void)!pwrite(fd, "X", 1, 100);
+             close(fd);
+         },
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Write(ged_, original);
+        unlink((dir_ + "/GEDCOM.BAK").c_str());
+        for (unsigned threads : {1u, 4u}) {
+            Write(ged_, original);
+            ChangeOnWrite observer(ged_, r.change);
+            gedcom::EngineOptions options;
+            options.threads = threads;
+            const std::string target = r.inPlace ? ged_ : dir_ + "/OUT.GED";
+            EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, target, &observer, options); }), dos::kDeviceIoError);
+            EXPECT_NE(Read(ged_).substr(0, 16), "0 HEAD\r\n1 SOUR X") << "not replaced by a rewrite";
+            EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+            EXPECT_TRUE(WorkFiles(dir_).empty());
+        }
+    }
+}
+
+// The command on a FIFO, and on an input that shrinks under it.
+TEST_F(Command, RefusesWhatIsNoFileAndSaysWhenTheInputChanged) {
+    ASSERT_EQ(mkfifo(ged_.c_str(), 0644), 0);
+    for (const std::string& args : {ged_, "--check " + ged_}) {
+        // (Under a time limit: a FIFO opened for reading would wait for a writer.)
+        int rc = std::system(("timeout 10 " + Binary() + " " + args + " 2>" + dir_ + "/e.txt").c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
+        EXPECT_EQ(Read(dir_ + "/e.txt"), "tilberon-normalise: " + ged_ + ": Path/File access error\n");
+    }
+    unlink(ged_.c_str());
+    const std::string original = Big(1000000);
+    Write(ged_, original);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open((dir_ + "/e.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execl(Binary().c_str(), "tilberon-normalise", ged_.c_str(), "-o", (dir_ + "/OUT.GED").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string temp = dir_ + "/.tilberon-" + std::to_string(child) + ".tmp";
+    bool seen = false;
+    for (int i = 0; i < 100000 && !seen; ++i) {
+        struct stat st;
+        seen = stat(temp.c_str(), &st) == 0;
+        if (!seen) usleep(100);
+    }
+    (void)!truncate(ged_.c_str(), 1000);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the command finished before the input shrank";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read(dir_ + "/e.txt"), "tilberon-normalise: " + ged_ + ": input changed while being read\n");
+    EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+    EXPECT_TRUE(WorkFiles(dir_).empty());
+}
+
 }  // namespace
