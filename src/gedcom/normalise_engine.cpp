@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "gedcom/input_guard.h"
 #include "gedcom/record_index.h"
 #include "gedcom/slice_writer.h"
 #include "platform/dos_drive.h"
@@ -74,6 +78,85 @@ mode_t CurrentUmask() {
 
 std::string WorkFileName() { return ".tilberon-" + std::to_string(getpid()) + ".tmp"; }
 
+// The input is no longer what was opened: another size or time of change.
+bool Changed(int fd, const struct stat& before) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) return true;
+    return now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
+}
+
+[[noreturn]] void ThrowInputChanged() { throw dos::DosError(dos::kDeviceIoError, kInputChanged); }
+
+// The name of the backup of a file: its stem and "BAK", in the case of the
+// stem (GEDCOM.GED gives GEDCOM.BAK, gedcom.ged gives gedcom.bak).
+std::string BackupName(const std::string& name) {
+    std::string stem = name.substr(0, name.rfind('.'));
+    bool lower = std::any_of(stem.begin(), stem.end(), [](unsigned char ch) { return std::islower(ch); });
+    return stem + (lower ? ".bak" : ".BAK");
+}
+
+// A file of that name in the folder, whatever its case (DOS does not tell them apart).
+bool ExistsInAnyCase(const std::string& folder, const std::string& name) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) return false;
+    while (dirent* e = readdir(dir.get()))
+        if (strcasecmp(e->d_name, name.c_str()) == 0) return true;
+    return false;
+}
+
+// Keeps the original beside it before its first rewrite, written as safely
+// as the rewrite: to the work file, flushed, then linked under the backup's
+// name, which never replaces an existing backup (it holds an older original).
+void KeepBackup(int in, const struct stat& inStat, const std::string& target, const std::string& folder,
+                const std::string& temp) {
+    const std::string::size_type slash = target.rfind('/');
+    const std::string backup = BackupName(slash == std::string::npos ? target : target.substr(slash + 1));
+    if (ExistsInAnyCase(folder, backup)) return;
+    platform::FileDescriptor out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!out.valid()) platform::ThrowOpenError(errno, temp, "OpenForOutput");
+    struct Remove {
+        const std::string& path;
+        ~Remove() { unlink(path.c_str()); }
+    } remove{temp};
+    off_t at = 0;
+    const off_t size = inStat.st_size;
+    while (at < size) {
+        ssize_t n = copy_file_range(in, &at, out.get(), nullptr, static_cast<std::size_t>(size - at), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) continue;
+        if (n == 0) ThrowInputChanged();  // shorter than it was
+        if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL)
+            dos::ThrowErrno(errno, "WriteFile");
+        // No copy in the kernel here: through a buffer.
+        std::unique_ptr<char[]> buffer(new char[1 << 20]);
+        while (at < size) {
+            ssize_t r = pread(in, buffer.get(), 1 << 20, at);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) dos::ThrowErrno(errno, "ReadFile");
+            if (r == 0) ThrowInputChanged();
+            if (int err = platform::WriteAll(out.get(), buffer.get(), static_cast<std::size_t>(r), g_write))
+                dos::ThrowErrno(err, "WriteFile");
+            at += r;
+        }
+    }
+    if (Changed(in, inStat)) ThrowInputChanged();
+    if (fchmod(out.get(), inStat.st_mode & 07777) != 0) dos::ThrowErrno(errno, "CloseFile");
+    if (geteuid() == 0) (void)!fchown(out.get(), inStat.st_uid, inStat.st_gid);
+    if (fsync(out.get()) != 0) dos::ThrowErrno(errno, "CloseFile");
+    if (out.Close() != 0) dos::ThrowErrno(errno, "CloseFile");
+    const std::string path = folder + "/" + backup;
+    if (link(temp.c_str(), path.c_str()) != 0) {
+        if (errno == EEXIST) return;
+        // A file system without hard links: renamed, once more sure that no backup is there.
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) dos::ThrowErrno(errno, "RenameFile");
+        if (ExistsInAnyCase(folder, backup)) return;
+        if (rename(temp.c_str(), path.c_str()) != 0) dos::ThrowErrno(errno, "RenameFile");
+    }
+    platform::FileDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) (void)fsync(dir.get());
+}
+
 }  // namespace
 
 std::string RecordKeyOf(std::string_view record, RecordKind kind) {
@@ -81,13 +164,44 @@ std::string RecordKeyOf(std::string_view record, RecordKind kind) {
     Line line;
     std::string scratch;
     if (!scanner.Next(line)) return RecordKey("", kind);
-    return RecordKey(TransformLine(LineText(line, scratch), false), kind);
+    return RecordKey(TransformLine(LineText(line, scratch), Folding::kNone), kind);
 }
+
+namespace {
+
+class NullSink : public OutputSink {
+public:
+    void Write(const char*, std::size_t) override {}
+};
+
+// The character set decided, a UTF-16 text decoded, then the two passes.
+// map, when given, holds input and is told how it is read.
+NormaliseSummary Run(std::string_view input, OutputSink& out, ProgressObserver* observer, const EngineOptions& options,
+                     const platform::MappedFile* map) {
+    const CharsetDecision decision = DecideCharset(input);
+    std::string decoded;
+    std::string_view text = input;
+    if (decision.utf16()) {
+        if (map) map->Advise(MADV_SEQUENTIAL);
+        decoded = DecodeUtf16File(input, decision.charset == SourceCharset::kUtf16Be);
+        text = decoded;
+        if (map) map->Advise(MADV_DONTNEED);
+    } else if (map) {
+        map->Advise(MADV_SEQUENTIAL);
+    }
+    engine::Index ix = engine::BuildIndex(text, decision.folding(), observer, options);
+    if (map && !decision.utf16()) map->Advise(MADV_NORMAL);
+    NormaliseSummary summary = engine::WriteNormalised(text, ix, out, observer, options);
+    summary.charset = decision.charset;
+    summary.charsetReason = decision.reason;
+    return summary;
+}
+
+}  // namespace
 
 NormaliseSummary NormaliseText(std::string_view input, OutputSink& out, ProgressObserver* observer,
                                const EngineOptions& options) {
-    engine::Index ix = engine::BuildIndex(input, observer, options);
-    return engine::WriteNormalised(input, ix, out, observer, options);
+    return Run(input, out, observer, options, nullptr);
 }
 
 std::string NormaliseToString(std::string_view input, const EngineOptions& options) {
@@ -134,6 +248,18 @@ void RemoveLeftOverWorkFiles() {
     if (failure != 0) throw dos::DosError(dos::kFileNotFound, "DeleteWorkFile");
 }
 
+NormaliseSummary CheckFile(const std::string& inputPath) {
+    platform::FileDescriptor in = platform::OpenRegularFile(inputPath, "OpenForInput");
+    struct stat st;
+    if (fstat(in.get(), &st) != 0) dos::ThrowErrno(errno, "OpenForInput");
+    platform::MappedFile map(in.get(), static_cast<std::size_t>(st.st_size), "ReadFile");
+    NullSink sink;
+    MappedInputGuard guard(map.view());
+    NormaliseSummary summary = Run(map.view(), sink, nullptr, EngineOptions{}, &map);
+    if (guard.Faulted() || Changed(in.get(), st)) ThrowInputChanged();
+    return summary;
+}
+
 void SetWriteFunctionForTesting(WriteFunction write) { g_write = write; }
 
 NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& outputPath, ProgressObserver* observer,
@@ -170,6 +296,15 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
     RemoveLeftOverWorkFiles(folder);
     const std::string temp = folder + "/" + WorkFileName();
     platform::RegisterTempFile(temp);
+    // Rewritten in place: the original is kept first.
+    if (exists && targetStat.st_dev == inStat.st_dev && targetStat.st_ino == inStat.st_ino) {
+        try {
+            KeepBackup(in.get(), inStat, target, folder, temp);
+        } catch (...) {
+            platform::UnregisterTempFile();
+            throw;
+        }
+    }
     platform::FileDescriptor out(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (out.get() < 0 && errno == EEXIST && unlink(temp.c_str()) == 0)
         out.Reset(open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -181,11 +316,20 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
 
     try {
         platform::MappedFile map(in.get(), static_cast<std::size_t>(inStat.st_size), "ReadFile");
-        map.Advise(MADV_SEQUENTIAL);
-        engine::Index ix = engine::BuildIndex(map.view(), observer, options);
-        map.Advise(MADV_NORMAL);
         FileSink sink(out.get());
-        NormaliseSummary summary = engine::WriteNormalised(map.view(), ix, sink, observer, options);
+        NormaliseSummary summary;
+        {
+            MappedInputGuard guard(map.view());
+            try {
+                summary = Run(map.view(), sink, observer, options, &map);
+            } catch (const dos::DosError&) {
+                // A write from pages that are gone fails (EFAULT) instead of faulting.
+                if (guard.Faulted() || Changed(in.get(), inStat)) ThrowInputChanged();
+                throw;
+            }
+            if (guard.Faulted()) ThrowInputChanged();
+        }
+        if (Changed(in.get(), inStat)) ThrowInputChanged();
 
         if (observer) observer->PhaseStarted(Phase::kCommitting, PhaseInfo{});
         mode_t mode = exists ? (targetStat.st_mode & 07777) : (0666 & ~CurrentUmask());

@@ -20,7 +20,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "gedcom/source_charset.h"
 #include "gedcom/transform.h"
 #include "platform/host_file.h"
 
@@ -97,6 +99,20 @@ struct NormaliseSummary {
     std::string highestFamily;
     bool charsetDeclared = false;
     std::uint64_t bytesWritten = 0;
+    // The character set decided from the header, and on what.
+    SourceCharset charset = SourceCharset::kByLine;
+    std::string charsetReason;
+    std::uint64_t renamedRecords = 0;   // headers that got their "I" or "F"
+    std::uint64_t renamedPointers = 0;  // pointers that followed them
+    // Renamings whose pointers stay as they are: the old identifier, and the
+    // identifier of another record that the new name would clash with.
+    struct Clash {
+        std::string id, existing;
+    };
+    std::vector<Clash> clashes;
+    std::uint64_t trailers = 0;  // trailer lines in the input (one is written, last)
+    // A trailer was not the input's last line, or its block is not written last.
+    bool trailerMoved = false;
 };
 
 // The normalised form of a text held in memory.
@@ -110,8 +126,19 @@ std::string NormaliseToString(std::string_view input, const EngineOptions& optio
 // was, the temporary file is removed, and a dos::DosError is thrown: "File
 // not found" for a missing input, "Path/File access error" for an output
 // without write permission (by its mode bits, also for root), "Disk full"...
+//
+// Rewritten in place (the input is the output), the original is first kept
+// beside it under its stem and "BAK" (GEDCOM.BAK), unless a file of that
+// name exists: that one holds an older original and is never replaced.
+// An input that changes while it is read (shrunk, written to) gives "Device
+// I/O error" under the operation kInputChanged, nothing replaced.
+constexpr const char* kInputChanged = "InputChanged";
 NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& outputPath,
                                ProgressObserver* observer = nullptr, const EngineOptions& options = {});
+
+// What normalising the file would do, without writing anything (the
+// summary of NormaliseFile). Throws dos::DosError as NormaliseFile does.
+NormaliseSummary CheckFile(const std::string& inputPath);
 
 // The temporary files of this program are named ".tilberon-" + process id
 // + ".tmp": no DOS name can begin with a dot.

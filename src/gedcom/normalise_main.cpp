@@ -34,7 +34,13 @@ const char kUsage[] =
     "\n"
     "--check prints two lines: the product text (as UTF-8) and the verdict,\n"
     "Untested, Compatible, NotWorking or NeedsTreatment, or NoVersionLine when\n"
-    "the header names no version.\n";
+    "the header names no version; then what the rewrite would change: the\n"
+    "character set decided and how lines are folded, the records renamed, the\n"
+    "pointers renamed with them, each renaming whose pointers are kept because\n"
+    "its new name is taken, and where the trailer goes.\n"
+    "\n"
+    "A file rewritten in place is first kept beside it as its stem and .BAK\n"
+    "(GEDCOM.BAK), unless that file exists already.\n";
 
 // Prints when each phase ends, in seconds from the start.
 class Timing : public gedcom::ProgressObserver {
@@ -77,10 +83,41 @@ int Usage(const char* problem) {
     return 2;
 }
 
+// What the rewrite would do to the file, line by line.
+void PrintChanges(const gedcom::NormaliseSummary& s) {
+    using gedcom::SourceCharset;
+    const char* name = gedcom::CharsetName(s.charset);
+    switch (s.charset) {
+        case SourceCharset::kUtf8:
+            std::printf("charset: UTF-8 (%s), nothing folded\n", s.charsetReason.c_str());
+            break;
+        case SourceCharset::kUtf16Le:
+        case SourceCharset::kUtf16Be:
+            std::printf("charset: %s (%s), written as UTF-8 with 1 CHAR UTF-8, nothing folded\n", name,
+                        s.charsetReason.c_str());
+            break;
+        case SourceCharset::kAnsel:
+        case SourceCharset::kByLine:
+            std::printf("charset: %s (%s), folded as %s %s\n", name, s.charsetReason.c_str(),
+                        s.charset == SourceCharset::kAnsel ? "ANSEL" : "Windows ANSI",
+                        s.charsetDeclared ? "up to the first 1 CHAR ANSI, IBMPC or UTF-8 line" : "in every line");
+            break;
+    }
+    std::printf("records renamed: %llu\n", static_cast<unsigned long long>(s.renamedRecords));
+    std::printf("pointers renamed: %llu\n", static_cast<unsigned long long>(s.renamedPointers));
+    for (const auto& clash : s.clashes)
+        std::printf("pointers kept: @%s@ (the new name clashes with @%s@)\n", clash.id.c_str(), clash.existing.c_str());
+    if (s.trailers == 0) std::printf("trailer: none\n");
+    else if (s.trailers > 1) std::printf("trailer: %llu found, written once at the end\n", static_cast<unsigned long long>(s.trailers));
+    else std::printf("trailer: %s\n", s.trailerMoved ? "moved to the end" : "last already");
+}
+
 int Check(const std::string& file) {
     const gedcom::HeaderScan scan = gedcom::ScanGedcomHeader(file);
+    const gedcom::NormaliseSummary changes = gedcom::CheckFile(file);
     std::printf("%s\n%s\n", video::Cp437ToUtf8(scan.product).c_str(),
                 scan.versionFound ? gedcom::VerdictName(scan.verdict) : "NoVersionLine");
+    PrintChanges(changes);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -124,7 +161,8 @@ int main(int argc, char** argv) {
         gedcom::NormaliseFile(input, haveOutput ? output : input, timing ? &observer : nullptr);
         return 0;
     } catch (const dos::DosError& e) {
-        // A failure to open the input names the input.
+        // A failure to open or read the input names the input.
+        if (e.operation() == gedcom::kInputChanged) return Fail(input, "input changed while being read");
         if (e.operation() == "OpenForInput") current = input;
         return Fail(current, e.what());
     } catch (const std::exception& e) {

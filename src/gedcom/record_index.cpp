@@ -33,21 +33,38 @@ void AddLines(Rec& r, std::uint64_t lines) {
 }
 
 
-// but the line end is needed, else the transformed text in buffer.
-std::string_view OutputForm(std::string_view text, std::string_view t, bool fold, std::string& buffer, bool* changed) {
-    *changed = (fold && HasFoldableByte(t)) || HeaderFixLetter(t) != 0;
-    if (!*changed) return t;
+}  // namespace
+
+LineOut OutputForm(std::string_view in, const Line& line, std::string_view text, Folding folding, std::string& buffer) {
+    std::string_view t = TrimBlanks(text);
+    const bool fold = folding != Folding::kNone && HasFoldableByte(t);
+    // A continued line keeps its blanks: only asked when it has some to lose.
+    bool continued = false;
+    if ((t.size() != text.size() || fold) && HasLevelAboveZero(text))
+        continued = IsConcLine(line.next, in.data() + in.size());
+    std::string_view base = continued ? text : t;
+    LineOut out;
+    if (!fold && HeaderFixLetter(base) == 0) {
+        out.text = base;
+        out.same = base.size() == text.size();
+        return out;
+    }
     buffer.resize(MaxTransformedSize(text.size()));
-    buffer.resize(TransformLine(text, fold, buffer.data()));
-    return buffer;
+    buffer.resize(TransformLine(text, fold ? folding : Folding::kNone, continued, buffer.data(), &out.letter));
+    out.text = buffer;
+    return out;
 }
 
-void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progress) {
+namespace {
+
+void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress) {
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
     c.charset = kNowhere;
     c.recs.clear();
     c.big.clear();
+    c.trailers.clear();
+    c.xrefs.clear();
     for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
     const char* base = in.data();
     LineScanner scanner(base + c.begin, base + c.end);
@@ -84,24 +101,32 @@ void ScanChunk(std::string_view in, Chunk& c, std::atomic<std::uint64_t>* progre
     while (scanner.Next(line)) {
         ++lines;
         std::string_view text = LineText(line, scratch);
-        std::string_view t = TrimBlanks(text);
-        bool clean = !line.hasNul && line.EndsWithCrLf() && t.size() == text.size();
         const std::uint64_t offset = static_cast<std::uint64_t>(line.begin - base);
-        if (!declared && !t.empty() && t[0] == '1' && DeclaresCharset(t)) {
+        if (!declared && !text.empty() && text[0] == '1' && DeclaresCharset(TrimBlanks(text))) {
             declared = true;
             c.charset = offset;
         }
-        const bool fold = !declared;
-        bool changed;
-        std::string_view out = OutputForm(text, t, fold, header, &changed);
-        if (changed) clean = false;
+        const LineOut lo = OutputForm(in, line, text, declared ? Folding::kNone : folding, header);
+        const std::string_view out = lo.text;
+        bool clean = !line.hasNul && line.EndsWithCrLf() && lo.same;
         RecordKind kind = RecordKindOf(out);
+        if (kind == RecordKind::kNone && out.size() > 2 && out[0] == '0') {
+            // The trailer is written once, at the end; the identifiers of
+            // other records are looked at when pointers are renamed.
+            if (IsTrailer(out)) {
+                c.trailers.push_back(offset);
+                clean = false;
+            } else if (out[2] == '@' && !XrefOf(out).empty()) {
+                c.xrefs.push_back(offset);
+            }
+        }
         if (kind != RecordKind::kNone) {
             finish(offset);
             inRecord = true;
             rec = Rec{};
             rec.start = offset;
             if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
+            if (lo.letter) rec.flags |= kRenamedFlag;
             recLines = 0;
             recClean = true;
             RecordNumber number = ParseRecordNumber(out, kind);
@@ -136,16 +161,17 @@ std::uint64_t CharsetInHeader(std::string_view in) {
         std::string_view text = LineText(line, scratch);
         std::string_view t = TrimBlanks(text);
         if (DeclaresCharset(t)) return static_cast<std::uint64_t>(line.begin - in.data());
-        bool changed;
-        if (RecordKindOf(OutputForm(text, t, true, buffer, &changed)) != RecordKind::kNone) return kNowhere;
+        if (RecordKindOf(OutputForm(in, line, text, Folding::kWindowsAnsi, buffer).text) != RecordKind::kNone)
+            return kNowhere;
     }
     return kNowhere;
 }
 
 }  // namespace
 
-Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOptions& options) {
+Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observer, const EngineOptions& options) {
     Index ix;
+    ix.folding = folding;
     const unsigned threads = ThreadCount(options, in.size());
     std::uint64_t chunkBytes = options.chunkBytes
                                    ? options.chunkBytes
@@ -159,8 +185,9 @@ Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOp
         b = ix.chunks.back().end;
         if (in.empty()) break;
     }
-    const std::uint64_t charsetInHeader = CharsetInHeader(in);
-    for (Chunk& c : ix.chunks) c.declaredAtStart = charsetInHeader < c.begin;
+    // Nothing folded: as if the first line stopped the folding.
+    const std::uint64_t charsetInHeader = folding == Folding::kNone ? 0 : CharsetInHeader(in);
+    for (Chunk& c : ix.chunks) c.declaredAtStart = folding == Folding::kNone || charsetInHeader < c.begin;
 
     // Read the chunks; the observer hears of each record in input order.
     std::atomic<std::uint64_t> progress{0};
@@ -174,7 +201,7 @@ Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOp
     if (observer) observer->PhaseStarted(Phase::kReading, PhaseInfo{});
     InOrder(
         ix.chunks.size(), threads, ix.chunks.size(),
-        [&](std::size_t i) { ScanChunk(in, ix.chunks[i], &progress); },
+        [&](std::size_t i) { ScanChunk(in, ix.chunks[i], folding, &progress); },
         [&](std::size_t i) {
             const Chunk& c = ix.chunks[i];
             if (observer) {
@@ -208,7 +235,7 @@ Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOp
             again.push_back(i);
         }
     InOrder(
-        again.size(), threads, again.size(), [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], nullptr); },
+        again.size(), threads, again.size(), [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr); },
         [](std::size_t) {}, [] {});
 
     // Join the chunks: the lines at the start of a chunk belong to the record
@@ -228,7 +255,12 @@ Index BuildIndex(std::string_view in, ProgressObserver* observer, const EngineOp
         std::uint64_t bigBase = ix.big.size();
         for (std::string& d : c.big) ix.big.push_back(std::move(d));
         c.big.clear();
+        ix.trailers.insert(ix.trailers.end(), c.trailers.begin(), c.trailers.end());
+        ix.xrefs.insert(ix.xrefs.end(), c.xrefs.begin(), c.xrefs.end());
+        std::vector<std::uint64_t>().swap(c.trailers);
+        std::vector<std::uint64_t>().swap(c.xrefs);
         for (Rec& r : c.recs) {
+            if (r.renamed()) ++ix.renamed;
             if (r.big()) r.number += bigBase;
             int k = r.family() ? 1 : 0;
             ++ix.counts[k];

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gedcom/pointer_renames.h"
 #include "gedcom/record_order.h"
 #include "gedcom/work_sharing.h"
 #include "platform/text_lines.h"
@@ -96,8 +97,11 @@ struct SliceOut {
     };
     std::vector<Begun> begun;
 
+    std::uint64_t pointers = 0;  // pointers renamed
+
     void Clear() {
         used = 0;
+        pointers = 0;
         pieces.clear();
         begun.clear();
     }
@@ -122,12 +126,13 @@ struct SliceOut {
 class SliceWriter {
 public:
     // copy: every byte into the slice's buffer, none left in the input.
-    SliceWriter(std::string_view in, std::uint64_t charset, SliceOut& out, bool copy = false)
-        : in_(in), charset_(charset), out_(out), direct_(copy ? SIZE_MAX : kDirect) {}
+    SliceWriter(std::string_view in, const Index& ix, const Renames& renames, SliceOut& out, bool copy = false)
+        : in_(in), charset_(ix.charset), folding_(ix.folding), renames_(renames.empty() ? nullptr : &renames),
+          out_(out), direct_(copy ? SIZE_MAX : kDirect) {}
 
     void Range(const Rec& r, std::uint64_t from, std::uint64_t to) {
         const char* base = in_.data();
-        if (r.clean()) {
+        if (r.clean() && !renames_) {
             Span(base + from, to - from);
             return;
         }
@@ -136,9 +141,19 @@ public:
         Line line;
         while (scanner.Next(line)) {
             std::string_view text = LineText(line, scratch_);
-            bool fold = static_cast<std::uint64_t>(line.begin - base) < charset_;
+            const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
+            std::string_view t = TrimBlanks(text);
+            const bool fold = before && folding_ != Folding::kNone && HasFoldableByte(t);
+            const bool continued = (t.size() != text.size() || fold) && HasLevelAboveZero(text) &&
+                                   IsConcLine(line.next, base + in_.size());
             char* o = out_.Reserve(MaxTransformedSize(text.size()) + 2);
-            std::size_t n = TransformLine(text, fold, o);
+            std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
+            if (IsTrailer(std::string_view(o, n))) continue;  // written once, at the end
+            if (renames_) {
+                std::size_t m = renames_->Apply(o, n);
+                if (m != n) ++out_.pointers;
+                n = m;
+            }
             o[n] = '\r';
             o[n + 1] = '\n';
             out_.Commit(n + 2);
@@ -172,6 +187,8 @@ private:
 
     std::string_view in_;
     std::uint64_t charset_;
+    Folding folding_;
+    const Renames* renames_;
     SliceOut& out_;
     std::size_t direct_;
     std::string scratch_;
@@ -179,10 +196,10 @@ private:
     std::size_t spanSize_ = 0;
 };
 
-void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position from, Position to, SliceOut& out,
-                  bool observed) {
+void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const Order& o, Position from, Position to,
+                  SliceOut& out, bool observed) {
     out.Clear();
-    SliceWriter writer(in, ix.charset, out);
+    SliceWriter writer(in, ix, rn, out);
     const std::size_t last = std::min(to.item, o.items.size() - 1);
     for (std::size_t i = from.item; i <= last && i < o.items.size(); ++i) {
         const Rec& r = *o.items[i];
@@ -200,13 +217,13 @@ void ProduceSlice(std::string_view in, const Index& ix, const Order& o, Position
 // The same for an input larger than the memory can hold: the slice, a
 // large one, is gathered in one pass over the input in input order (the
 // pages read once, in order), then put in output order.
-void ProduceWindow(std::string_view in, const Index& ix, const Order& o, const std::vector<std::uint32_t>& itemOf,
-                   Position from, Position to, SliceOut& out, bool observed) {
+void ProduceWindow(std::string_view in, const Index& ix, const Renames& rn, const Order& o,
+                   const std::vector<std::uint32_t>& itemOf, Position from, Position to, SliceOut& out, bool observed) {
     out.Clear();
     const std::size_t first = from.item, last = std::min(to.item, o.items.size() - 1);
     if (first > last) return;
     std::vector<std::pair<std::size_t, std::size_t>> spans(last - first + 1, {0, 0});
-    SliceWriter writer(in, ix.charset, out, true);
+    SliceWriter writer(in, ix, rn, out, true);
     auto produce = [&](std::size_t i, const Rec& r) {
         std::uint64_t a = i == from.item ? from.offset : r.start;
         std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
@@ -271,6 +288,8 @@ std::uint64_t MemoryBudget() {
 NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sink, ProgressObserver* observer,
                                  const EngineOptions& options) {
     unsigned threads = ThreadCount(options, in.size());
+    const Renames rn = ResolveRenames(in, ix);
+    std::uint64_t pointers = 0;
     // Larger than the memory (with the index beside it): gathered in large
     // slices, each in one pass over the input.
     std::uint64_t records = ix.counts[0] + ix.counts[1];
@@ -332,8 +351,8 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     InOrder(
         slices, threads, window,
         [&](std::size_t s) {
-            if (windows) ProduceWindow(in, ix, o, itemOf, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
-            else ProduceSlice(in, ix, o, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
+            if (windows) ProduceWindow(in, ix, rn, o, itemOf, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
+            else ProduceSlice(in, ix, rn, o, cuts[s], cuts[s + 1], ring[s % ring.size()], observer);
         },
         [&](std::size_t s) {
             // Tell the observer of the records that begin in this slice.
@@ -356,6 +375,7 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
             }
             // Small pieces are gathered, so that the sink sees large writes.
             const SliceOut& out = ring[s % ring.size()];
+            pointers += out.pointers;
             for (const SliceOut::Piece& p : out.pieces) {
                 const char* data = p.external ? p.external : out.buf.get() + p.offset;
                 if (p.size >= kSmall) {
@@ -370,6 +390,14 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
             }
         },
         [] {});
+    // The trailer, once, as the last line.
+    if (!ix.trailers.empty()) {
+        constexpr std::string_view kTrailer = "0 TRLR\r\n";
+        if (staged + kTrailer.size() > kStage) flushStage();
+        std::memcpy(stage.get() + staged, kTrailer.data(), kTrailer.size());
+        staged += kTrailer.size();
+        written += kTrailer.size();
+    }
     flushStage();
     advanceTo(o.items.size());
     ended(phase);
@@ -385,6 +413,22 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     summary.highestFamily = o.highest[1];
     summary.charsetDeclared = ix.charset != kNowhere;
     summary.bytesWritten = written;
+    summary.renamedRecords = ix.renamed;
+    summary.renamedPointers = pointers;
+    for (const Renames::Clash& c : rn.clashes) summary.clashes.push_back({c.id, c.reason});
+    summary.trailers = ix.trailers.size();
+    if (!ix.trailers.empty()) {
+        LineScanner scanner(in.substr(ix.trailers.back()));
+        Line line;
+        scanner.Next(line);
+        // Where a copy of its block would leave it: the input's last line,
+        // in the block written last.
+        const Rec* lastInInput = &ix.header;
+        for (const Chunk& c : ix.chunks)
+            if (!c.recs.empty()) lastInInput = &c.recs.back();
+        summary.trailerMoved =
+            ix.trailers.size() > 1 || line.next != in.data() + in.size() || o.items.back() != lastInInput;
+    }
     return summary;
 }
 }  // namespace gedcom::engine

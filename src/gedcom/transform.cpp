@@ -54,31 +54,130 @@ bool HasFoldableByte(std::string_view text) {
     return false;
 }
 
-std::size_t TransformLine(std::string_view text, bool fold, char* out) {
-    std::string_view t = TrimBlanks(text);
+std::string_view FoldAnselByte(unsigned char b) {
+    switch (b) {
+        case 0xA1: return "L";   case 0xA2: return "O";   case 0xA3: return "D";   case 0xA4: return "TH";
+        case 0xA5: return "AE";  case 0xA6: return "OE";  case 0xA7: return "'";   case 0xA8: return ".";
+        case 0xAA: return "(R)"; case 0xAB: return "+-";  case 0xAC: return "O";   case 0xAD: return "U";
+        case 0xAE: return "'";   case 0xB0: return "'";   case 0xB1: return "l";   case 0xB2: return "o";
+        case 0xB3: return "d";   case 0xB4: return "th";  case 0xB5: return "ae";  case 0xB6: return "oe";
+        case 0xB7: return "\"";  case 0xB8: return "i";   case 0xB9: return "L";   case 0xBA: return "d";
+        case 0xBC: return "o";   case 0xBD: return "u";   case 0xC1: return "l";   case 0xC2: return "(P)";
+        case 0xC3: return "(c)"; case 0xC4: return "#";   case 0xC5: return "?";   case 0xC6: return "!";
+        case 0xC7: return "ss";  case 0xC8: return "EUR"; case 0xCD: return "e";   case 0xCE: return "o";
+        case 0xCF: return "ss";
+        default: return "";
+    }
+}
+
+std::size_t TransformLine(std::string_view text, Folding folding, bool continued, char* out, char* letter) {
+    std::string_view t = continued ? text : TrimBlanks(text);
     std::size_t n = t.size();
-    if (n) std::memcpy(out, t.data(), n);
-    if (fold && HasFoldableByte(t)) {
+    if (folding != Folding::kNone && HasFoldableByte(t)) {
         char* w = out;
-        for (const char* r = out; r < out + n; ++r) {
-            unsigned char b = FoldByte(static_cast<unsigned char>(*r));
-            if (b) *w++ = static_cast<char>(b);
+        if (folding == Folding::kWindowsAnsi) {
+            for (char ch : t)
+                if (unsigned char b = FoldByte(static_cast<unsigned char>(ch))) *w++ = static_cast<char>(b);
+        } else {
+            for (char ch : t) {
+                unsigned char b = static_cast<unsigned char>(ch);
+                if (b < 126) {
+                    *w++ = ch;
+                } else {
+                    std::string_view plain = FoldAnselByte(b);
+                    std::memcpy(w, plain.data(), plain.size());
+                    w += plain.size();
+                }
+            }
         }
         n = static_cast<std::size_t>(w - out);
-        while (n > 0 && out[n - 1] == ' ') --n;
+        if (!continued)
+            while (n > 0 && out[n - 1] == ' ') --n;
+    } else if (n) {
+        std::memcpy(out, t.data(), n);
     }
-    if (char letter = HeaderFixLetter(std::string_view(out, n))) {
+    char fix = HeaderFixLetter(std::string_view(out, n));
+    if (fix) {
         std::memmove(out + 4, out + 3, n - 3);
-        out[3] = letter;
+        out[3] = fix;
         ++n;
     }
+    if (letter) *letter = fix;
     return n;
 }
 
-std::string TransformLine(std::string_view text, bool fold) {
+std::string TransformLine(std::string_view text, Folding folding, bool continued) {
     std::string out(MaxTransformedSize(text.size()), '\0');
-    out.resize(TransformLine(text, fold, out.data()));
+    out.resize(TransformLine(text, folding, continued, out.data()));
     return out;
+}
+
+bool HasLevelAboveZero(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool nonZero = false, digit = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digit = true;
+        if (text[i] != '0') nonZero = true;
+    }
+    return digit && nonZero;
+}
+
+bool IsConcLine(const char* p, const char* end) {
+    // The line's bytes without NUL, as a small state machine: blanks, digits,
+    // one blank, C O N C, then a blank, CR, LF or the end.
+    static constexpr char kTag[] = "CONC";
+    int state = 0;  // 0 leading blanks, 1 digits, 2 the blank, 3..6 the tag, 7 done
+    for (; p < end; ++p) {
+        char ch = *p;
+        if (ch == '\0') continue;
+        if (state == 7) return ch == ' ' || ch == '\r' || ch == '\n';
+        if (ch == '\r' || ch == '\n') return false;
+        if (state == 0) {
+            if (ch == ' ') continue;
+            if (ch < '0' || ch > '9') return false;
+            state = 1;
+        } else if (state == 1) {
+            if (ch == ' ') state = 2;
+            else if (ch < '0' || ch > '9') return false;
+        } else {
+            if (ch != kTag[state - 2]) return false;
+            ++state;
+            if (state == 6) state = 7;
+        }
+    }
+    return state == 7;
+}
+
+std::string_view PointerOf(std::string_view l, std::size_t* at) {
+    std::size_t i = 0, n = l.size();
+    while (i < n && l[i] == ' ') ++i;
+    std::size_t d = i;
+    while (i < n && l[i] >= '0' && l[i] <= '9') ++i;
+    if (i == d || i >= n || l[i] != ' ') return {};
+    ++i;
+    if (i < n && l[i] == '@') {
+        std::size_t close = l.find('@', i + 1);
+        if (close == std::string_view::npos || close + 1 >= n || l[close + 1] != ' ') return {};
+        i = close + 2;
+    }
+    std::size_t tag = i;
+    while (i < n && l[i] != ' ') ++i;
+    if (i == tag || i >= n) return {};
+    ++i;  // the one blank before the value
+    std::string_view value = l.substr(i);
+    if (value.size() < 3 || value.front() != '@' || value.back() != '@' || value[1] == '#') return {};
+    std::string_view id = value.substr(1, value.size() - 2);
+    if (id.find('@') != std::string_view::npos) return {};
+    if (at) *at = i + 1;
+    return id;
+}
+
+std::string_view XrefOf(std::string_view l) {
+    if (l.size() < 4 || l[0] != '0' || l[1] != ' ' || l[2] != '@') return {};
+    std::size_t close = l.find('@', 3);
+    if (close == std::string_view::npos || close == 3) return {};
+    return l.substr(3, close - 3);
 }
 
 std::string RecordKey(std::string_view fixedHeader, RecordKind kind) {

@@ -39,6 +39,11 @@ inline RecordKind RecordKindOf(std::string_view fixed) {
     return RecordKind::kNone;
 }
 
+// How the lines that come before the character-set line that stops the
+// folding are folded: not at all (UTF-8, UTF-16, GEDCOM 7), as Windows ANSI
+// bytes, or as ANSEL.
+enum class Folding { kNone, kWindowsAnsi, kAnsel };
+
 // The accent folding of one byte (Windows ANSI): accented capitals become
 // their plain letter, every other code from 126 to 255 gives 0 (removed);
 // codes below 126 are kept.
@@ -54,21 +59,48 @@ inline unsigned char FoldByte(unsigned char b) {
     return 0;
 }
 
+// The folding of one ANSEL byte: codes below 126 kept, the combining marks
+// (which stand before their letter) dropped, the special letters and signs
+// given their plain form (Ł L, Æ AE, ß ss, © (c) ...), everything else from
+// 126 to 255 dropped. At most three bytes, "" when dropped.
+std::string_view FoldAnselByte(unsigned char b);
+
 // Some byte of the text has a code from 126 to 255 (folding changes it).
 bool HasFoldableByte(std::string_view text);
 
-// The most bytes TransformLine can write for a text of n bytes.
-constexpr std::size_t MaxTransformedSize(std::size_t n) { return n + 1; }
+// The most bytes TransformLine (and a pointer renamed after it) can write
+// for a text of n bytes.
+constexpr std::size_t MaxTransformedSize(std::size_t n) { return 3 * n + 2; }
 
 // The line as it is written out, without its line end: trailing blanks
-// removed; when fold is set, the accents folded and the blanks that this
-// leaves at the end removed too; then the record header fixed. (Folding
-// comes before the header fix, so that every line of the output that looks
-// like a record header is one, and a second normalisation finds the same
-// records.) Writes into out (room for MaxTransformedSize(text.size())
-// bytes) and gives the length.
-std::size_t TransformLine(std::string_view text, bool fold, char* out);
-std::string TransformLine(std::string_view text, bool fold);
+// removed, unless the line is continued (a CONC line follows it: its blanks
+// are part of the text); when folding, the accents folded (and the blanks
+// that this leaves at the end removed too, but for a continued line); then
+// the record header fixed. (Folding comes before the header fix, so that
+// every line of the output that looks like a record header is one, and a
+// second normalisation finds the same records.) Writes into out (room for
+// MaxTransformedSize(text.size()) bytes) and gives the length; letter, when
+// given, gets the letter the header fix inserted, or 0.
+std::size_t TransformLine(std::string_view text, Folding folding, bool continued, char* out, char* letter = nullptr);
+std::string TransformLine(std::string_view text, Folding folding, bool continued = false);
+
+// A line whose level is 1 or more (leading blanks aside).
+bool HasLevelAboveZero(std::string_view text);
+
+// The raw bytes from p up to the next line end (NUL bytes skipped) form a
+// CONC line: a level, one blank, "CONC", then a blank or the line end.
+bool IsConcLine(const char* p, const char* end);
+
+// The identifier a line points to: its value (after the level, an optional
+// "@XREF@" and the tag, separated by one blank each) is exactly "@ID@".
+// Gives ID and its offset in the line, or "" when the value is no pointer.
+std::string_view PointerOf(std::string_view line, std::size_t* at = nullptr);
+
+// The identifier of a level-0 line "0 @ID@ ...", "" for none.
+std::string_view XrefOf(std::string_view line);
+
+// The trailer line.
+inline bool IsTrailer(std::string_view out) { return out == "0 TRLR"; }
 
 // The five-column key shown for a record header (after the header fix): characters 5 to 9 without "@" and the kind's letters
 // ("I", "N", "D" for individuals; "F", "A", "M" for families), leading blanks

@@ -256,7 +256,9 @@ TEST_F(Command, StatusAndMessages) {
     Write(ged_, "0 HEAD\r\n1 SOUR Parent\xE8le\r\n2 VERS Version 2.5.1a 1999\r\n0 @3@ INDI\r\n0 @I1@ INDI\r\n");
     const std::string original = Read(ged_);
     EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);
-    EXPECT_EQ(out, "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n");
+    EXPECT_EQ(out, "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n"
+                   "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\n"
+                   "records renamed: 1\npointers renamed: 0\ntrailer: none\n");
     EXPECT_EQ(Read(ged_), original);
     EXPECT_EQ(Run(ged_ + " -o " + dir_ + "/OUT.GED", &out, &err), 0);
     EXPECT_EQ(Read(ged_), original);
@@ -270,6 +272,36 @@ TEST_F(Command, StatusAndMessages) {
     EXPECT_EQ(Run(dir_ + "/NONE.GED -o " + dir_ + "/X", &out, &err), 1);
     EXPECT_EQ(err, "tilberon-normalise: " + dir_ + "/NONE.GED: File not found\n");
     EXPECT_EQ(Run("--bad", &out, &err), 2);
+}
+
+// What --check says the rewrite would change.
+TEST_F(Command, CheckReportsTheChanges) {
+    struct Row {
+        std::string input, report;
+    } rows[] = {
+        {"0 HEAD\n1 CHAR ANSEL\n0 @12@ INDI\n1 FAMS @7@\n0 TRLR\n0 @7@ FAM\n1 HUSB @12@\n1 WIFE @3I@\n"
+         "0 @3I@ INDI\n0 @I3I@ NOTE\n",
+         "charset: ANSEL (1 CHAR ANSEL), folded as ANSEL in every line\nrecords renamed: 3\npointers renamed: 2\n"
+         "pointers kept: @3I@ (the new name clashes with @I3I@)\ntrailer: moved to the end\n"},
+        {"\xEF\xBB\xBF" "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
+         "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+        {"0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n0 TRLR\n",
+         "charset: UTF-8 (GEDCOM 7.0), nothing folded\nrecords renamed: 0\npointers renamed: 0\n"
+         "trailer: 2 found, written once at the end\n"},
+        {std::string("\xFF\xFE" "0\0 \0H\0E\0A\0D\0\n\0", 16),
+         "charset: UTF-16LE (byte-order mark), written as UTF-8 with 1 CHAR UTF-8, nothing folded\n"
+         "records renamed: 0\npointers renamed: 0\ntrailer: none\n"},
+        {"0 HEAD\n1 CHAR ANSI\n", "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first "
+                                  "1 CHAR ANSI, IBMPC or UTF-8 line\nrecords renamed: 0\npointers renamed: 0\ntrailer: none\n"},
+    };
+    for (const Row& r : rows) {
+        Write(ged_, r.input);
+        std::string out, err;
+        EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);
+        // After the product and verdict lines.
+        EXPECT_EQ(out.substr(out.find('\n', out.find('\n') + 1) + 1), r.report) << r.input;
+        EXPECT_EQ(Read(ged_), r.input);
+    }
 }
 
 TEST_F(Command, InterruptedRunRemovesItsTemporaryFile) {
@@ -303,6 +335,144 @@ TEST_F(Command, InterruptedRunRemovesItsTemporaryFile) {
         }
     }
     GTEST_SKIP() << "the command always finished before the signal";
+}
+
+}  // namespace
+
+namespace {
+
+// The original is kept once, beside it, before its first rewrite in place.
+TEST_F(Safety, OriginalKeptAsBakOnce) {
+    Write(ged_, kSample);
+    chmod(ged_.c_str(), 0640);
+    gedcom::NormaliseFile(ged_, dir_ + "/OUT.GED");
+    EXPECT_NE(access((dir_ + "/GEDCOM.BAK").c_str(), F_OK), 0) << "no backup when the input stays";
+    gedcom::NormaliseFile(ged_, ged_);
+    EXPECT_EQ(Read(dir_ + "/GEDCOM.BAK"), kSample);
+    struct stat st;
+    ASSERT_EQ(stat((dir_ + "/GEDCOM.BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    // A later rewrite leaves the first original alone.
+    Write(ged_, "0 HEAD\n0 @I9@ INDI\n");
+    gedcom::NormaliseFile(ged_, ged_);
+    EXPECT_EQ(Read(dir_ + "/GEDCOM.BAK"), kSample);
+    EXPECT_EQ(Read(ged_), "0 HEAD\r\n0 @I9@ INDI\r\n");
+    EXPECT_TRUE(WorkFiles(dir_).empty());
+    // Nor is one whose name differs only in case replaced.
+    const std::string other = dir_ + "/sub";
+    mkdir(other.c_str(), 0755);
+    Write(other + "/gedcom.ged", kSample);
+    Write(other + "/Gedcom.Bak", "older");
+    gedcom::NormaliseFile(other + "/gedcom.ged", other + "/gedcom.ged");
+    EXPECT_EQ(Read(other + "/Gedcom.Bak"), "older");
+    EXPECT_NE(access((other + "/gedcom.bak").c_str(), F_OK), 0);
+    EXPECT_EQ(Read(other + "/gedcom.ged"), kSampleOut);
+}
+
+// Only a regular file is read: a FIFO, a device or a folder is refused at
+// once, never waited on.
+TEST_F(Safety, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(mkfifo(ged_.c_str(), 0644), 0);
+    mkdir((dir_ + "/DIR.GED").c_str(), 0755);
+    for (const std::string& path : {ged_, std::string("/dev/zero"), dir_ + "/DIR.GED"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(path, dir_ + "/OUT.GED"); }), dos::kPathFileAccessError);
+        EXPECT_EQ(CodeOf([&] { gedcom::CheckFile(path); }), dos::kPathFileAccessError);
+    }
+    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
+    EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+    EXPECT_TRUE(WorkFiles(dir_).empty());
+}
+
+// Changes the input when the writing begins, the index read.
+class ChangeOnWrite : public gedcom::ProgressObserver {
+public:
+    ChangeOnWrite(std::string path, std::function<void(const std::string&)> change)
+        : path_(std::move(path)), change_(std::move(change)) {}
+    void PhaseStarted(gedcom::Phase phase, const gedcom::PhaseInfo&) override {
+        if (phase == gedcom::Phase::kWritingHeader) change_(path_);
+    }
+
+private:
+    std::string path_;
+    std::function<void(const std::string&)> change_;
+};
+
+// An input that shrinks or is written to while it is read: "Device I/O
+// error", nothing replaced, no work file, no signal death.
+TEST_F(Safety, InputChangedWhileRead) {
+    const std::string original = Big(100000);  // about 7 MB
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        bool inPlace;
+    } rows[] = {
+        {"shrunk to half", [](const std::string& p) { (void)!truncate(p.c_str(), 3 << 20); }, true},
+        {"shrunk to nothing", [](const std::string& p) { (void)!truncate(p.c_str(), 0); }, false},
+        {"written to",
+         [](const std::string& p) {
+             usleep(20000);
+             int fd = open(p.c_str(), O_WRONLY);
+             (void)!pwrite(fd, "X", 1, 100);
+             close(fd);
+         },
+         true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Write(ged_, original);
+        unlink((dir_ + "/GEDCOM.BAK").c_str());
+        for (unsigned threads : {1u, 4u}) {
+            Write(ged_, original);
+            ChangeOnWrite observer(ged_, r.change);
+            gedcom::EngineOptions options;
+            options.threads = threads;
+            const std::string target = r.inPlace ? ged_ : dir_ + "/OUT.GED";
+            EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, target, &observer, options); }), dos::kDeviceIoError);
+            EXPECT_NE(Read(ged_).substr(0, 16), "0 HEAD\r\n1 SOUR X") << "not replaced by a rewrite";
+            EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+            EXPECT_TRUE(WorkFiles(dir_).empty());
+        }
+    }
+}
+
+// The command on a FIFO, and on an input that shrinks under it.
+TEST_F(Command, RefusesWhatIsNoFileAndSaysWhenTheInputChanged) {
+    ASSERT_EQ(mkfifo(ged_.c_str(), 0644), 0);
+    for (const std::string& args : {ged_, "--check " + ged_}) {
+        // (Under a time limit: a FIFO opened for reading would wait for a writer.)
+        int rc = std::system(("timeout 10 " + Binary() + " " + args + " 2>" + dir_ + "/e.txt").c_str());
+        EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
+        EXPECT_EQ(Read(dir_ + "/e.txt"), "tilberon-normalise: " + ged_ + ": Path/File access error\n");
+    }
+    unlink(ged_.c_str());
+    const std::string original = Big(1000000);
+    Write(ged_, original);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int fd = open((dir_ + "/e.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        execl(Binary().c_str(), "tilberon-normalise", ged_.c_str(), "-o", (dir_ + "/OUT.GED").c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string temp = dir_ + "/.tilberon-" + std::to_string(child) + ".tmp";
+    bool seen = false;
+    for (int i = 0; i < 100000 && !seen; ++i) {
+        struct stat st;
+        seen = stat(temp.c_str(), &st) == 0;
+        if (!seen) usleep(100);
+    }
+    (void)!truncate(ged_.c_str(), 1000);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the command finished before the input shrank";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Read(dir_ + "/e.txt"), "tilberon-normalise: " + ged_ + ": input changed while being read\n");
+    EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
+    EXPECT_TRUE(WorkFiles(dir_).empty());
 }
 
 }  // namespace

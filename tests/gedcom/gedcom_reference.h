@@ -5,11 +5,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gedcom/charset.h"
 #include "text/helpers.h"
 
 namespace reference {
@@ -52,9 +55,105 @@ inline std::string FixHeader(std::string t) {
     return t;
 }
 
-inline std::string Fold(const std::string& t) {
+// How the file's lines are folded, decided from its start and its header.
+enum class Mode { kNone, kAnsi, kAnsel };
+struct Decision {
+    Mode mode = Mode::kAnsi;
+    bool utf16 = false, bigEndian = false;
+    std::size_t bom = 0;
+};
+
+inline std::string UpperTrim(std::string s) {
+    s = text::TrimTrailingBlanks(s);
+    s.erase(0, std::min(s.size(), s.find_first_not_of(' ')));
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline std::string Fold(const std::string& t);
+
+// The lines of the header record: the first one and those up to the next
+// level 0; none when the first one begins an individual or a family.
+inline std::vector<std::string> HeaderLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> head;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && StartsWith(lines[i], "0")) break;
+        if (i == 0) {
+            std::string first = FixHeader(Fold(text::TrimTrailingBlanks(lines[0])));
+            if (StartsWith(first, "0 @I") || StartsWith(first, "0 @F")) break;
+        }
+        head.push_back(lines[i]);
+    }
+    return head;
+}
+
+inline Decision Decide(std::string_view in) {
+    auto at = [&](std::size_t i) { return i < in.size() ? static_cast<unsigned char>(in[i]) : 0x100u; };
+    Decision d;
+    if (at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) return {Mode::kNone, false, false, 3};
+    if (at(0) == 0xFF && at(1) == 0xFE) return {Mode::kNone, true, false, 2};
+    if (at(0) == 0xFE && at(1) == 0xFF) return {Mode::kNone, true, true, 2};
+    if (in.size() >= 4 && at(0) != 0 && at(1) == 0 && at(3) == 0) return {Mode::kNone, true, false, 0};
+    if (in.size() >= 4 && at(0) == 0 && at(1) != 0 && at(2) == 0) return {Mode::kNone, true, true, 0};
+    std::string charValue;
+    bool gedc = false, seven = false, charSeen = false, versionSeen = false;
+    for (const std::string& raw : HeaderLines(Lines(in))) {
+        std::string l = text::TrimTrailingBlanks(raw);
+        if (StartsWith(l, "1 ")) gedc = l == "1 GEDC";
+        if (gedc && !versionSeen && StartsWith(l, "2 VERS ")) {
+            versionSeen = true;  // the first version of the header's GEDC counts
+            seven = StartsWith(l, "2 VERS 7");
+        }
+        if (!charSeen && StartsWith(l, "1 CHAR ")) {
+            charSeen = true;
+            charValue = UpperTrim(l.substr(7));
+        }
+    }
+    if (seven || StartsWith(charValue, "UTF-8") || charValue == "UTF8") d.mode = Mode::kNone;
+    else if (StartsWith(charValue, "ANSEL")) d.mode = Mode::kAnsel;
+    return d;
+}
+
+// The lines of the input as text: a UTF-16 file decoded, its CHAR line
+// made UTF-8 (or one added after "0 HEAD").
+inline std::vector<std::string> TextLines(std::string_view in, const Decision& d) {
+    if (!d.utf16) return Lines(in);
+    std::vector<std::string> lines = Lines(gedcom::Utf16ToUtf8(in.substr(d.bom), d.bigEndian));
+    const std::size_t head = HeaderLines(lines).size();
+    for (std::size_t i = 0; i < head; ++i)
+        if (StartsWith(text::TrimTrailingBlanks(lines[i]), "1 CHAR")) {
+            lines[i] = "1 CHAR UTF-8";
+            return lines;
+        }
+    if (!lines.empty() && text::TrimTrailingBlanks(lines[0]) == "0 HEAD") lines.insert(lines.begin() + 1, "1 CHAR UTF-8");
+    return lines;
+}
+
+// ANSEL's special letters and signs in their plain form; combining marks
+// and the rest from 126 up dropped.
+inline std::string AnselPlain(unsigned char b) {
+    static const std::map<int, std::string> plain = {
+        {0xA1, "L"},   {0xA2, "O"},  {0xA3, "D"},  {0xA4, "TH"}, {0xA5, "AE"}, {0xA6, "OE"},  {0xA7, "'"},
+        {0xA8, "."},   {0xAA, "(R)"}, {0xAB, "+-"}, {0xAC, "O"}, {0xAD, "U"},  {0xAE, "'"},   {0xB0, "'"},
+        {0xB1, "l"},   {0xB2, "o"},  {0xB3, "d"},  {0xB4, "th"}, {0xB5, "ae"}, {0xB6, "oe"},  {0xB7, "\""},
+        {0xB8, "i"},   {0xB9, "L"},  {0xBA, "d"},  {0xBC, "o"},  {0xBD, "u"},  {0xC1, "l"},   {0xC2, "(P)"},
+        {0xC3, "(c)"}, {0xC4, "#"},  {0xC5, "?"},  {0xC6, "!"},  {0xC7, "ss"}, {0xC8, "EUR"}, {0xCD, "e"},
+        {0xCE, "o"},   {0xCF, "ss"}};
+    auto it = plain.find(b);
+    return it == plain.end() ? "" : it->second;
+}
+
+inline std::string Fold(const std::string& t, Mode mode, bool continued) {
     if (std::none_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) >= 126; })) return t;
     std::string s = t;
+    if (mode == Mode::kAnsel) {
+        s.clear();
+        for (char c : t) {
+            unsigned char b = static_cast<unsigned char>(c);
+            s += b < 126 ? std::string(1, c) : AnselPlain(b);
+        }
+        return continued ? s : text::TrimTrailingBlanks(s);
+    }
     auto range = [](int a, int b) {
         std::string set;
         for (int c = a; c <= b; ++c) set.push_back(static_cast<char>(c));
@@ -68,29 +167,113 @@ inline std::string Fold(const std::string& t) {
     s = text::ReplaceAll(s, range(217, 220), "U");
     s = text::ReplaceAll(s, range(221, 221), "Y");
     s = text::RemoveChars(s, range(126, 255));
-    return text::TrimTrailingBlanks(s);
+    return continued ? s : text::TrimTrailingBlanks(s);
+}
+inline std::string Fold(const std::string& t) { return Fold(t, Mode::kAnsi, false); }
+
+inline bool LevelAboveZero(const std::string& l) {
+    std::size_t i = l.find_first_not_of(' ');
+    if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) return false;
+    std::size_t e = l.find_first_not_of("0123456789", i);
+    std::string digits = l.substr(i, e == std::string::npos ? std::string::npos : e - i);
+    return digits.find_first_not_of('0') != std::string::npos;
 }
 
-// Every line as it is written out, and whether it begins a record.
+// " 2 CONC text", "2 CONC": a level, one blank, CONC, then a blank or nothing.
+inline bool IsConc(const std::string& l) {
+    std::size_t i = l.find_first_not_of(' ');
+    if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) return false;
+    std::size_t e = l.find_first_not_of("0123456789", i);
+    if (e == std::string::npos) return false;
+    return l.compare(e, 5, " CONC") == 0 && (l.size() == e + 5 || l[e + 5] == ' ');
+}
+
+// The identifier between the first two "@" of a level-0 line.
+inline std::string Xref(const std::string& l) {
+    if (!StartsWith(l, "0 @")) return "";
+    std::size_t close = l.find('@', 3);
+    return close == std::string::npos ? "" : l.substr(3, close - 3);
+}
+
+// Level, optional @XREF@, tag, value, one blank between each: the value's
+// identifier when the value is exactly @ID@; the position of ID in pos.
+inline std::string Pointer(const std::string& l, std::size_t* pos = nullptr) {
+    std::size_t i = l.find_first_not_of(' ');
+    if (i == std::string::npos) return "";
+    std::size_t e = l.find_first_not_of("0123456789", i);
+    if (e == i || e == std::string::npos || l[e] != ' ') return "";
+    std::size_t p = e + 1;
+    if (p < l.size() && l[p] == '@') {
+        std::size_t close = l.find('@', p + 1);
+        if (close == std::string::npos || close + 1 >= l.size() || l[close + 1] != ' ') return "";
+        p = close + 2;
+    }
+    std::size_t tagEnd = l.find(' ', p);
+    if (tagEnd == p || tagEnd == std::string::npos) return "";
+    std::string value = l.substr(tagEnd + 1);
+    if (value.size() < 3 || value.front() != '@' || value.back() != '@' || value[1] == '#') return "";
+    std::string id = value.substr(1, value.size() - 2);
+    if (id.find('@') != std::string::npos) return "";
+    if (pos) *pos = tagEnd + 2;
+    return id;
+}
+
+// Every line as it is written out, and whether it begins a record; the
+// trailer lines apart (one is written last).
 struct OutLine {
     std::string text;
     char kind = 0;  // 'I', 'F' for a record header
 };
+struct Transformed {
+    std::vector<OutLine> lines;
+    int trailers = 0;
+};
 
-inline std::vector<OutLine> TransformAll(std::string_view in) {
-    std::vector<OutLine> out;
-    bool declared = false;
-    for (std::string l : Lines(in)) {
-        l = text::TrimTrailingBlanks(l);
-        if (Declares(l)) declared = true;
-        if (!declared) l = Fold(l);
-        l = FixHeader(l);
+inline Transformed TransformAll(std::string_view in) {
+    const Decision d = Decide(in);
+    const std::vector<std::string> lines = TextLines(in, d);
+    Transformed t;
+    bool declared = d.mode == Mode::kNone;
+    std::map<std::string, char> renamed;            // old identifier, letter
+    std::map<std::string, int> letters;             // the letters given to an old identifier
+    std::vector<std::pair<std::string, bool>> ids;  // every level-0 identifier of the input; renamed?
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string trimmed = text::TrimTrailingBlanks(lines[i]);
+        const bool continued = LevelAboveZero(lines[i]) && i + 1 < lines.size() && IsConc(lines[i + 1]);
+        std::string l = continued ? lines[i] : trimmed;
+        if (Declares(trimmed)) declared = true;
+        if (!declared) l = Fold(l, d.mode, continued);
+        std::string fixed = FixHeader(l);
         OutLine o;
-        o.kind = StartsWith(l, "0 @I") ? 'I' : StartsWith(l, "0 @F") ? 'F' : 0;
-        o.text = l;
-        out.push_back(o);
+        o.kind = StartsWith(fixed, "0 @I") ? 'I' : StartsWith(fixed, "0 @F") ? 'F' : 0;
+        if (fixed != l && o.kind && !Xref(l).empty()) {
+            renamed[Xref(l)] = fixed[3];
+            letters[Xref(l)] |= fixed[3] == 'I' ? 1 : 2;
+            ids.push_back({Xref(l), true});
+        } else if (!Xref(fixed).empty()) {
+            ids.push_back({Xref(fixed), false});
+        }
+        o.text = fixed;
+        if (o.text == "0 TRLR") ++t.trailers;
+        else t.lines.push_back(o);
     }
-    return out;
+    // Renamings that would make a pointer point at another record are not
+    // applied to the pointers.
+    std::set<std::string> clash;
+    for (const auto& [old, mask] : letters)
+        if (mask == 3) clash.insert(old);
+    for (const auto& [id, wasRenamed] : ids) {
+        for (const auto& [old, letter] : renamed)
+            if (id == std::string(1, letter) + old) clash.insert(old);
+        if (!wasRenamed && renamed.count(id)) clash.insert(id);
+    }
+    for (const std::string& old : clash) renamed.erase(old);
+    for (OutLine& o : t.lines) {
+        std::size_t pos = 0;
+        std::string id = Pointer(o.text, &pos);
+        if (!id.empty() && renamed.count(id)) o.text.insert(pos, 1, renamed[id]);
+    }
+    return t;
 }
 
 // The number of a header as written: "" when it has none, else its digits
@@ -116,7 +299,8 @@ inline std::string Normalise(std::string_view in) {
     };
     std::vector<std::string> header;
     std::vector<Record> records;
-    for (OutLine& l : TransformAll(in)) {
+    const Transformed t = TransformAll(in);
+    for (const OutLine& l : t.lines) {
         if (l.kind) records.push_back(Record{l.kind, Number(l.text, l.kind), {}});
         (records.empty() ? header : records.back().lines).push_back(l.text);
     }
@@ -132,6 +316,7 @@ inline std::string Normalise(std::string_view in) {
             for (const Record* r : *list)
                 for (const std::string& l : r->lines) out += l + "\r\n";
     }
+    if (t.trailers) out += "0 TRLR\r\n";
     return out;
 }
 
@@ -146,13 +331,20 @@ inline std::string Violations(std::string_view in, std::string_view out) {
         if (e == std::string_view::npos) return "output does not end with CR LF";
         std::string l(out.substr(p, e - p));
         if (l.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return "stray CR, LF or NUL in line " + l;
-        if (!l.empty() && l.back() == ' ') return "trailing blank in line " + l;
         lines.push_back(l);
         p = e + 2;
     }
-    // Every input line, transformed, exactly once.
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].empty() && lines[i].back() == ' ' && !(i + 1 < lines.size() && IsConc(lines[i + 1])))
+            return "trailing blank in line " + lines[i];
+    // Every input line, transformed, exactly once; the trailer once, last.
     std::map<std::string, long> count;
-    for (const OutLine& l : TransformAll(in)) ++count[l.text];
+    const Transformed t = TransformAll(in);
+    for (const OutLine& l : t.lines) ++count[l.text];
+    if (t.trailers) {
+        if (lines.empty() || lines.back() != "0 TRLR") return "the trailer is not the last line";
+        lines.pop_back();
+    }
     for (const std::string& l : lines) --count[l];
     for (const auto& [text, n] : count)
         if (n != 0) return "line count off by " + std::to_string(n) + " for line " + text;
@@ -178,6 +370,17 @@ inline std::string Violations(std::string_view in, std::string_view out) {
 // if any, is among the lines before the first record.
 inline bool IdempotenceExpected(std::string_view in) {
     bool record = false;
+    const Decision d = Decide(in);
+    // Header lines that decide the character set and change when folded.
+    if (!d.utf16)
+        for (const std::string& l : HeaderLines(Lines(in)))
+            if ((StartsWith(l, "1 CHAR") || StartsWith(l, "1 GEDC") || StartsWith(l, "2 VERS")) &&
+                std::any_of(l.begin(), l.end(), [](char c) { return static_cast<unsigned char>(c) >= 126; }))
+                return false;
+    // A UTF-16 text that is no GEDCOM (no "0 HEAD" to give a CHAR line)
+    // comes out as UTF-8 that nothing declares.
+    if (d.utf16) return Decide(Normalise(in)).mode == Mode::kNone;
+    if (d.mode == Mode::kNone) return true;
     for (std::string l : Lines(in)) {
         l = text::TrimTrailingBlanks(l);
         if (Declares(l)) return !record;

@@ -16,11 +16,23 @@
 namespace {
 
 using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // Lines joined with CR LF, each one ended.
 std::string Crlf(std::initializer_list<std::string> lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// UTF-16 bytes of a text, in either byte order.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (char16_t u : text) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
     return out;
 }
 
@@ -37,21 +49,52 @@ const Case kCases[] = {
     {"a family before the individuals comes after them",
      Crlf({"0 HEAD", "0 @F1@ FAM", "1 HUSB @I1@", "0 @I1@ INDI", "1 FAMS @F1@"}),
      Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@"})},
-    {"headers without their letter get it; pointers stay",
-     Crlf({"0 HEAD", "0 @7@ FAM", "1 HUSB @12@", "0 @12@ INDI", "1 FAMS @7@"}),
-     Crlf({"0 HEAD", "0 @I12@ INDI", "1 FAMS @7@", "0 @F7@ FAM", "1 HUSB @12@"})},
+    {"headers without their letter get it; the pointers to them follow, under any tag",
+     Crlf({"0 HEAD", "0 @7@ FAM", "1 HUSB @12@", "1 _MYTAG @12@", "0 @12@ INDI", "1 FAMS @7@", "1 ASSO @PERSON6@",
+           "1 NOTE @12@ is not a pointer", "0 @PERSON6@ INDI", "1 ALIA @12@", "1 SOUR @S1@", "0 @S1@ SOUR"}),
+     Crlf({"0 HEAD", "0 @I12@ INDI", "1 FAMS @F7@", "1 ASSO @IPERSON6@", "1 NOTE @12@ is not a pointer",
+           "0 @IPERSON6@ INDI", "1 ALIA @I12@", "1 SOUR @S1@", "0 @S1@ SOUR", "0 @F7@ FAM", "1 HUSB @I12@",
+           "1 _MYTAG @I12@"})},
+    {"a new name that another record already has: the pointers stay (and two other kinds of clash)",
+     Crlf({"0 @3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@",
+           "1 NOTE @7@", "0 @5@ INDI", "0 @5@ FAM", "0 @7@ INDI", "0 @7@ NOTE kept"}),
+     Crlf({"0 @I3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @I5@ INDI", "0 @I7@ INDI", "0 @7@ NOTE kept",
+           "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@", "1 NOTE @7@", "0 @F5@ FAM"})},
     {"1 CHAR ANSI as third line: the two lines before it are folded, none after",
      Crlf({"0 HEAD", "1 NOTE \xC9L\xC8VE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"}),
      Crlf({"0 HEAD", "1 NOTE ELEVE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"})},
-    {"ANSEL and ASCII do not stop the folding; IBMPC with anything after does",
-     Crlf({"1 CHAR ANSEL", "1 A \xC9", "1 CHAR ASCII", "1 B \xC9", "1 CHAR IBMPC 437", "1 C \xC9"}),
-     Crlf({"1 CHAR ANSEL", "1 A E", "1 CHAR ASCII", "1 B E", "1 CHAR IBMPC 437", "1 C \xC9"})},
+    {"ASCII, and ANSEL past the header, do not stop the folding; IBMPC with anything after does",
+     Crlf({"1 CHAR ASCII", "1 A \xC9", "1 CHAR ANSEL", "1 B \xC9", "1 CHAR IBMPC 437", "1 C \xC9"}),
+     Crlf({"1 CHAR ASCII", "1 A E", "1 CHAR ANSEL", "1 B E", "1 CHAR IBMPC 437", "1 C \xC9"})},
+    {"ANSEL: marks dropped, letters kept, special letters and signs in their plain form, nothing above 125 left",
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "1 COPR \xC3 1997 ~", "0 @I1@ INDI", "1 NAME \xA1" "ech /Wa\xA5sa/",
+           "1 NOTE \xE2" "Elise Stra\xCF" "e \xB1\xB2" "d\xB8 \xA2\xA6\xA4\xA3\xB5\xB6\xB4\xB3\xAA\xE8\x80"}),
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "1 COPR (c) 1997", "0 @I1@ INDI", "1 NAME Lech /WaAEsa/",
+           "1 NOTE Elise Strasse lodi OOETHDaeoethd(R)"})},
     {"1 CHAR ANSI must be the whole line (trailing blanks aside)",
      Crlf({"1 CHAR ANSI X", "1 A \xC9", "1 CHAR ANSI   ", "1 B \xC9"}),
      Crlf({"1 CHAR ANSI X", "1 A E", "1 CHAR ANSI", "1 B \xC9"})},
-    {"1 CHAR UTF-8 stops the folding, UTF-8 accents stay",
-     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
-     Crlf({"0 HEAD", "1 SOUR GAnArateur", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
+    {"UTF-8 declared in the header: no line folded, those before the declaration included",
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
+    {"a UTF-8 byte-order mark: nothing folded, the mark kept",
+     Crlf({"\xEF\xBB\xBF" "0 HEAD", "1 NOTE \xC3\x89"}), Crlf({"\xEF\xBB\xBF" "0 HEAD", "1 NOTE \xC3\x89"})},
+    {"GEDCOM 7 (1 GEDC, 2 VERS 7.0) is UTF-8 without a CHAR line",
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"}),
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"})},
+    {"GEDCOM 5.5 without a CHAR line is folded",
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 NOTE \xC9", "2 VERS 7.0"}),
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 NOTE E", "2 VERS 7.0"})},
+    {"UTF-16 little-endian with its mark: decoded, 1 CHAR UTF-8, the final NUL no line",
+     "\xFF\xFE"s + Utf16(u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME \u00C9lise \u0141\r\n\0"sv, false),
+     Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\x89lise \xC5\x81"})},
+    {"UTF-16 big-endian without mark or CHAR line: one added after 0 HEAD",
+     Utf16(u"0 HEAD\n0 @I1@ INDI\n1 NAME \u00E9\n", true), Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\xA9"})},
+    {"a line continued by CONC keeps its trailing blanks; the others lose them",
+     Crlf({"0 @I1@ INDI  ", "1 NOTE path name ", "2 CONC to the file  ", "2 CONT next  ", "2 CONC  more ",
+           "2 CONC", "1 NOTE \xE9t\xE9 ", "2 CONC x", "0 X ", "1 CONC y"}),
+     Crlf({"0 @I1@ INDI", "1 NOTE path name ", "2 CONC to the file", "2 CONT next  ", "2 CONC  more ", "2 CONC",
+           "1 NOTE t ", "2 CONC x", "0 X", "1 CONC y"})},
     {"capitals folded, small accented letters and other codes 126-255 removed",
      Crlf({"1 NAME H\xE9l\xE8ne /\xC9L\xC8VE/", "1 NOTE a~b\x7F\xC6\xD0\xD1\xD7\xD8\xDE\xDF\xC7\xDD\xCC\xD2\xD9"}),
      Crlf({"1 NAME Hlne /ELEVE/", "1 NOTE abCYIOU"})},
@@ -59,8 +102,10 @@ const Case kCases[] = {
      Crlf({"1 NAME Anne \xE9", "1 NOTE x \xE9 \xE8  "}), Crlf({"1 NAME Anne", "1 NOTE x"})},
     {"trailing blanks go from every line, other blanks stay",
      Crlf({"0 HEAD  ", " 1 NOTE  a  b ", "   "}), Crlf({"0 HEAD", " 1 NOTE  a  b", ""})},
-    {"the trailer stays with the record it follows",
-     Crlf({"0 HEAD", "0 @I2@ INDI", "0 TRLR", "0 @I1@ INDI"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "0 TRLR"})},
+    {"the trailer is written once, last, whatever block it sat in",
+     Crlf({"0 HEAD", "0 @F1@ FAM", "0 @I2@ INDI", "0 TRLR", "1 NOTE after", "0 @I1@ INDI", "0 TRLR  "}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE after", "0 @F1@ FAM", "0 TRLR"})},
+    {"a trailer in the header part", Crlf({"0 HEAD", "0 TRLR", "0 @I1@ INDI"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
     {"LF, CR, CR LF and a last line without an end; NUL dropped",
      "0 HEAD\n1 CHAR ANSI\r0 @I2@ INDI\r\n1 NAME B\0b\n\n0 @I1@ INDI"s,
      Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "0 @I2@ INDI", "1 NAME Bb", ""})},

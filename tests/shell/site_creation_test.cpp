@@ -88,11 +88,12 @@ TEST_F(SiteCreation, AcceptedTreatmentRewritesTheGedcomAndHandsOver) {
     EXPECT_LT(i7, f2);
     EXPECT_LT(f2, f3);
     EXPECT_EQ(gedcom.find("forge   "), std::string::npos);  // trailing blanks gone
-    // Nothing but the site, the GEDCOM and what the sibling wrote is left in the folder.
+    // Nothing but the site, the GEDCOM, its original kept as GEDCOM.BAK and
+    // what the sibling wrote is left in the folder.
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"GEDCOM.GED", "sibling.txt", "site"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GEDCOM.BAK", "GEDCOM.GED", "sibling.txt", "site"}));
 }
 
 TEST_F(SiteCreation, RefusalEndsWithStatusZeroAndTheGedcomAsItWas) {

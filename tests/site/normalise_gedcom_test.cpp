@@ -170,7 +170,8 @@ TEST(BarWidth, RoundsHalfToEven) {
 }
 
 // The whole normalisation as the menu runs it: GEDCOM.GED of the DOS
-// current folder replaced, nothing else there touched, the window gone.
+// current folder replaced, its original kept as GEDCOM.BAK, nothing else
+// there touched, the window gone.
 TEST_F(Window, NormaliseGedcomOnTheDrive) {
     char tmpl[] = "/tmp/tilberon-norm-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -193,7 +194,12 @@ TEST_F(Window, NormaliseGedcomOnTheDrive) {
         std::getline(u, line);
         EXPECT_EQ(line, "mine") << name;
     }
-    EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) -eq 4").c_str()), 0) << "no file left behind";
+    // The original kept once, beside it, named as DOS would (its stem's case).
+    std::ifstream bak(dir + "/gedcom.bak", std::ios::binary);
+    std::stringstream kept;
+    kept << bak.rdbuf();
+    EXPECT_EQ(kept.str(), "0 HEAD\n0 @2@ INDI\n0 @I1@ INDI\n1 NAME \xC9mile  \n");
+    EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) -eq 5").c_str()), 0) << "no file left behind";
     EXPECT_FALSE(S().pointerShown);
     EXPECT_TRUE(S().grid == before.grid);
     EXPECT_FALSE(ui::UiWindowIsOpen(1));
