@@ -1,9 +1,13 @@
 // The GEDCOM normalisation, without any screen: the header part first, then
 // the individual records by increasing number (equal numbers in input order,
 // records without a number after them in input order), then the families the
-// same way; record headers fixed to "0 @I" / "0 @F"; accents folded in every
-// line before the first character-set declaration that stops the folding;
-// no trailing blanks; every line ended with CR LF.
+// same way, then the trailer, once; record headers fixed to "0 @I" / "0 @F",
+// and the pointers to them ("@ID@" values) with them unless the new name is
+// taken; the character set decided once from the header (see
+// source_charset.h): UTF-8 and UTF-16 (decoded) are not folded, ANSEL and
+// the rest are folded in every line before the first character-set
+// declaration that stops the folding; no trailing blanks but on the lines
+// that a CONC line continues; every line ended with CR LF.
 //
 // The input is read in place (a read-only mapping of the file, so a file
 // larger than the memory works too) and indexed by record, 24 bytes each,
