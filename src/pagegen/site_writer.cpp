@@ -1,11 +1,13 @@
 #include "pagegen/site_writer.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "app/site_layout.h"
@@ -15,6 +17,7 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "ui/machine.h"
 
 namespace pagegen {
 
@@ -27,15 +30,68 @@ bool IsFolder(const std::string& path) {
 
 std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
 
-// A sub-folder of the site: made when it is missing.
-std::unique_ptr<PageFolder> OpenSubFolder(const std::string& dosPath) {
+std::vector<std::string>& Notes() {
+    static std::vector<std::string> notes;
+    return notes;
+}
+
+// Where an open folder really is, every link on the way followed.
+std::string RealPath(int fd, const std::string& path) {
+    char link[64], buf[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    if (n > 0 && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+bool Within(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A folder of the site, checked before anything is written in it: it must
+// be in the start folder (which may itself be reached through links).
+// Sub-folders are made when they are missing.
+std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make) {
     dos::Drive& drive = dos::CurrentDrive();
     std::string host = drive.Resolve(dosPath);
-    if (!IsFolder(host)) {
+    if (make && !IsFolder(host)) {
         drive.MakeFolder(dosPath);
         host = drive.Resolve(dosPath);
     }
-    return std::make_unique<PageFolder>(host);
+    auto folder = std::make_unique<PageFolder>(host);
+    char* rootReal = realpath(drive.root().c_str(), nullptr);
+    std::string root = rootReal ? rootReal : drive.root();
+    std::free(rootReal);
+    std::string real = RealPath(folder->fd(), host);
+    if (real.empty() || !Within(real, root)) {
+        struct stat st;
+        bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        std::string dos = "C:" + dosPath.substr(2);
+        TellUser("Dossier " + dos + " refusé : " +
+                 (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
+                 " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
+        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder");
+    }
+    return folder;
+}
+
+// The reason of a failed write, in French.
+std::string Reason(int code) {
+    switch (code) {
+        case dos::kDiskFull: return "disque plein";
+        case dos::kPermissionDenied: return "permission refusée";
+        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
+        case dos::kPathNotFound: return "dossier introuvable";
+        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
+        case dos::kDiskNotReady: return "disque non prêt";
+        case dos::kTooManyFiles: return "trop de fichiers ouverts";
+        default: return dos::ErrorMessage(code);
+    }
 }
 
 void ReadingProgress(void* context, std::size_t done, std::size_t total) {
@@ -46,14 +102,51 @@ void ReadingProgress(void* context, std::size_t done, std::size_t total) {
 
 }  // namespace
 
-void SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
+void TellUser(const std::string& line) {
+    if (!ui::HasMachine() || !isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    Notes().push_back(line);
+}
+
+std::vector<std::string> TakeNotes() {
+    std::vector<std::string> notes;
+    notes.swap(Notes());
+    return notes;
+}
+
+std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < summary.unwritten.size() && i < limit; ++i)
+        lines.push_back(summary.unwritten[i].path + " : " + Reason(summary.unwritten[i].code));
+    if (summary.unwritten.size() > limit) {
+        std::size_t more = summary.unwritten.size() - limit;
+        lines.push_back("et " + std::to_string(more) + (more > 1 ? " autres fichiers" : " autre fichier") +
+                        " non écrit" + (more > 1 ? "s" : ""));
+    }
+    return lines;
+}
+
+void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content) {
+    try {
+        if (folder.Write(name, content)) ++summary_.written;
+        else ++summary_.unchanged;
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
+    }
+}
+
+bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
                                 const std::string& epouses) const {
     std::string name = site.OnDisk(app::kIndexPage);
     std::string path = site.path() + "/" + name;
     std::string page;
     mode_t mode = 0644;
     {
-        platform::FileDescriptor fd(openat(site.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+        // A symbolic link is never read into the published page.
+        platform::FileDescriptor fd(openat(site.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+        if (!fd.valid() && errno == ELOOP) throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
         if (fd.valid()) {
             struct stat st;
             if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
@@ -71,6 +164,7 @@ void SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, cons
             dos::ThrowErrno(errno, "UpdateHomePage");
         }
     }
+    const std::string before = page;
     // What an earlier run added is replaced, not added again.
     std::size_t marker = page.find(app::kHomeMarker);
     if (marker != std::string::npos) {
@@ -86,19 +180,22 @@ void SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, cons
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
+    // The same page again: left as it is, with its date.
+    if (page == before) return false;
     // Written beside it and renamed over it only when complete.
-    platform::ReplaceFile(path, page, mode, "UpdateHomePage");
+    platform::ReplaceFileAt(site.fd(), name, page, mode, true, "UpdateHomePage");
+    return true;
 }
 
 SiteSummary SiteWriter::Run() {
     dos::Drive& drive = dos::CurrentDrive();
     std::string siteHost = drive.Resolve(app::kSiteFolder);
-    auto site = std::make_unique<PageFolder>(siteHost);
-    auto indiv = OpenSubFolder(app::kIndivFolder);
-    auto familles = OpenSubFolder(app::kFamillesFolder);
-    auto patro = OpenSubFolder(app::kPatroFolder);
-    auto epoux = OpenSubFolder(app::kEpouxFolder);
-    auto epouses = OpenSubFolder(app::kEpousesFolder);
+    auto site = OpenSiteFolder(app::kSiteFolder, false);
+    auto indiv = OpenSiteFolder(app::kIndivFolder, true);
+    auto familles = OpenSiteFolder(app::kFamillesFolder, true);
+    auto patro = OpenSiteFolder(app::kPatroFolder, true);
+    auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
+    auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -116,63 +213,72 @@ SiteSummary SiteWriter::Run() {
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         page.clear();
         pages.PersonPage(page, static_cast<int>(i));
-        indiv->Write(tree_.people[i].file, page);
+        Put(*indiv, tree_.people[i].file, page);
         Advance(Stage::kIndividuals, i + 1);
     }
     Begin(Stage::kFamilies, tree_.families.size());
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
         page.clear();
         pages.FamilyPage(page, static_cast<int>(i));
-        familles->Write(tree_.families[i].file, page);
+        Put(*familles, tree_.families[i].file, page);
         Advance(Stage::kFamilies, i + 1);
     }
     Begin(Stage::kSurnames, pages.SurnameCount() + 1);
     page.clear();
     pages.SurnameIndex(page);
-    patro->Write(app::kIndexPage, page);
+    Put(*patro, app::kIndexPage, page);
     Advance(Stage::kSurnames, 1);
     for (std::size_t i = 0; i < pages.SurnameCount(); ++i) {
         page.clear();
         pages.SurnamePage(page, i);
-        patro->Write(pages.SurnameFile(i), page);
+        Put(*patro, pages.SurnameFile(i), page);
         Advance(Stage::kSurnames, i + 2);
     }
     Begin(Stage::kSpouseLists, 2);
     page.clear();
     pages.SpouseList(page, true);
-    epoux->Write(app::kIndexPage, page);
+    Put(*epoux, app::kIndexPage, page);
     Advance(Stage::kSpouseLists, 1);
     page.clear();
     pages.SpouseList(page, false);
-    epouses->Write(app::kIndexPage, page);
+    Put(*epouses, app::kIndexPage, page);
     Advance(Stage::kSpouseLists, 2);
 
     // The style sheet is written once: a sheet the user changed stays.
-    if (!site->Exists(kStyleSheetFile)) site->Write(names.styleSheet, StyleSheet());
-    UpdateHomePage(*site, names.patro, names.epoux, names.epouses);
+    if (!site->Exists(kStyleSheetFile)) Put(*site, names.styleSheet, StyleSheet());
+    else ++summary_.unchanged;
+    try {
+        if (UpdateHomePage(*site, names.patro, names.epoux, names.epouses)) ++summary_.written;
+        else ++summary_.unchanged;
+    } catch (const dos::DosError& e) {
+        // A home page that is a link or a folder, or that cannot be read,
+        // is kept as it is; the pages stay written.
+        summary_.unwritten.push_back({siteHost + "/" + site->OnDisk(app::kIndexPage), e.code()});
+    }
 
-    SiteSummary summary;
+    SiteSummary& summary = summary_;
     summary.people = tree_.people.size();
     summary.families = tree_.families.size();
     summary.surnames = pages.NamedSurnames();
     summary.homePage = siteHost + "/" + site->OnDisk(app::kIndexPage);
-    return summary;
+    return std::move(summary_);
 }
 
 SiteSummary GenerateSite(ProgressSink* sink) {
     dos::Drive& drive = dos::CurrentDrive();
     // Both inputs are checked before anything is written.
-    platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0) dos::ThrowErrno(errno, "ReadGedcom");
-    platform::MappedFile gedcom(fd.get(), static_cast<std::size_t>(st.st_size), "ReadGedcom");
-    gedcom.Advise(MADV_SEQUENTIAL);
-    fd.Close();
+    // Read, not mapped: a file cut short by someone else while it is read
+    // is "Device I/O error", never a signal.
+    std::string gedcom;
+    {
+        platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
+        gedcom = platform::ReadWholeFile(fd.get(), "ReadGedcom");
+    }
     std::string siteHost = drive.Resolve(app::kSiteFolder);
     if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
 
-    if (sink) sink->Begin(Stage::kReading, gedcom.view().size());
-    gedcom::Tree tree = gedcom::ReadTree(gedcom.view(), sink ? ReadingProgress : nullptr, sink);
+    if (sink) sink->Begin(Stage::kReading, gedcom.size());
+    gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
     SiteWriter writer(tree, sink);
     return writer.Run();
 }

@@ -25,12 +25,17 @@ private:
     void Advance(Stage s, std::size_t done) {
         if (sink_) sink_->Advance(s, done);
     }
-    // Replaces what an earlier run appended to index.htm, or appends it.
-    void UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
+    // Replaces what an earlier run appended to index.htm, or appends it;
+    // false when the page already held it.
+    bool UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
                         const std::string& epouses) const;
+
+    // Writes one file of the site; a failure is noted and the others go on.
+    void Put(PageFolder& folder, const std::string& name, std::string_view content);
 
     gedcom::Tree& tree_;
     ProgressSink* sink_;
+    SiteSummary summary_;
 };
 
 }  // namespace pagegen
