@@ -70,6 +70,9 @@ long ToNumber(std::string_view s) {
 }
 
 int RomanValue(std::string_view s) {
+    // The calendar's years are I to XIV; a longer run of letters is no year
+    // (and could not overflow the sum).
+    if (s.size() > 16) return 0;
     int total = 0, prev = 0;
     for (auto it = s.rbegin(); it != s.rend(); ++it) {
         int v;
