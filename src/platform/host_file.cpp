@@ -101,7 +101,7 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
         std::string suffix;
         for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
         temp = folder + "." + base + "." + suffix;
-        fd.Reset(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        fd.Reset(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd.valid() && errno != EEXIST) dos::ThrowErrno(errno, operation);
     }
     if (!fd.valid()) dos::ThrowErrno(EEXIST, operation);
@@ -111,7 +111,8 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
         dos::ThrowErrno(err, operation);
     };
     if (int err = WriteAll(fd.get(), content.data(), content.size())) fail(err);
-    if (fchmod(fd.get(), mode) != 0) fail(errno);
+    // Made with the mode a new file gets; changed only when another is asked.
+    if (mode != NewFileMode() && fchmod(fd.get(), mode) != 0) fail(errno);
     if (flush && fsync(fd.get()) != 0) fail(errno);
     if (fd.Close() != 0) fail(errno);
     if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) fail(errno);
