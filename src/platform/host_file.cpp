@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -91,11 +92,13 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     // A hidden name of its own beside the file: made with O_EXCL, so no
     // link planted under that name is ever written through.
-    static unsigned long long counter = 0;
+    // Only a spread of names: O_EXCL is what makes the file this call's own.
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long process = static_cast<unsigned long long>(getpid()) << 20;
     std::string temp;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        unsigned long long n = (static_cast<unsigned long long>(getpid()) << 20) ^ ++counter ^
+        unsigned long long n = process ^ ++counter ^
                                (reinterpret_cast<std::uintptr_t>(&temp) >> 4) * 2654435761u;
         static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::string suffix;
