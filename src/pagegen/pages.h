@@ -27,13 +27,17 @@ inline constexpr const char kStyleSheetFile[] = "genealogie.css";
 class PageRenderer {
 public:
     // Gives every person and family its page's file name (Person::file,
-    // Family::file) and works out the lists' names, keys and order.
-    PageRenderer(gedcom::Tree& tree, SiteNames names);
+    // Family::file) and works out the lists' names, keys and order. Makes
+    // the tree fit to publish first: every free text through PublicText,
+    // children in birth order, events in date order. currentYear (today's
+    // when 0) is the year the rule on the living counts from.
+    PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear = 0);
 
     std::size_t SurnameCount() const { return surnames_.size(); }
     const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
     // The surnames that are not empty.
     std::size_t NamedSurnames() const;
+    bool Living(int person) const { return living_[person]; }
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
@@ -52,13 +56,17 @@ private:
         int surname = gedcom::kNone;  // index in the surnames
     };
     struct Surname {
-        std::string text;  // as written
+        std::string text;  // as shown: "MONTFORT (de)"
+        std::string name;  // as written, without its particle: "Montfort"
         std::string key, upper;
         std::string file;
         std::vector<int> people;
     };
 
-    void Prepare();
+    void Prepare(int currentYear);
+    void MakePublic();
+    // A family with a living spouse: its events and notes are theirs too.
+    bool Private(const gedcom::Family& f) const;
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -69,7 +77,10 @@ private:
 
     // Person page.
     void EventRows(std::string& out, const std::vector<gedcom::Event>& events) const;
-    void Notes(std::string& out, const std::vector<std::string>& notes) const;
+    // The rows in a table, in a section under heading when one is given;
+    // nothing when no row has anything to show.
+    void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
+    void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
     void AncestorChart(std::string& out, int person) const;
     void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
     int Father(int person) const;
@@ -82,7 +93,11 @@ private:
     SiteNames names_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
+    std::vector<bool> living_;
 };
+
+// Said where a living person would be named.
+inline constexpr const char kLivingPerson[] = "Personne vivante";
 
 // The order of two list names: by order key, then capitals, then as written.
 bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,
