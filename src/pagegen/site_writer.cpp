@@ -158,6 +158,8 @@ std::vector<std::string> TakeNotes() {
     return notes;
 }
 
+std::string UnwrittenReason(int code) { return Reason(code); }
+
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < summary.unwritten.size() && i < limit; ++i)
