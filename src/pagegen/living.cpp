@@ -38,6 +38,9 @@ std::vector<bool> LivingPeople(const gedcom::Tree& tree, int currentYear) {
     // Estimates, one round of relatives at a time: a round only uses the
     // years known before it, so the estimates do not depend on the order
     // of the records.
+    std::vector<long> marriages(tree.families.size(), kUnknown);
+    for (std::size_t i = 0; i < marriages.size(); ++i)
+        marriages[i] = LatestYear(tree.families[i].events, {"MARR", "MARB", "MARC", "MARL", "MARS", "ENGA"});
     std::vector<long> known = birth;
     for (bool changed = true; changed;) {
         changed = false;
@@ -46,8 +49,9 @@ std::vector<bool> LivingPeople(const gedcom::Tree& tree, int currentYear) {
             if (person == gedcom::kNone || known[person] != kUnknown || year == kUnknown) return;
             if (next[person] == kUnknown || year > next[person]) next[person] = year;
         };
-        for (const gedcom::Family& f : tree.families) {
-            long marriage = LatestYear(f.events, {"MARR", "MARB", "MARC", "MARL", "MARS", "ENGA"});
+        for (std::size_t fi = 0; fi < tree.families.size(); ++fi) {
+            const gedcom::Family& f = tree.families[fi];
+            long marriage = marriages[fi];
             if (marriage != kUnknown) marriage -= kGenerationGap;
             long youngestParent = kUnknown;
             for (int parent : {f.husband, f.wife})

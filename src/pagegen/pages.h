@@ -37,7 +37,6 @@ public:
     const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
     // The surnames that are not empty.
     std::size_t NamedSurnames() const;
-    bool Living(int person) const { return living_[person]; }
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
