@@ -70,6 +70,9 @@ long ToNumber(std::string_view s) {
 }
 
 int RomanValue(std::string_view s) {
+    // The calendar's years are I to XIV; a longer run of letters is no year
+    // (and could not overflow the sum).
+    if (s.size() > 16) return 0;
     int total = 0, prev = 0;
     for (auto it = s.rbegin(); it != s.rend(); ++it) {
         int v;
@@ -403,6 +406,13 @@ DateView InterpretDate(std::string_view value) {
     }
 
     for (const Part& p : parts) hidden = hidden || p.latestYear > kLastShownYear;
+    if (parsed && !parts.empty()) {
+        const Part& first = parts[0];
+        view.dated = true;
+        view.orderKey = first.shownYear * 10000 + first.month * 100 + first.day;
+        view.latestYear = parts.back().latestYear;
+        if (qualifier == "AFT" || (qualifier == "FROM" && parts.size() == 1)) view.latestYear = kOpenEnded;
+    }
     if (!parsed) {
         // Not a date the pages can read: every number in it counts.
         std::string all(value);

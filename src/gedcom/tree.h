@@ -13,13 +13,17 @@
 
 namespace gedcom {
 
+// Notes are held once in Tree::notes and named by their index there, so a
+// shared note cited by many records is never copied.
+using NoteIndex = int;
+
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
     std::string label;  // "Naissance", or the TYPE of an EVEN
-    std::string value;  // the line's own value (a title, a religion ...)
+    std::string value;  // the line's own value (a title, a religion ...); "Y" is dropped
     std::string date;   // as written; see InterpretDate
     std::string place;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
 };
 
 constexpr int kNone = -1;
@@ -33,7 +37,7 @@ struct Person {
     char sex = 'U';
     std::vector<Event> events;
     std::vector<Event> occupations;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     std::vector<std::string> parentRefs;  // FAMC pointers as written
     std::vector<std::string> spouseRefs;  // FAMS
     std::vector<int> parentFamilies;      // resolved, in file order
@@ -48,7 +52,7 @@ struct Family {
     std::string husbandRef, wifeRef;
     std::vector<std::string> childRefs;
     std::vector<Event> events;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     int husband = kNone, wife = kNone;
     std::vector<int> children;
     std::vector<std::string> missingChildRefs;
@@ -59,6 +63,10 @@ struct Tree {
     Charset charset = Charset::kUtf8;
     std::vector<Person> people;
     std::vector<Family> families;
+    // Every note of the file, each once: the inline notes, the shared NOTE
+    // and SNOTE records, and a short text for a pointer to a note that is
+    // not in the file.
+    std::vector<std::string> notes;
     std::unordered_map<std::string, int> personById, familyById;
 
     // The record a pointer ("@I12@" or "I12") leads to, or kNone. A pointer

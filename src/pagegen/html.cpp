@@ -32,10 +32,4 @@ void AppendEscapedLines(std::string& out, std::string_view text) {
     }
 }
 
-std::string Escaped(std::string_view text) {
-    std::string out;
-    AppendEscaped(out, text);
-    return out;
-}
-
 }  // namespace pagegen

@@ -11,6 +11,5 @@ namespace pagegen {
 void AppendEscaped(std::string& out, std::string_view text);
 // The same, with every line end of a note as <br>.
 void AppendEscapedLines(std::string& out, std::string_view text);
-std::string Escaped(std::string_view text);
 
 }  // namespace pagegen

@@ -5,13 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
+#include "pagegen/generator.h"
 #include "platform/dos_error.h"
+#include "platform/host_file.h"
 
 namespace pagegen {
 
 namespace {
+
+// What ReplaceFileAt leaves of a page when the run is killed between the
+// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, the page list).
+bool IsLeftOver(const std::string& name) {
+    if (name.size() < 13 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    std::string_view stem(name.data(), name.size() - 7);
+    return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem == kPageList;
+}
 
 std::string Capitals(std::string s) {
     for (char& c : s)
@@ -37,6 +50,10 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
         if (name == "." || name == "..") continue;
+        if (IsLeftOver(name)) {
+            unlinkat(dir_, name.c_str(), 0);
+            continue;
+        }
         existing_.emplace(Capitals(name), name);
     }
     closedir(d);
@@ -53,55 +70,52 @@ std::string PageFolder::OnDisk(const std::string& name) const {
     return it == existing_.end() ? name : it->second;
 }
 
-void PageFolder::Write(const std::string& name, std::string_view content) {
+bool PageFolder::Holds(const std::string& name, std::string_view content) const {
+    platform::FileDescriptor fd(openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    std::string buf(content.size() + 1, '\0');
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        ssize_t n = read(fd.get(), buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == content.size() && std::string_view(buf.data(), got) == content;
+}
+
+bool PageFolder::Write(const std::string& name, std::string_view content) {
     std::string key = Capitals(name);
     auto it = existing_.find(key);
-    if (it != existing_.end() && it->second != name) {
-        // The same DOS name spelt otherwise: that file is the one replaced.
+    mode_t mode = platform::NewFileMode();
+    bool otherSpelling = false;
+    if (it != existing_.end()) {
+        otherSpelling = it->second != name;
         struct stat st;
-        if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
-            throw dos::DosError(dos::kPathFileAccessError, "WritePage");
-        if (unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT) dos::ThrowErrno(errno, "WritePage");
-    }
-    int fd = -1;
-    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
-        fd = openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == ELOOP && attempt == 0) {
-            // A symbolic link: replaced by the page, its target left alone.
-            if (unlinkat(dir_, name.c_str(), 0) != 0) dos::ThrowErrno(errno, "WritePage");
-            continue;
-        }
-        if (fd < 0) {
-            if (errno == EISDIR) throw dos::DosError(dos::kPathFileAccessError, "WritePage");
-            dos::ThrowErrno(errno, "WritePage");
+        if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A folder, a device, a pipe or a read-only file is not replaced;
+            // a symbolic link or a second name of another file is.
+            if (S_ISREG(st.st_mode)) {
+                if ((st.st_mode & 0222) == 0) throw dos::DosError(dos::kPathFileAccessError, "WritePage");
+                mode = st.st_mode & 07777;
+                // The same page again: left as it is, with its date.
+                if (!otherSpelling && static_cast<std::size_t>(st.st_size) == content.size() && st.st_nlink == 1 &&
+                    Holds(name, content))
+                    return false;
+            } else if (!S_ISLNK(st.st_mode)) {
+                throw dos::DosError(dos::kPathFileAccessError, "WritePage");
+            }
         }
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0) {
-        close(fd);
-        // A device, a pipe or a read-only file is not replaced.
-        throw dos::DosError(dos::kPathFileAccessError, "WritePage");
-    }
-    if (st.st_size != 0 && ftruncate(fd, 0) != 0) {
-        int err = errno;
-        close(fd);
-        dos::ThrowErrno(err, "WritePage");
-    }
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            dos::ThrowErrno(err, "WritePage");
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) dos::ThrowErrno(errno, "WritePage");
+    // A name not in the folder: made whole at once, else put in place of
+    // what is there.
+    if (it != existing_.end() || !platform::CreateWholeFileAt(dir_, name, content, "WritePage"))
+        platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
+    // The same DOS name spelt otherwise: that file was the one replaced.
+    if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
+        dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
+    return true;
 }
 
 }  // namespace pagegen

@@ -2,6 +2,7 @@
 // without regard to letter case, as on DOS: a page replaces the file of
 // the same name in another case. A symbolic link in the folder is replaced
 // by the page, never followed, so nothing is written outside the folder.
+// What a killed run left under a temporary name is removed on opening.
 #pragma once
 
 #include <string>
@@ -19,8 +20,13 @@ public:
     PageFolder& operator=(const PageFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    // Writes (or replaces) the file name, which holds no "/".
-    void Write(const std::string& name, std::string_view content);
+    // Writes (or replaces) the file name, which holds no "/": under a
+    // temporary name, renamed over the old file once whole, so that a
+    // killed run leaves the old page or the new one, and a link (symbolic
+    // or hard) in the way is replaced rather than written through. A file
+    // that already holds content is left alone (false), so that its date
+    // tells what changed.
+    bool Write(const std::string& name, std::string_view content);
     // Only when the folder has no file of that name in any case.
     bool Exists(const std::string& name) const;
     // The spelling on disk of a file of that name in any case, or name.
@@ -28,6 +34,7 @@ public:
     int fd() const { return dir_; }
 
 private:
+    bool Holds(const std::string& name, std::string_view content) const;
     std::string path_;
     int dir_ = -1;
     std::unordered_map<std::string, std::string> existing_;  // name in capitals -> name on disk

@@ -121,16 +121,41 @@ void ProgressWindow::Close() {
     ui::M().Refresh(true);
 }
 
+namespace {
+
+constexpr std::size_t kAlertWidth = 64;
+constexpr std::size_t kUnwrittenShown = 3;
+
+// A line of the alert in code page 437, cut at its start when too long.
+std::string AlertLine(const std::string& utf8) {
+    std::string line = video::Utf8ToCp437(utf8, '?');
+    if (line.size() > kAlertWidth) line = "..." + line.substr(line.size() - (kAlertWidth - 3));
+    return line;
+}
+
+}  // namespace
+
 std::string SiteReadyText(const SiteSummary& summary) {
-    constexpr std::size_t kWidth = 64;
-    std::string host = video::Utf8ToCp437(summary.homePage, '?');
-    if (host.size() > kWidth) host = "..." + host.substr(host.size() - (kWidth - 3));
-    return "|Votre site est pr\x88t :||C:\\SITE\\index.htm|" + host;
+    std::string text;
+    if (summary.unwritten.empty()) {
+        text = "|Votre site est pr\x88t :";
+    } else {
+        std::size_t n = summary.unwritten.size();
+        text = "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \x82" "crits :" : " fichier non \x82" "crit :");
+        for (std::size_t i = 0; i < n && i < kUnwrittenShown; ++i)
+            text += "|" + AlertLine(summary.unwritten[i].path) + "|" + AlertLine(UnwrittenReason(summary.unwritten[i].code));
+        if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");
+        text += "||Votre site :";
+    }
+    return text + "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
 }
 
 void ShowSiteReady(const SiteSummary& summary) {
     ui::UiMouseShow();
-    ui::UiAlertBox(4, SiteReadyText(summary), 9, 7, 16, 74, "OK", "", "", "CREATION DU SITE");
+    if (summary.unwritten.empty())
+        ui::UiAlertBox(4, SiteReadyText(summary), 9, 7, 16, 74, "OK", "", "", "CREATION DU SITE");
+    else
+        ui::UiAlertBox(4, SiteReadyText(summary), 4, 7, 21, 74, "OK", "", "", "CREATION DU SITE");
     ui::UiMouseHide();
     ui::M().Refresh(true);
 }

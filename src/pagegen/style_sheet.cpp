@@ -20,6 +20,8 @@ table.evenements { border-collapse: collapse; width: 100%; }
 table.evenements th, table.evenements td { text-align: left; vertical-align: top; padding: 0.2em 0.6em 0.2em 0; border-bottom: 1px dotted #d8d2c0; }
 table.evenements th { font-weight: normal; color: #000080; width: 14em; }
 table.evenements td:nth-of-type(1) { width: 16em; }
+table.evenements td:nth-of-type(2) { overflow-wrap: anywhere; }
+.vivant { color: #555555; font-style: italic; }
 .note { font-size: 0.92em; color: #333333; }
 .union { border-left: 3px solid #c8c2b0; padding-left: 0.8em; margin-bottom: 1em; }
 table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }
@@ -27,6 +29,7 @@ table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.
 table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
 ul.liste { columns: 2 20em; }
+@media (max-width: 40em) { table.evenements th, table.evenements td:nth-of-type(1) { width: auto; } table.ascendance td { min-width: 0; } }
 footer { max-width: 60em; margin: 0 auto; padding: 0.6em 1.5em; font-size: 0.85em; color: #555555; text-align: center; }
 )";
     return {kSheet, sizeof kSheet - 1};

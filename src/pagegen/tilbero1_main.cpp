@@ -14,6 +14,7 @@
 #include "pagegen/progress_window.h"
 #include "platform/dos_error.h"
 #include "platform/terminal.h"
+#include "app/fatal_report.h"
 #include "app/program_end.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
@@ -28,8 +29,12 @@ int main() {
         if (!device && !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     }
     bool screen = device != nullptr;
+    // A failure met while the screen is up: reported on it, then, once the
+    // terminal is given back, on standard error after the lines that say
+    // which folder or file it was.
+    std::optional<dos::DosError> failure;
     int status = app::RunGuarded(
-        [&device, screen] {
+        [&device, screen, &failure] {
             if (screen) {
                 ui::InstallMachine(std::make_unique<ui::Machine>(std::move(device)));
                 ui::UiCreateTables();
@@ -37,14 +42,26 @@ int main() {
                 ui::UiWindowsReset();
                 pagegen::DrawBackground();
             }
-            pagegen::SiteSummary summary;
-            if (screen) {
-                pagegen::ProgressWindow progress;
-                summary = pagegen::GenerateSite(&progress);
-                progress.Close();
-                pagegen::ShowSiteReady(summary);
-            } else {
-                summary = pagegen::GenerateSite(nullptr);
+            try {
+                pagegen::SiteSummary summary;
+                if (screen) {
+                    pagegen::ProgressWindow progress;
+                    summary = pagegen::GenerateSite(&progress);
+                    progress.Close();
+                    pagegen::ShowSiteReady(summary);
+                } else {
+                    summary = pagegen::GenerateSite(nullptr);
+                }
+                // The rest of the site is written; the run still ends as a failure.
+                if (!summary.unwritten.empty()) {
+                    for (const std::string& line : pagegen::UnwrittenLines(summary, 50))
+                        pagegen::TellUser("Fichier non écrit : " + line);
+                    throw dos::DosError(summary.unwritten.front().code, "WritePage");
+                }
+            } catch (const dos::DosError& e) {
+                if (!screen) throw;
+                app::WriteFatalReport(e, true);
+                failure = e;
             }
         },
         "GenerateSite");
@@ -52,5 +69,8 @@ int main() {
         ui::M().device().Restore();
         ui::InstallMachine(nullptr);
     }
+    for (const std::string& line : pagegen::TakeNotes())
+        if (screen && isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
+    if (failure) app::ReportFatalError(*failure);
     return status;
 }

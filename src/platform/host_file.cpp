@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "platform/dos_error.h"
 
@@ -83,23 +86,96 @@ void MappedFile::Advise(int advice) const {
     if (data_) madvise(const_cast<char*>(data_), size_, advice);
 }
 
-void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation) {
-    std::string::size_type slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = folder + "." + name + ".XXXXXX";
-    int raw = mkostemp(temp.data(), O_CLOEXEC);
-    if (raw < 0) dos::ThrowErrno(errno, operation);
-    FileDescriptor fd(raw);
+void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
+                   const std::string& operation) {
+    std::string::size_type slash = name.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    // A hidden name of its own beside the file: made with O_EXCL, so no
+    // link planted under that name is ever written through.
+    // Only a spread of names: O_EXCL is what makes the file this call's own.
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long process = static_cast<unsigned long long>(getpid()) << 20;
+    std::string temp;
+    FileDescriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+        unsigned long long n = process ^ ++counter ^
+                               (reinterpret_cast<std::uintptr_t>(&temp) >> 4) * 2654435761u;
+        static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::string suffix;
+        for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
+        temp = folder + "." + base + "." + suffix;
+        fd.Reset(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) dos::ThrowErrno(errno, operation);
+    }
+    if (!fd.valid()) dos::ThrowErrno(EEXIST, operation);
     auto fail = [&](int err) {
         fd.Close();
-        unlink(temp.c_str());
+        unlinkat(dir, temp.c_str(), 0);
         dos::ThrowErrno(err, operation);
     };
     if (int err = WriteAll(fd.get(), content.data(), content.size())) fail(err);
-    if (fchmod(fd.get(), mode) != 0 || fsync(fd.get()) != 0) fail(errno);
+    // Made with the mode a new file gets; changed only when another is asked.
+    if (mode != NewFileMode() && fchmod(fd.get(), mode) != 0) fail(errno);
+    if (flush && fsync(fd.get()) != 0) fail(errno);
     if (fd.Close() != 0) fail(errno);
-    if (rename(temp.c_str(), path.c_str()) != 0) fail(errno);
+    if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) fail(errno);
+}
+
+void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation) {
+    ReplaceFileAt(AT_FDCWD, path, content, mode, true, operation);
+}
+
+bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation) {
+    FileDescriptor fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
+        dos::ThrowErrno(errno, operation);
+    }
+    if (int err = WriteAll(fd.get(), content.data(), content.size())) dos::ThrowErrno(err, operation);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());
+    // linkat never replaces: a name that appeared meanwhile stays as it is.
+    if (linkat(AT_FDCWD, path, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST || errno == ENOENT || errno == EPERM) return false;
+        dos::ThrowErrno(errno, operation);
+    }
+    return true;
+}
+
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = umask(022);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+std::string ReadWholeFile(int fd, const std::string& operation, ReadFunction read) {
+    struct stat before;
+    if (fstat(fd, &before) != 0) dos::ThrowErrno(errno, operation);
+    std::size_t size = static_cast<std::size_t>(before.st_size);
+    std::string content;
+    content.resize(size + 1);  // one byte more: a file that grew is seen
+    std::size_t got = 0;
+    while (got < content.size()) {
+        ssize_t n = read ? read(fd, content.data() + got, content.size() - got, static_cast<off_t>(got))
+                         : pread(fd, content.data() + got, content.size() - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            dos::ThrowErrno(errno, operation);
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    struct stat after;
+    if (fstat(fd, &after) != 0) dos::ThrowErrno(errno, operation);
+    if (got != size || after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)
+        throw dos::DosError(dos::kDeviceIoError, operation);
+    content.resize(size);
+    return content;
 }
 
 }  // namespace platform

@@ -84,4 +84,27 @@ std::string ParentFolder(const std::string& path);
 // operation, with the temporary file removed.
 void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation);
 
+// The same in the folder open as dir (AT_FDCWD: the current folder), name
+// holding no "/" (or, with AT_FDCWD, any path). Without flush the new file is
+// not forced to the disk: a killed program still leaves the old file or the
+// new one whole, which is what pages written by the thousand need.
+void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
+                   const std::string& operation);
+
+// Makes the file name, which holds no "/", in the folder open as dir, with
+// content: written unnamed and given its name only when whole, so that a
+// killed program leaves nothing. False when something of that name exists
+// (it is left alone) or the system cannot make unnamed files; throws the
+// DOS error of another failure under operation.
+bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation);
+
+// The permissions a new file gets from this process (0666 less the umask).
+mode_t NewFileMode();
+
+// The whole content of an open regular file, read rather than mapped. A file
+// that changes size or is modified while it is read is "Device I/O error",
+// never a signal.
+using ReadFunction = ssize_t (*)(int fd, void* data, std::size_t size, off_t offset);
+std::string ReadWholeFile(int fd, const std::string& operation, ReadFunction read = nullptr);
+
 }  // namespace platform

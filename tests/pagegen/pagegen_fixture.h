@@ -2,8 +2,11 @@
 // the site folders as TILBERON leaves them, removed again at the end.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -98,5 +101,41 @@ public:
 private:
     fs::path root_;
 };
+
+// The built tilbero1 as TILBERON starts it, without a terminal.
+struct ChildRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs tilbero1 in folder with no arguments, standard input /dev/null and
+// standard output and error to files.
+inline ChildRun RunGenerator(const fs::path& folder) {
+    fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+    fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        int in = open("/dev/null", O_RDONLY);
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::string program = std::string(TILBERON_BINARY_DIR) + "/tilbero1";
+        char* argv[] = {program.data(), nullptr};
+        execv(program.c_str(), argv);
+        _exit(121);
+    }
+    ChildRun r;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    fs::remove(out);
+    fs::remove(err);
+    return r;
+}
 
 }  // namespace pagegen_test

@@ -2,53 +2,12 @@
 // that holds GEDCOM.GED and SITE. Without a terminal it writes nothing but
 // errors; a missing input ends with the DOS message and status 255.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "pagegen_fixture.h"
-
-extern char** environ;
 
 namespace {
 
 using namespace pagegen_test;
-
-struct ChildRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs tilbero1 in folder with no arguments, standard input /dev/null and
-// standard output and error to files.
-ChildRun RunGenerator(const fs::path& folder) {
-    fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
-    fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(folder.c_str()) != 0) _exit(120);
-        int in = open("/dev/null", O_RDONLY);
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        std::string program = std::string(TILBERON_BINARY_DIR) + "/tilbero1";
-        char* argv[] = {program.data(), nullptr};
-        execv(program.c_str(), argv);
-        _exit(121);
-    }
-    ChildRun r;
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    fs::remove(out);
-    fs::remove(err);
-    return r;
-}
 
 const fs::path kFamily = fs::path(TILBERON_SOURCE_DIR) / "tests" / "pagegen" / "family";
 

@@ -1,0 +1,54 @@
+// A family's page: the spouses, the events and the children.
+#include "pagegen/pages.h"
+
+#include "gedcom/unicode.h"
+#include "pagegen/html.h"
+
+namespace pagegen {
+
+void PageRenderer::ChildItems(std::string& out, const gedcom::Family& f) const {
+    for (int c : f.children) {
+        out += "<li>";
+        PersonLink(out, c);
+        out += "</li>\n";
+    }
+    for (const std::string& r : f.missingChildRefs) {
+        out += "<li>";
+        Missing(out, r, "individu");
+        out += "</li>\n";
+    }
+}
+
+void PageRenderer::FamilyPage(std::string& out, int index) const {
+    const gedcom::Family& f = tree_.families[index];
+    auto name = [&](int person) -> std::string {
+        if (person == gedcom::kNone) return "?";
+        return living_[person] ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person]);
+    };
+    std::string husband = name(f.husband), wife = name(f.wife);
+    std::string title = husband + " et " + wife;
+    Head(out, title);
+    out += "<h1>";
+    AppendEscaped(out, title);
+    out += "</h1>\n<section>\n<h2>Époux</h2>\n<p>Mari : ";
+    if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
+    else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
+    else out += "inconnu";
+    out += "<br>\nÉpouse : ";
+    if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
+    else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
+    else out += "inconnue";
+    out += "</p>\n</section>\n";
+    // A living spouse's union is theirs: neither its events nor its notes.
+    bool open = !Private(f);
+    if (open) EventTable(out, f.events, "Événements");
+    if (!f.children.empty() || !f.missingChildRefs.empty()) {
+        out += "<section>\n<h2>Enfants</h2>\n<ol>\n";
+        ChildItems(out, f);
+        out += "</ol>\n</section>\n";
+    }
+    if (open) Notes(out, f.notes);
+    Foot(out);
+}
+
+}  // namespace pagegen

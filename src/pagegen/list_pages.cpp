@@ -1,0 +1,182 @@
+// The list pages: the surname index, each surname's page, the lists of
+// husbands and of wives, under letter headings.
+#include "pagegen/pages.h"
+
+#include <algorithm>
+
+#include "gedcom/dates.h"
+#include "gedcom/unicode.h"
+#include "pagegen/html.h"
+
+namespace pagegen {
+
+namespace {
+
+// "DUPONT Jean (° 1850, † 1899)", or "Personne vivante".
+void NameWithYears(std::string& out, const std::string& listName, const std::string& years) {
+    AppendEscaped(out, listName);
+    if (!years.empty()) {
+        out += " <span class=\"annees\">(";
+        out += years;
+        out += ")</span>";
+    }
+}
+
+std::string MarriageYear(const gedcom::Family& f) {
+    for (const gedcom::Event& e : f.events)
+        if (e.tag == "MARR" && !e.date.empty()) {
+            gedcom::DateView d = gedcom::InterpretDate(e.date);
+            if (!d.year.empty()) return d.year;
+        }
+    return std::string();
+}
+
+// The first letter of an order key, for the letter headings.
+std::string Initial(const std::string& key) {
+    if (key.empty()) return "#";
+    std::size_t pos = 0;
+    std::uint32_t cp = gedcom::NextCodePoint(key, pos);
+    if (cp >= '0' && cp <= '9') return "#";
+    return key.substr(0, pos);
+}
+
+// Letter headings: the letters first as links, then each letter's list.
+template <typename Item, typename KeyOf, typename WriteItem>
+void LetterLists(std::string& out, const std::vector<Item>& items, KeyOf keyOf, WriteItem writeItem) {
+    std::vector<std::string> initials;
+    for (const Item& it : items) {
+        std::string i = Initial(keyOf(it));
+        if (initials.empty() || initials.back() != i) initials.push_back(i);
+    }
+    if (initials.empty()) {
+        out += "<p>Aucun nom.</p>\n";
+        return;
+    }
+    out += "<p class=\"lettres\">";
+    for (std::size_t i = 0; i < initials.size(); ++i) {
+        if (i) out += " ";
+        out += "<a href=\"#lettre-" + std::to_string(i + 1) + "\">";
+        AppendEscaped(out, initials[i]);
+        out += "</a>";
+    }
+    out += "</p>\n";
+    std::size_t group = 0;
+    std::string current;
+    bool open = false;
+    for (const Item& it : items) {
+        std::string i = Initial(keyOf(it));
+        if (!open || i != current) {
+            if (open) out += "</ul>\n";
+            ++group;
+            out += "<h2 id=\"lettre-" + std::to_string(group) + "\">";
+            AppendEscaped(out, i);
+            out += "</h2>\n<ul class=\"liste\">\n";
+            current = i;
+            open = true;
+        }
+        out += "<li>";
+        writeItem(out, it);
+        out += "</li>\n";
+    }
+    if (open) out += "</ul>\n";
+}
+
+}  // namespace
+
+bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,
+                const std::string& u2, const std::string& t2) {
+    if (int c = k1.compare(k2)) return c < 0;
+    if (int c = u1.compare(u2)) return c < 0;
+    return t1 < t2;
+}
+
+void PageRenderer::SurnameIndex(std::string& out) const {
+    Head(out, "Index des patronymes");
+    out += "<h1>Index des patronymes</h1>\n<p>";
+    out += std::to_string(tree_.people.size()) + (tree_.people.size() > 1 ? " individus, " : " individu, ");
+    std::size_t named = NamedSurnames();
+    out += std::to_string(named) + (named > 1 ? " patronymes." : " patronyme.");
+    out += "</p>\n";
+    std::vector<const Surname*> withName;
+    const Surname* without = nullptr;
+    for (const Surname& s : surnames_) {
+        if (s.text.empty()) without = &s;
+        else withName.push_back(&s);
+    }
+    LetterLists(out, withName, [](const Surname* s) -> const std::string& { return s->key; },
+                [](std::string& o, const Surname* s) {
+                    o += "<a href=\"" + s->file + "\">";
+                    AppendEscaped(o, s->text);
+                    o += "</a> (" + std::to_string(s->people.size()) + ")";
+                });
+    if (without) {
+        out += "<h2>Sans patronyme</h2>\n<ul class=\"liste\">\n<li><a href=\"" + without->file + "\">Individus sans patronyme</a> (" +
+               std::to_string(without->people.size()) + ")</li>\n</ul>\n";
+    }
+    Foot(out);
+}
+
+void PageRenderer::SurnamePage(std::string& out, std::size_t surname) const {
+    const Surname& s = surnames_[surname];
+    std::string title = s.text.empty() ? std::string("Individus sans patronyme") : s.text;
+    Head(out, title);
+    out += "<h1>";
+    AppendEscaped(out, title);
+    out += "</h1>\n<p>" + std::to_string(s.people.size()) + (s.people.size() > 1 ? " individus." : " individu.") +
+           " <a href=\"index.htm\">Tous les patronymes</a></p>\n<ul class=\"liste\">\n";
+    for (int p : s.people) {
+        out += "<li>";
+        PersonLink(out, p);
+        out += "</li>\n";
+    }
+    out += "</ul>\n";
+    Foot(out);
+}
+
+void PageRenderer::SpouseList(std::string& out, bool husbands) const {
+    struct Line {
+        int family;
+        int person;
+    };
+    std::vector<Line> lines;
+    // The living are not listed: their place in the list would tell their name.
+    std::size_t living = 0;
+    for (std::size_t i = 0; i < tree_.families.size(); ++i) {
+        int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
+        if (person == gedcom::kNone) continue;
+        if (living_[person]) ++living;
+        else lines.push_back({static_cast<int>(i), person});
+    }
+    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
+        const PersonInfo &x = info_[a.person], &y = info_[b.person];
+        if (x.key != y.key || x.upper != y.upper) return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
+        if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
+        return a.family < b.family;
+    });
+    const char* title = husbands ? "Liste des époux" : "Liste des épouses";
+    Head(out, title);
+    out += "<h1>";
+    out += title;
+    out += "</h1>\n";
+    LetterLists(out, lines, [&](const Line& l) -> const std::string& { return info_[l.person].key; },
+                [&](std::string& o, const Line& l) {
+                    const gedcom::Family& f = tree_.families[l.family];
+                    FamilyLink(o, l.family);
+                    AppendEscaped(o, info_[l.person].listName);
+                    o += "</a>";
+                    if (!info_[l.person].years.empty()) o += " <span class=\"annees\">(" + info_[l.person].years + ")</span>";
+                    int spouse = husbands ? f.wife : f.husband;
+                    o += husbands ? ", époux de " : ", épouse de ";
+                    if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
+                    else o += husbands ? "épouse inconnue" : "époux inconnu";
+                    std::string year = Private(f) ? std::string() : MarriageYear(f);
+                    if (!year.empty()) o += ", mariage : " + year;
+                });
+    if (living) {
+        out += "<p>" + std::to_string(living) + (living > 1 ? " unions de personnes vivantes ne sont pas listées.</p>\n"
+                                                            : " union d'une personne vivante n'est pas listée.</p>\n");
+    }
+    Foot(out);
+}
+
+}  // namespace pagegen

@@ -1,0 +1,76 @@
+// The frame of every page: head, navigation bar, footer, and the links to
+// persons and families.
+#include "pagegen/pages.h"
+
+#include "gedcom/unicode.h"
+#include "pagegen/html.h"
+#include "pagegen/living.h"
+
+namespace pagegen {
+
+namespace {
+
+const char kPrivacyNote[] = "Pour le respect des lois, les dates après 1900 sont volontairement supprimées.";
+
+// The rule on the living, as the footer states it.
+std::string LivingNote() {
+    return "Les personnes vivantes ne sont pas publiées : toute personne dont ni le décès ni l'inhumation ne sont "
+           "connus est tenue pour vivante, sauf si sa naissance, connue ou déduite de celle de ses proches, remonte à "
+           "plus de " + std::to_string(kLivingYears) + " ans.";
+}
+
+}  // namespace
+
+void PageRenderer::Head(std::string& out, const std::string& title) const {
+    out += "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    AppendEscaped(out, title);
+    out += "</title>\n<link rel=\"stylesheet\" href=\"../" + names_.styleSheet + "\">\n</head>\n<body>\n";
+    out += "<nav><a href=\"../" + names_.home + "\">Accueil</a> · <a href=\"../" + names_.patro +
+           "/index.htm\">Patronymes</a> · <a href=\"../" + names_.epoux + "/index.htm\">Époux</a> · <a href=\"../" +
+           names_.epouses + "/index.htm\">Épouses</a></nav>\n<main>\n";
+}
+
+void PageRenderer::Foot(std::string& out) const {
+    out += "</main>\n<footer><p>";
+    out += kPrivacyNote;
+    out += "</p>\n<p>";
+    out += LivingNote();
+    out += "</p></footer>\n</body>\n</html>\n";
+}
+
+void PageRenderer::PersonLink(std::string& out, int person, bool withYears) const {
+    const gedcom::Person& p = tree_.people[person];
+    if (living_[person]) {
+        out += "<span class=\"vivant\">";
+        out += kLivingPerson;
+        out += "</span>";
+        return;
+    }
+    out += "<a href=\"../" + names_.indiv + "/";
+    out += p.file;  // made of letters, digits, "-" and "_" only
+    out += "\">";
+    AppendEscaped(out, gedcom::DisplayName(p));
+    out += "</a>";
+    if (withYears && !info_[person].years.empty()) {
+        out += " <span class=\"annees\">(";
+        out += info_[person].years;
+        out += ")</span>";
+    }
+}
+
+void PageRenderer::FamilyLink(std::string& out, int family) const {
+    out += "<a href=\"../" + names_.familles + "/";
+    out += tree_.families[family].file;
+    out += "\">";
+}
+
+void PageRenderer::Missing(std::string& out, std::string_view pointer, const char* what) const {
+    out += "<span class=\"absent\">";
+    out += what;
+    out += " @";
+    AppendEscaped(out, pointer);
+    out += "@ (absent du fichier)</span>";
+}
+
+}  // namespace pagegen

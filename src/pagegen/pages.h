@@ -1,0 +1,105 @@
+// The pages of the site as texts: a person's page, a family's page, the
+// surname index and each surname's page, the two spouse lists, all in the
+// same frame (head, navigation bar, footer). Nothing here touches a file:
+// the site writer gives the names of the folders as they are on disk and
+// writes what is rendered.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gedcom/tree.h"
+
+namespace pagegen {
+
+// The names of the folders and files that the links lead to, as they are
+// on disk: TILBERON makes the folders in small letters, and a web server on
+// this system tells letter case apart.
+struct SiteNames {
+    std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
+};
+
+// The style sheet's name in the site folder.
+inline constexpr const char kStyleSheetFile[] = "genealogie.css";
+
+class PageRenderer {
+public:
+    // Gives every person and family its page's file name (Person::file,
+    // Family::file) and works out the lists' names, keys and order. Makes
+    // the tree fit to publish first: every free text through PublicText,
+    // children in birth order, events in date order. currentYear (today's
+    // when 0) is the year the rule on the living counts from.
+    PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear = 0);
+
+    std::size_t SurnameCount() const { return surnames_.size(); }
+    const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
+    // The surnames that are not empty.
+    std::size_t NamedSurnames() const;
+
+    void PersonPage(std::string& out, int person) const;
+    void FamilyPage(std::string& out, int family) const;
+    void SurnameIndex(std::string& out) const;
+    void SurnamePage(std::string& out, std::size_t surname) const;
+    void SpouseList(std::string& out, bool husbands) const;
+
+private:
+    // What the lists need of a person, worked out once.
+    struct PersonInfo {
+        std::string listName;
+        std::string key, upper;  // the French order of listName
+        std::string givenKey, givenUpper;
+        std::string years;  // "° 1850, † 1899", without hidden dates
+        int sortYear = 0;
+        int surname = gedcom::kNone;  // index in the surnames
+    };
+    struct Surname {
+        std::string text;  // as shown: "MONTFORT (de)"
+        std::string name;  // as written, without its particle: "Montfort"
+        std::string key, upper;
+        std::string file;
+        std::vector<int> people;
+    };
+
+    void Prepare(int currentYear);
+    void MakePublic();
+    // A family with a living spouse: its events and notes are theirs too.
+    bool Private(const gedcom::Family& f) const;
+
+    // Page frame.
+    void Head(std::string& out, const std::string& title) const;
+    void Foot(std::string& out) const;
+    void PersonLink(std::string& out, int person, bool withYears = true) const;
+    void FamilyLink(std::string& out, int family) const;
+    void Missing(std::string& out, std::string_view pointer, const char* what) const;
+
+    // Person page.
+    void EventRows(std::string& out, const std::vector<gedcom::Event>& events) const;
+    // The rows in a table, in a section under heading when one is given;
+    // nothing when no row has anything to show.
+    void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
+    void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
+    void AncestorChart(std::string& out, int person) const;
+    void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
+    int Father(int person) const;
+    int Mother(int person) const;
+
+    // The list items of a family's children, linked, then those missing.
+    void ChildItems(std::string& out, const gedcom::Family& family) const;
+
+    gedcom::Tree& tree_;
+    SiteNames names_;
+    std::vector<PersonInfo> info_;
+    std::vector<Surname> surnames_;
+    std::vector<bool> living_;
+};
+
+// Said where a living person would be named.
+inline constexpr const char kLivingPerson[] = "Personne vivante";
+
+// The order of two list names: by order key, then capitals, then as written.
+bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,
+                const std::string& u2, const std::string& t2);
+
+}  // namespace pagegen

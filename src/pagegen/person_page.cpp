@@ -1,0 +1,213 @@
+// A person's page: identity, events, occupations, parents, unions,
+// ancestors and notes.
+#include "pagegen/pages.h"
+
+#include "gedcom/dates.h"
+#include "gedcom/unicode.h"
+#include "pagegen/html.h"
+
+namespace pagegen {
+
+void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>& events) const {
+    for (const gedcom::Event& e : events) {
+        gedcom::DateView d = gedcom::InterpretDate(e.date);
+        // A row with nothing to show is left out: a hidden date alone; an
+        // event with nothing at all ("1 DEAT Y") happened, its date unknown.
+        bool bare = e.date.empty() && e.value.empty() && e.place.empty();
+        if (d.text.empty() && !bare && e.value.empty() && e.place.empty() && e.notes.empty()) continue;
+        out += "<tr><th scope=\"row\">";
+        AppendEscaped(out, e.label);
+        if (!e.value.empty()) {
+            if (!e.label.empty()) out += " : ";
+            AppendEscaped(out, e.value);
+        }
+        out += "</th><td>";
+        AppendEscaped(out, bare ? std::string("date inconnue") : d.text);
+        out += "</td><td>";
+        AppendEscaped(out, e.place);
+        out += "</td></tr>\n";
+        for (gedcom::NoteIndex n : e.notes) {
+            if (tree_.notes[n].empty()) continue;
+            out += "<tr><td></td><td colspan=\"2\" class=\"note\">";
+            AppendEscapedLines(out, tree_.notes[n]);
+            out += "</td></tr>\n";
+        }
+    }
+}
+
+void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const {
+    bool open = false;
+    for (gedcom::NoteIndex n : notes) {
+        if (tree_.notes[n].empty()) continue;
+        if (!open) out += "<section>\n<h2>Notes</h2>\n";
+        open = true;
+        out += "<p class=\"note\">";
+        AppendEscapedLines(out, tree_.notes[n]);
+        out += "</p>\n";
+    }
+    if (open) out += "</section>\n";
+}
+
+void PageRenderer::EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const {
+    std::string rows;
+    EventRows(rows, events);
+    if (rows.empty()) return;
+    if (heading) {
+        out += "<section>\n<h2>";
+        out += heading;
+        out += "</h2>\n";
+    }
+    out += "<table class=\"evenements\">\n";
+    out += rows;
+    out += "</table>\n";
+    if (heading) out += "</section>\n";
+}
+
+int PageRenderer::Father(int person) const {
+    if (person == gedcom::kNone) return gedcom::kNone;
+    for (int f : tree_.people[person].parentFamilies)
+        if (tree_.families[f].husband != gedcom::kNone) return tree_.families[f].husband;
+    return gedcom::kNone;
+}
+
+int PageRenderer::Mother(int person) const {
+    if (person == gedcom::kNone) return gedcom::kNone;
+    for (int f : tree_.people[person].parentFamilies)
+        if (tree_.families[f].wife != gedcom::kNone) return tree_.families[f].wife;
+    return gedcom::kNone;
+}
+
+void PageRenderer::ChartCell(std::string& out, int person, const char* cls, int rowspan) const {
+    out += "<td";
+    if (rowspan > 1) out += " rowspan=\"" + std::to_string(rowspan) + "\"";
+    out += " class=\"";
+    out += cls;
+    out += "\">";
+    if (person == gedcom::kNone) {
+        out += "?";
+    } else if (living_[person]) {
+        PersonLink(out, person, false);
+    } else {
+        if (rowspan == 4) AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));  // the page's own person
+        else PersonLink(out, person, false);
+        if (!info_[person].years.empty()) {
+            out += "<br><span class=\"annees\">";
+            out += info_[person].years;
+            out += "</span>";
+        }
+    }
+    out += "</td>";
+}
+
+void PageRenderer::AncestorChart(std::string& out, int person) const {
+    int father = Father(person), mother = Mother(person);
+    out += "<section>\n<h2>Ascendance</h2>\n<table class=\"ascendance\">\n<tr>";
+    ChartCell(out, person, "g0", 4);
+    ChartCell(out, father, "g1", 2);
+    ChartCell(out, Father(father), "g2", 1);
+    out += "</tr>\n<tr>";
+    ChartCell(out, Mother(father), "g2", 1);
+    out += "</tr>\n<tr>";
+    ChartCell(out, mother, "g1", 2);
+    ChartCell(out, Father(mother), "g2", 1);
+    out += "</tr>\n<tr>";
+    ChartCell(out, Mother(mother), "g2", 1);
+    out += "</tr>\n</table>\n</section>\n";
+}
+
+void PageRenderer::PersonPage(std::string& out, int index) const {
+    const gedcom::Person& p = tree_.people[index];
+    const PersonInfo& in = info_[index];
+    if (living_[index]) {
+        Head(out, kLivingPerson);
+        out += "<h1>";
+        out += kLivingPerson;
+        out += "</h1>\n<p>Ce que l'arbre dit des personnes vivantes n'est pas publié.</p>\n";
+        Foot(out);
+        return;
+    }
+    std::string name = gedcom::DisplayName(p);
+    Head(out, name);
+    out += "<h1>";
+    AppendEscaped(out, name);
+    out += "</h1>\n<p class=\"identite\">";
+    out += p.sex == 'M' ? "Homme" : p.sex == 'F' ? "Femme" : "Sexe inconnu";
+    if (!p.surname.empty()) {
+        out += " · Patronyme : <a href=\"../" + names_.patro + "/";
+        out += surnames_[in.surname].file;
+        out += "\">";
+        AppendEscaped(out, gedcom::UpperText(p.surname));
+        out += "</a>";
+    }
+    out += "</p>\n";
+    if (!p.otherNames.empty()) {
+        out += "<p>Autres noms : ";
+        for (std::size_t i = 0; i < p.otherNames.size(); ++i) {
+            if (i) out += ", ";
+            AppendEscaped(out, p.otherNames[i]);
+        }
+        out += "</p>\n";
+    }
+    EventTable(out, p.events, "Événements");
+    EventTable(out, p.occupations, "Profession");
+
+    // Parents.
+    if (!p.parentFamilies.empty() || !p.missingParentRefs.empty()) {
+        out += "<section>\n<h2>Parents</h2>\n";
+        for (int fi : p.parentFamilies) {
+            const gedcom::Family& f = tree_.families[fi];
+            out += "<p>Père : ";
+            if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
+            else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
+            else out += "inconnu";
+            out += "<br>\nMère : ";
+            if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
+            else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
+            else out += "inconnue";
+            out += "<br>\n";
+            FamilyLink(out, fi);
+            out += "Page de la famille</a></p>\n";
+        }
+        for (const std::string& r : p.missingParentRefs) {
+            out += "<p>";
+            Missing(out, r, "famille");
+            out += "</p>\n";
+        }
+        out += "</section>\n";
+    }
+
+    // Unions.
+    if (!p.spouseFamilies.empty() || !p.missingSpouseRefs.empty()) {
+        out += "<section>\n<h2>Unions</h2>\n";
+        for (int fi : p.spouseFamilies) {
+            const gedcom::Family& f = tree_.families[fi];
+            int spouse = f.husband == index ? f.wife : f.husband;
+            const std::string& spouseRef = f.husband == index ? f.wifeRef : f.husbandRef;
+            out += "<div class=\"union\">\n<h3>Avec ";
+            if (spouse != gedcom::kNone) PersonLink(out, spouse);
+            else if (!spouseRef.empty()) Missing(out, spouseRef, "individu");
+            else out += "conjoint inconnu";
+            out += "</h3>\n";
+            if (!Private(f)) EventTable(out, f.events, nullptr);
+            if (!f.children.empty() || !f.missingChildRefs.empty()) {
+                out += "<p>Enfants :</p>\n<ol>\n";
+                ChildItems(out, f);
+                out += "</ol>\n";
+            }
+            out += "<p>";
+            FamilyLink(out, fi);
+            out += "Page de la famille</a></p>\n</div>\n";
+        }
+        for (const std::string& r : p.missingSpouseRefs) {
+            out += "<p>";
+            Missing(out, r, "famille");
+            out += "</p>\n";
+        }
+        out += "</section>\n";
+    }
+    AncestorChart(out, index);
+    Notes(out, p.notes);
+    Foot(out);
+}
+
+}  // namespace pagegen

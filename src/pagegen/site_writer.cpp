@@ -1,0 +1,378 @@
+#include "pagegen/site_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/site_layout.h"
+#include "pagegen/background_image.h"
+#include "pagegen/page_folder.h"
+#include "pagegen/pages.h"
+#include "pagegen/style_sheet.h"
+#include "platform/dos_drive.h"
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+#include "ui/machine.h"
+
+namespace pagegen {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
+std::vector<std::string>& Notes() {
+    static std::vector<std::string> notes;
+    return notes;
+}
+
+// Where an open folder really is, every link on the way followed.
+std::string RealPath(int fd, const std::string& path) {
+    char link[64], buf[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    if (n > 0 && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+bool Within(const std::string& path, const std::string& root) {
+    if (root == "/") return true;
+    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+// A folder of the site, checked before anything is written in it: it must
+// be in the start folder (which may itself be reached through links).
+// Sub-folders are made when they are missing.
+std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make) {
+    dos::Drive& drive = dos::CurrentDrive();
+    std::string host = drive.Resolve(dosPath);
+    if (make && !IsFolder(host)) {
+        drive.MakeFolder(dosPath);
+        host = drive.Resolve(dosPath);
+    }
+    auto folder = std::make_unique<PageFolder>(host);
+    char* rootReal = realpath(drive.root().c_str(), nullptr);
+    std::string root = rootReal ? rootReal : drive.root();
+    std::free(rootReal);
+    std::string real = RealPath(folder->fd(), host);
+    if (real.empty() || !Within(real, root)) {
+        struct stat st;
+        bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        std::string dos = "C:" + dosPath.substr(2);
+        TellUser("Dossier " + dos + " refusé : " +
+                 (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
+                 " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
+        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder");
+    }
+    return folder;
+}
+
+std::string Capitals(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// The site's own page for plain web servers, which look for index.html.
+std::string Redirect(const std::string& home) {
+    return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0; url=" + home + "\">\n<link rel=\"canonical\" href=\"" + home +
+           "\">\n<title>Généalogie</title>\n</head>\n<body>\n<p><a href=\"" + home +
+           "\">Page d'accueil de la généalogie</a></p>\n</body>\n</html>\n";
+}
+
+// The lines of the page list of an earlier run (none when it is missing,
+// is not a regular file, or cannot be read).
+std::vector<std::string> ReadPageList(const PageFolder& site) {
+    std::vector<std::string> lines;
+    platform::FileDescriptor fd(openat(site.fd(), kPageList, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) return lines;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return lines;
+    std::string text;
+    try {
+        text = platform::ReadWholeFile(fd.get(), "ReadPageList");
+    } catch (const dos::DosError&) {
+        return lines;
+    }
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return lines;
+}
+
+// The reason of a failed write, in French.
+std::string Reason(int code) {
+    switch (code) {
+        case dos::kDiskFull: return "disque plein";
+        case dos::kPermissionDenied: return "permission refusée";
+        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
+        case dos::kPathNotFound: return "dossier introuvable";
+        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
+        case dos::kDiskNotReady: return "disque non prêt";
+        case dos::kTooManyFiles: return "trop de fichiers ouverts";
+        default: return dos::ErrorMessage(code);
+    }
+}
+
+void ReadingProgress(void* context, std::size_t done, std::size_t total) {
+    auto* sink = static_cast<ProgressSink*>(context);
+    (void)total;
+    sink->Advance(Stage::kReading, done);
+}
+
+}  // namespace
+
+void TellUser(const std::string& line) {
+    if (!ui::HasMachine() || !isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    Notes().push_back(line);
+}
+
+std::vector<std::string> TakeNotes() {
+    std::vector<std::string> notes;
+    notes.swap(Notes());
+    return notes;
+}
+
+std::string UnwrittenReason(int code) { return Reason(code); }
+
+std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < summary.unwritten.size() && i < limit; ++i)
+        lines.push_back(summary.unwritten[i].path + " : " + Reason(summary.unwritten[i].code));
+    if (summary.unwritten.size() > limit) {
+        std::size_t more = summary.unwritten.size() - limit;
+        lines.push_back("et " + std::to_string(more) + (more > 1 ? " autres fichiers" : " autre fichier") +
+                        " non écrit" + (more > 1 ? "s" : ""));
+    }
+    return lines;
+}
+
+void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content) {
+    wrote_[&folder].insert(Capitals(name));
+    try {
+        if (folder.Write(name, content)) ++summary_.written;
+        else ++summary_.unchanged;
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
+    }
+}
+
+bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
+                                const std::string& epouses) const {
+    std::string name = site.OnDisk(app::kIndexPage);
+    std::string path = site.path() + "/" + name;
+    std::string page;
+    mode_t mode = 0644;
+    {
+        // A symbolic link is never read into the published page.
+        platform::FileDescriptor fd(openat(site.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+        if (!fd.valid() && errno == ELOOP) throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
+        if (fd.valid()) {
+            struct stat st;
+            if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
+                throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
+            mode = st.st_mode & 07777;
+            char buf[65536];
+            for (;;) {
+                ssize_t n = read(fd.get(), buf, sizeof buf);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) dos::ThrowErrno(errno, "UpdateHomePage");
+                if (n == 0) break;
+                page.append(buf, static_cast<std::size_t>(n));
+            }
+        } else if (errno != ENOENT) {
+            dos::ThrowErrno(errno, "UpdateHomePage");
+        }
+    }
+    const std::string before = page;
+    // What an earlier run added is replaced, not added again.
+    std::size_t marker = page.find(app::kHomeMarker);
+    if (marker != std::string::npos) {
+        std::size_t lineStart = page.rfind('\n', marker);
+        page.resize(lineStart == std::string::npos ? 0 : lineStart + 1);
+    }
+    if (!page.empty() && page.back() != '\n') page += "\r\n";
+    std::size_t families = tree_.families.size(), people = tree_.people.size();
+    page += app::kHomeMarker;
+    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" + epoux +
+            "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + epouses +
+            "/index.htm\">Liste des &eacute;pouses</A></P>\r\n";
+    page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
+            std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
+
+    // The same page again: left as it is, with its date.
+    if (page == before) return false;
+    // Written beside it and renamed over it only when complete.
+    platform::ReplaceFileAt(site.fd(), name, page, mode, true, "UpdateHomePage");
+    return true;
+}
+
+SiteSummary SiteWriter::Run() {
+    dos::Drive& drive = dos::CurrentDrive();
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
+    auto site = OpenSiteFolder(app::kSiteFolder, false);
+    auto indiv = OpenSiteFolder(app::kIndivFolder, true);
+    auto familles = OpenSiteFolder(app::kFamillesFolder, true);
+    auto patro = OpenSiteFolder(app::kPatroFolder, true);
+    auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
+    auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
+
+    SiteNames names;
+    names.indiv = LastName(indiv->path());
+    names.familles = LastName(familles->path());
+    names.patro = LastName(patro->path());
+    names.epoux = LastName(epoux->path());
+    names.epouses = LastName(epouses->path());
+    names.home = site->OnDisk(app::kIndexPage);
+    names.styleSheet = site->OnDisk(kStyleSheetFile);
+    PageRenderer pages(tree_, names);
+    std::string page;
+    page.reserve(1 << 16);
+
+    Begin(Stage::kIndividuals, tree_.people.size());
+    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+        page.clear();
+        pages.PersonPage(page, static_cast<int>(i));
+        Put(*indiv, tree_.people[i].file, page);
+        Advance(Stage::kIndividuals, i + 1);
+    }
+    Begin(Stage::kFamilies, tree_.families.size());
+    for (std::size_t i = 0; i < tree_.families.size(); ++i) {
+        page.clear();
+        pages.FamilyPage(page, static_cast<int>(i));
+        Put(*familles, tree_.families[i].file, page);
+        Advance(Stage::kFamilies, i + 1);
+    }
+    Begin(Stage::kSurnames, pages.SurnameCount() + 1);
+    page.clear();
+    pages.SurnameIndex(page);
+    Put(*patro, app::kIndexPage, page);
+    Advance(Stage::kSurnames, 1);
+    for (std::size_t i = 0; i < pages.SurnameCount(); ++i) {
+        page.clear();
+        pages.SurnamePage(page, i);
+        Put(*patro, pages.SurnameFile(i), page);
+        Advance(Stage::kSurnames, i + 2);
+    }
+    Begin(Stage::kSpouseLists, 2);
+    page.clear();
+    pages.SpouseList(page, true);
+    Put(*epoux, app::kIndexPage, page);
+    Advance(Stage::kSpouseLists, 1);
+    page.clear();
+    pages.SpouseList(page, false);
+    Put(*epouses, app::kIndexPage, page);
+    Advance(Stage::kSpouseLists, 2);
+
+    // The style sheet is written once: a sheet the user changed stays.
+    if (!site->Exists(kStyleSheetFile)) {
+        Put(*site, names.styleSheet, StyleSheet());
+    } else {
+        wrote_[site.get()].insert(Capitals(kStyleSheetFile));
+        ++summary_.unchanged;
+    }
+    // The home page's background, the same: an image the user chose stays.
+    if (!site->Exists(kBackgroundImage)) {
+        Put(*site, site->OnDisk(kBackgroundImage), BackgroundImage());
+    } else {
+        wrote_[site.get()].insert(Capitals(kBackgroundImage));
+        ++summary_.unchanged;
+    }
+    try {
+        if (UpdateHomePage(*site, names.patro, names.epoux, names.epouses)) ++summary_.written;
+        else ++summary_.unchanged;
+    } catch (const dos::DosError& e) {
+        // A home page that is a link or a folder, or that cannot be read,
+        // is kept as it is; the pages stay written.
+        summary_.unwritten.push_back({siteHost + "/" + site->OnDisk(app::kIndexPage), e.code()});
+    }
+
+    // For plain web servers, an index.html leading to the home page; one
+    // the user made stays.
+    std::vector<std::string> earlier = ReadPageList(*site);
+    std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
+    if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
+
+    // The pages of an earlier run that this one did not write: a person or
+    // a family gone from the tree, a surname no longer borne.
+    const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
+                                                           {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
+                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()}};
+    std::string list;
+    for (auto [key, folder] : folders) {
+        const std::unordered_set<std::string>& now = wrote_[folder];
+        std::string prefix = std::string(key) + "/";
+        for (const std::string& line : earlier) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string name = line.substr(prefix.size());
+            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
+            if (!folder->Exists(name)) continue;
+            std::string disk = folder->OnDisk(name);
+            struct stat st;
+            if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                unlinkat(folder->fd(), disk.c_str(), 0) == 0)
+                ++summary_.removed;
+        }
+        std::vector<std::string> names(now.begin(), now.end());
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) list += prefix + n + "\n";
+    }
+    try {
+        site->Write(kPageList, list);
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({siteHost + "/" + kPageList, e.code()});
+    }
+
+    SiteSummary& summary = summary_;
+    summary.people = tree_.people.size();
+    summary.families = tree_.families.size();
+    summary.surnames = pages.NamedSurnames();
+    summary.homePage = siteHost + "/" + site->OnDisk(app::kIndexPage);
+    return std::move(summary_);
+}
+
+SiteSummary GenerateSite(ProgressSink* sink) {
+    dos::Drive& drive = dos::CurrentDrive();
+    // Both inputs are checked before anything is written.
+    // Read, not mapped: a file cut short by someone else while it is read
+    // is "Device I/O error", never a signal.
+    std::string gedcom;
+    {
+        platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
+        gedcom = platform::ReadWholeFile(fd.get(), "ReadGedcom");
+    }
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
+    if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
+
+    if (sink) sink->Begin(Stage::kReading, gedcom.size());
+    gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
+    SiteWriter writer(tree, sink);
+    return writer.Run();
+}
+
+}  // namespace pagegen

@@ -1,0 +1,48 @@
+// The site writer: opens the site folder and its sub-folders (making those
+// missing), has each page rendered and written in its folder, writes the
+// style sheet once, and appends the links to the lists to the home page.
+// GenerateSite (pagegen/generator.h) reads GEDCOM.GED and runs it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "gedcom/tree.h"
+#include "pagegen/generator.h"
+
+namespace pagegen {
+
+class PageFolder;
+
+class SiteWriter {
+public:
+    SiteWriter(gedcom::Tree& tree, ProgressSink* sink) : tree_(tree), sink_(sink) {}
+
+    // Throws dos::DosError.
+    SiteSummary Run();
+
+private:
+    void Begin(Stage s, std::size_t total) {
+        if (sink_) sink_->Begin(s, total);
+    }
+    void Advance(Stage s, std::size_t done) {
+        if (sink_) sink_->Advance(s, done);
+    }
+    // Replaces what an earlier run appended to index.htm, or appends it;
+    // false when the page already held it.
+    bool UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
+                        const std::string& epouses) const;
+
+    // Writes one file of the site; a failure is noted and the others go on.
+    void Put(PageFolder& folder, const std::string& name, std::string_view content);
+
+    gedcom::Tree& tree_;
+    ProgressSink* sink_;
+    SiteSummary summary_;
+    // The names written (or tried) in each folder, in capitals.
+    std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
+};
+
+}  // namespace pagegen

@@ -1,0 +1,267 @@
+// The site's files against a folder someone else prepared: links planted
+// where a page or a folder goes, a second name of a page, a GEDCOM.GED that
+// is a pipe or changes while it is read, a run killed while it writes, a
+// page that cannot be written; and a second run that rewrites nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+const fs::path kFamily = fs::path(TILBERON_SOURCE_DIR) / "tests" / "pagegen" / "family";
+
+std::string Family() { return ReadFile(kFamily / "GEDCOM.GED"); }
+
+// count people, each with a parents' family.
+std::string LargeTree(int count) {
+    std::string g = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 1; i <= count; ++i)
+        g += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jean" + std::to_string(i) + " /NOM" + std::to_string(i % 97) +
+             "/\n1 SEX M\n1 BIRT\n2 DATE 1 JAN 1850\n2 PLAC Quelque part\n1 NOTE " + std::string(400, 'n') + "\n";
+    return g + "0 TRLR\n";
+}
+
+int CodeOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const dos::DosError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+TEST(SiteFiles, LinksInTheSiteAreReplacedNeverWrittenThrough) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    WriteFile(drive.root() / "outside.css", "theirs");
+    WriteFile(drive.root() / "backup-I1.htm", "backup");
+    fs::remove(drive.site() / "indiv" / "I1.htm");
+    // A hard link (a cp -al backup) and a symbolic link where pages go.
+    ASSERT_EQ(link((drive.root() / "backup-I1.htm").c_str(), (drive.site() / "indiv" / "I1.htm").c_str()), 0);
+    ASSERT_EQ(symlink((drive.root() / "outside.css").c_str(), (drive.site() / "genealogie.css").c_str()), 0);
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_TRUE(summary.unwritten.empty());
+    EXPECT_EQ(ReadFile(drive.root() / "backup-I1.htm"), "backup");
+    EXPECT_EQ(ReadFile(drive.root() / "outside.css"), "theirs");
+    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("</html>"), std::string::npos);
+    // The link was an existing style sheet: it stays the user's.
+    EXPECT_TRUE(fs::is_symlink(drive.site() / "genealogie.css"));
+}
+
+TEST(SiteFiles, ASymlinkedHomePageIsNotReadIntoTheSite) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    WriteFile(drive.root() / "secret", "mot de passe");
+    fs::remove(drive.site() / "index.htm");
+    ASSERT_EQ(symlink((drive.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    ASSERT_EQ(summary.unwritten.size(), 1u);
+    EXPECT_EQ(summary.unwritten[0].path, (drive.site() / "index.htm").string());
+    EXPECT_EQ(summary.unwritten[0].code, dos::kPathFileAccessError);
+    EXPECT_EQ(ReadFile(drive.root() / "secret"), "mot de passe");
+    EXPECT_TRUE(fs::is_symlink(drive.site() / "index.htm"));
+    // The pages are written all the same.
+    EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
+
+    // The program names the file and ends with the report.
+    ChildRun r = RunGenerator(drive.root());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Fichier non \u00e9crit : " + (drive.site() / "index.htm").string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Path/File access error in module TILBERON"), std::string::npos) << r.err;
+}
+
+TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
+    struct Case {
+        const char* link;  // in the site, to a folder outside
+        const char* dos;
+    };
+    for (const Case& c : {Case{"site", "C:\\SITE"}, Case{"site/indiv", "C:\\SITE\\INDIV"}}) {
+        TempDrive drive, elsewhere;
+        drive.Prepare(Family());
+        fs::create_directories(elsewhere.root() / "target");
+        fs::remove_all(drive.root() / c.link);
+        ASSERT_EQ(symlink((elsewhere.root() / "target").c_str(), (drive.root() / c.link).c_str()), 0);
+        dos::SetDriveRoot(drive.root().string());
+        EXPECT_EQ(CodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError) << c.link;
+        pagegen::TakeNotes();
+        EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
+
+        ChildRun r = RunGenerator(drive.root());
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find(std::string("Dossier ") + c.dos + " refus\u00e9 : c'est un lien symbolique"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Path/File access error in module TILBERON"), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
+    }
+}
+
+TEST(SiteFiles, LinksInsideTheStartFolderAreFollowed) {
+    // The start folder reached through a link, a page folder linked to
+    // another folder of it.
+    TempDrive drive;
+    drive.Prepare(Family());
+    fs::create_directories(drive.root() / "ailleurs");
+    fs::remove_all(drive.site() / "indiv");
+    ASSERT_EQ(symlink("../ailleurs", (drive.site() / "indiv").c_str()), 0);
+    TempDrive links;
+    ASSERT_EQ(symlink(drive.root().c_str(), (links.root() / "depart").c_str()), 0);
+    dos::SetDriveRoot((links.root() / "depart").string());
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_TRUE(summary.unwritten.empty());
+    EXPECT_TRUE(fs::exists(drive.root() / "ailleurs" / "I1.htm"));
+}
+
+TEST(SiteFiles, OnlyARegularFileIsReadAsGedcom) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    fs::remove(drive.root() / "GEDCOM.GED");
+    ASSERT_EQ(mkfifo((drive.root() / "GEDCOM.GED").c_str(), 0644), 0);
+    auto start = std::chrono::steady_clock::now();
+    ChildRun r = RunGenerator(drive.root());  // would wait for a writer for ever
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err.rfind("Path/File access error in module TILBERON", 0), 0u) << r.err;
+    fs::remove(drive.root() / "GEDCOM.GED");
+    fs::create_directory(drive.root() / "GEDCOM.GED");
+    EXPECT_EQ(CodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError);
+}
+
+// A read that shortens or lengthens the file after its first piece.
+fs::path gChanging;
+bool gGrow = false;
+ssize_t ChangingRead(int fd, void* data, std::size_t size, off_t offset) {
+    if (offset > 0) {
+        if (gGrow) WriteFile(gChanging, ReadFile(gChanging) + "1 NOTE plus\n");
+        else if (truncate(gChanging.c_str(), 10) != 0) return -1;
+    }
+    return pread(fd, data, size < 100 ? size : 100, offset);
+}
+
+TEST(SiteFiles, AGedcomFileThatChangesWhileReadIsADeviceError) {
+    TempDrive drive;
+    for (bool grow : {false, true}) {
+        gChanging = drive.root() / "GEDCOM.GED";
+        gGrow = grow;
+        WriteFile(gChanging, Family());
+        platform::FileDescriptor fd = platform::OpenRegularFile(gChanging.string(), "ReadGedcom");
+        EXPECT_EQ(CodeOf([&] { platform::ReadWholeFile(fd.get(), "ReadGedcom", ChangingRead); }), dos::kDeviceIoError)
+            << (grow ? "grown" : "shrunk");
+    }
+    WriteFile(gChanging, Family());
+    platform::FileDescriptor fd = platform::OpenRegularFile(gChanging.string(), "ReadGedcom");
+    EXPECT_EQ(platform::ReadWholeFile(fd.get(), "ReadGedcom"), Family());
+}
+
+TEST(SiteFiles, APageThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    fs::create_directories(drive.site() / "indiv" / "I2.htm");  // a folder where the page goes
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    ASSERT_EQ(summary.unwritten.size(), 1u);
+    EXPECT_EQ(summary.unwritten[0].path, (drive.site() / "indiv" / "I2.htm").string());
+    EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
+    EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "index.htm"));
+    EXPECT_NE(ReadFile(drive.site() / "index.htm").find(pagegen::kHomeMarker), std::string::npos);
+    std::vector<std::string> lines = pagegen::UnwrittenLines(summary, 5);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("I2.htm : acc\u00e8s refus\u00e9"), std::string::npos) << lines[0];
+
+    ChildRun r = RunGenerator(drive.root());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err.rfind("Fichier non \u00e9crit : " + (drive.site() / "indiv" / "I2.htm").string(), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nPath/File access error in module TILBERON at address "), std::string::npos) << r.err;
+}
+
+TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
+    TempDrive drive;
+    drive.Prepare(LargeTree(4000));
+    for (int delayMs : {30, 80, 160, 320}) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(drive.root().c_str()) != 0) _exit(120);
+            std::string program = std::string(TILBERON_BINARY_DIR) + "/tilbero1";
+            char* argv[] = {program.data(), nullptr};
+            freopen("/dev/null", "r", stdin);
+            execv(program.c_str(), argv);
+            _exit(121);
+        }
+        usleep(delayMs * 1000);
+        kill(pid, SIGKILL);
+        int st;
+        waitpid(pid, &st, 0);
+        for (const auto& e : fs::recursive_directory_iterator(drive.site())) {
+            if (!e.is_regular_file() || e.path().extension() != ".htm" || e.path().filename() == "index.htm") continue;
+            std::string page = ReadFile(e.path());
+            ASSERT_TRUE(page.size() > 7 && page.ends_with("</html>\n")) << e.path() << " after " << delayMs << " ms";
+        }
+    }
+    // The next run clears what a killed one left under a temporary name.
+    ChildRun r = RunGenerator(drive.root());
+    EXPECT_EQ(r.status, 0) << r.err;
+    for (const auto& e : fs::recursive_directory_iterator(drive.site()))
+        if (e.path().filename() != pagegen::kPageList) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+}
+
+TEST(SiteFiles, ASecondRunRewritesNothing) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    pagegen::SiteSummary first = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(first.unchanged, 0u);
+    // Every file dated an hour ago, then the same tree again.
+    std::map<std::string, fs::file_time_type> dates;
+    for (const auto& e : fs::recursive_directory_iterator(drive.site())) {
+        fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        dates[e.path().string()] = fs::last_write_time(e.path());
+    }
+    pagegen::SiteSummary second = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(second.written, 0u);
+    EXPECT_EQ(second.unchanged, first.written);
+    for (const auto& [path, date] : dates) EXPECT_EQ(fs::last_write_time(path), date) << path;
+}
+
+TEST(SiteFiles, APersonGoneFromTheTreeTakesOnlyItsOwnPagesAlong) {
+    TempDrive drive;
+    std::string gedcom = Family();
+    drive.Prepare(gedcom);
+    WriteFile(drive.site() / "indiv" / "notes.htm", "mine");
+    pagegen::GenerateSite(nullptr);
+    ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I8.htm"));
+    // index.html for plain web servers leads to the home page.
+    EXPECT_NE(ReadFile(drive.site() / "index.html").find("url=index.htm\""), std::string::npos);
+
+    std::size_t from = gedcom.find("0 @I8@ INDI");
+    ASSERT_NE(from, std::string::npos);
+    std::size_t to = gedcom.find("\n0 ", from);
+    WriteFile(drive.root() / "GEDCOM.GED", gedcom.substr(0, from) + gedcom.substr(to + 1));
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.people, 7u);
+    // Its page and the page of the people without a surname, of whom it
+    // was the only one.
+    EXPECT_EQ(summary.removed, 2u);
+    EXPECT_FALSE(fs::exists(drive.site() / "indiv" / "I8.htm"));
+    EXPECT_FALSE(fs::exists(drive.site() / "patro" / "__0.htm"));
+    EXPECT_EQ(ReadFile(drive.site() / "indiv" / "notes.htm"), "mine");
+    EXPECT_TRUE(fs::exists(drive.site() / "genealogie.css"));
+    EXPECT_TRUE(fs::exists(drive.site() / "index.html"));
+    EXPECT_TRUE(BrokenLinks(drive.site()).empty());
+
+    // An index.html of the user's own stays as it is.
+    TempDrive other;
+    other.Prepare(gedcom);
+    WriteFile(other.site() / "index.html", "mon index");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(other.site() / "index.html"), "mon index");
+}
+
+}  // namespace
