@@ -86,7 +86,7 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
         const char* link;  // in the site, to a folder outside
         const char* dos;
     };
-    for (const Case& c : {Case{"site", "C:\\SITE"}, Case{"site/indiv", "C:\\SITE\\INDIV"}}) {
+    for (const Case& c : {Case{"site", "C:\\site"}, Case{"site/indiv", "C:\\site\\indiv"}}) {
         TempDrive drive, elsewhere;
         drive.Prepare(Family());
         fs::create_directories(elsewhere.root() / "target");
@@ -99,7 +99,9 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
 
         ChildRun r = RunGenerator(drive.root());
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.err.find(std::string("Dossier ") + c.dos + " refus\u00e9 : c'est un lien symbolique"), std::string::npos)
+        EXPECT_NE(r.err.find(std::string("Le dossier ") + c.dos + " est un lien vers " +
+                             (elsewhere.root() / "target").string() + ", hors du dossier de d\u00e9part"),
+                  std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find("Path/File access error in module TILBERON"), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
