@@ -3,6 +3,7 @@
 // terminal it shows its progress and ends with an alert saying where the
 // site is; otherwise it writes nothing but errors. Exit status 0, or 255
 // after the fatal error report.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,14 @@ int main() {
         if (!device && !error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
     }
     bool screen = device != nullptr;
+    // TILBERON hands over with Ctrl+\ and Ctrl+Z ignored, so that neither
+    // typed while the terminal changes hands ends or stops this program. The
+    // terminal device has put its own handling in place; without it, they
+    // act as usual again.
+    if (!screen) {
+        signal(SIGQUIT, SIG_DFL);
+        signal(SIGTSTP, SIG_DFL);
+    }
     // A failure met while the screen is up: reported on it, then, once the
     // terminal is given back, on standard error after the lines that say
     // which folder or file it was.
