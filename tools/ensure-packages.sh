@@ -4,7 +4,7 @@
 # apt-get line that is needed and fails.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tidy)
+packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev libvterm-dev tidy nodejs)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -45,7 +45,10 @@ std::string YearsOf(const gedcom::Person& p, int& sortYear) {
 
 }  // namespace
 
-PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) { Prepare(); }
+PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
+    Prepare();
+    PrepareIndexes();
+}
 
 std::size_t PageRenderer::NamedSurnames() const {
     std::size_t named = 0;

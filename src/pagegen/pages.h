@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gedcom/tree.h"
+#include "pagegen/list_split.h"
 
 namespace pagegen {
 
@@ -19,7 +20,16 @@ namespace pagegen {
 // this system tells letter case apart.
 struct SiteNames {
     std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
+    // The folders the page generator makes for itself, and the search
+    // script in the site folder.
+    std::string personnes, recherche, searchScript;
 };
+
+// The folders of the site that only the page generator makes.
+inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
+inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
+// The search script, in the site folder.
+inline constexpr const char kSearchScriptFile[] = "recherche.js";
 
 // The style sheet's name in the site folder.
 inline constexpr const char kStyleSheetFile[] = "genealogie.css";
@@ -41,6 +51,14 @@ public:
     void SurnamePage(std::string& out, std::size_t surname) const;
     void SpouseList(std::string& out, bool husbands) const;
 
+    // The index of every person that may be shown: index.htm, then its
+    // pages when the list is cut (person_index.cpp).
+    std::size_t PersonIndexCount() const { return indexParts_.size() + 1; }
+    std::string PersonIndexFile(std::size_t page) const;
+    void PersonIndex(std::string& out, std::size_t page) const;
+    // The search index, in files of the search folder: file name and content.
+    std::vector<std::pair<std::string, std::string>> SearchIndex() const;
+
 private:
     // What the lists need of a person, worked out once.
     struct PersonInfo {
@@ -59,6 +77,9 @@ private:
     };
 
     void Prepare();
+    void PrepareIndexes();
+    // Whether a person may be named on the site.
+    bool Published(int person) const;
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -82,6 +103,10 @@ private:
     SiteNames names_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
+
+    // The all-persons index: the people shown, in order, and its pages.
+    std::vector<int> indexOrder_;
+    std::vector<ListPart> indexParts_;
 };
 
 // The order of two list names: by order key, then capitals, then as written.

@@ -13,6 +13,7 @@
 #include "app/site_layout.h"
 #include "pagegen/page_folder.h"
 #include "pagegen/pages.h"
+#include "pagegen/search_script.h"
 #include "pagegen/style_sheet.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -137,8 +138,7 @@ void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
     }
 }
 
-bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
-                                const std::string& epouses) const {
+bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const {
     std::string name = site.OnDisk(app::kIndexPage);
     std::string path = site.path() + "/" + name;
     std::string page;
@@ -174,9 +174,11 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, cons
     if (!page.empty() && page.back() != '\n') page += "\r\n";
     std::size_t families = tree_.families.size(), people = tree_.people.size();
     page += app::kHomeMarker;
-    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" + epoux +
-            "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + epouses +
-            "/index.htm\">Liste des &eacute;pouses</A></P>\r\n";
+    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
+            names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
+            "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
+            "/index.htm\">Index des individus</A></P>\r\n";
+    page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
@@ -196,6 +198,8 @@ SiteSummary SiteWriter::Run() {
     auto patro = OpenSiteFolder(app::kPatroFolder, true);
     auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
     auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
+    auto personnes = OpenSiteFolder(kPersonnesFolder, true);
+    auto recherche = OpenSiteFolder(kRechercheFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -203,6 +207,9 @@ SiteSummary SiteWriter::Run() {
     names.patro = LastName(patro->path());
     names.epoux = LastName(epoux->path());
     names.epouses = LastName(epouses->path());
+    names.personnes = LastName(personnes->path());
+    names.recherche = LastName(recherche->path());
+    names.searchScript = site->OnDisk(kSearchScriptFile);
     names.home = site->OnDisk(app::kIndexPage);
     names.styleSheet = site->OnDisk(kStyleSheetFile);
     PageRenderer pages(tree_, names);
@@ -244,11 +251,20 @@ SiteSummary SiteWriter::Run() {
     Put(*epouses, app::kIndexPage, page);
     Advance(Stage::kSpouseLists, 2);
 
+    // The index of every person and the search index.
+    for (std::size_t i = 0; i < pages.PersonIndexCount(); ++i) {
+        page.clear();
+        pages.PersonIndex(page, i);
+        Put(*personnes, pages.PersonIndexFile(i), page);
+    }
+    for (const auto& [name, content] : pages.SearchIndex()) Put(*recherche, name, content);
+    Put(*site, names.searchScript, SearchScript());
+
     // The style sheet is written once: a sheet the user changed stays.
     if (!site->Exists(kStyleSheetFile)) Put(*site, names.styleSheet, StyleSheet());
     else ++summary_.unchanged;
     try {
-        if (UpdateHomePage(*site, names.patro, names.epoux, names.epouses)) ++summary_.written;
+        if (UpdateHomePage(*site, names)) ++summary_.written;
         else ++summary_.unchanged;
     } catch (const dos::DosError& e) {
         // A home page that is a link or a folder, or that cannot be read,

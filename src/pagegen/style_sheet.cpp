@@ -27,6 +27,16 @@ table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.
 table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
 ul.liste { columns: 2 20em; }
+ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
+nav.pages { margin: 0.8em 0; line-height: 2; }
+nav.pages a, nav.pages strong { margin-right: 0.5em; }
+ul.parties { columns: 2 24em; }
+form.recherche { display: inline-block; position: relative; margin: 0.3em 0 0.3em 1em; }
+form.recherche input { font-size: 1em; padding: 0.15em 0.4em; width: 14em; max-width: 60vw; }
+#recherche-resultats { position: absolute; right: 0; z-index: 10; margin: 0.2em 0 0; padding: 0.3em 0; list-style: none; width: 26em; max-width: 92vw; max-height: 70vh; overflow-y: auto; background: #ffffff; color: #1e1e28; border: 1px solid #9a94c0; box-shadow: 0 3px 8px rgba(0, 0, 0, 0.25); text-align: left; }
+#recherche-resultats li { padding: 0.2em 0.8em; }
+#recherche-resultats a { color: #0000ff; }
+#recherche-resultats .info { color: #555555; font-style: italic; }
 footer { max-width: 60em; margin: 0 auto; padding: 0.6em 1.5em; font-size: 0.85em; color: #555555; text-align: center; }
 )";
     return {kSheet, sizeof kSheet - 1};

@@ -1,0 +1,3 @@
+rechercheDonnees("n","indiv/",[
+["(sans nom)","","I8"]
+]);

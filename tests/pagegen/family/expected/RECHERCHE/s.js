@@ -1,0 +1,3 @@
+rechercheDonnees("s","indiv/",[
+["(sans nom)","","I8"]
+]);
