@@ -60,6 +60,11 @@ void TellUser(const std::string& line);
 // The lines kept by TellUser, given once.
 std::vector<std::string> TakeNotes();
 
+// The list of the pages this generator wrote, in the site folder, one
+// "FOLDER/NAME" a line: a later run removes those of them that no longer
+// belong to the tree, and never a file it did not write.
+inline constexpr const char kPageList[] = ".pages-du-site";
+
 // The line after which the generator's links stand in index.htm.
 using app::kHomeMarker;
 

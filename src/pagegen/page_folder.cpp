@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "pagegen/generator.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
 
@@ -16,13 +17,13 @@ namespace pagegen {
 namespace {
 
 // What ReplaceFileAt leaves of a page when the run is killed between the
-// write and the rename: ".NAME.htm.XXXXXX" (or .css).
+// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, the page list).
 bool IsLeftOver(const std::string& name) {
     if (name.size() < 13 || name[0] != '.' || name[name.size() - 7] != '.') return false;
     for (std::size_t i = name.size() - 6; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     std::string_view stem(name.data(), name.size() - 7);
-    return stem.ends_with(".htm") || stem.ends_with(".css");
+    return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem == kPageList;
 }
 
 std::string Capitals(std::string s) {

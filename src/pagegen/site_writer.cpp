@@ -7,8 +7,11 @@
 #include <limits.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/site_layout.h"
 #include "pagegen/page_folder.h"
@@ -81,6 +84,44 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make
     return folder;
 }
 
+std::string Capitals(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+// The site's own page for plain web servers, which look for index.html.
+std::string Redirect(const std::string& home) {
+    return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0; url=" + home + "\">\n<link rel=\"canonical\" href=\"" + home +
+           "\">\n<title>Généalogie</title>\n</head>\n<body>\n<p><a href=\"" + home +
+           "\">Page d'accueil de la généalogie</a></p>\n</body>\n</html>\n";
+}
+
+// The lines of the page list of an earlier run (none when it is missing,
+// is not a regular file, or cannot be read).
+std::vector<std::string> ReadPageList(const PageFolder& site) {
+    std::vector<std::string> lines;
+    platform::FileDescriptor fd(openat(site.fd(), kPageList, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) return lines;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return lines;
+    std::string text;
+    try {
+        text = platform::ReadWholeFile(fd.get(), "ReadPageList");
+    } catch (const dos::DosError&) {
+        return lines;
+    }
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t nl = text.find('\n', from);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(from, nl - from));
+        from = nl + 1;
+    }
+    return lines;
+}
+
 // The reason of a failed write, in French.
 std::string Reason(int code) {
     switch (code) {
@@ -130,6 +171,7 @@ std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t 
 }
 
 void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content) {
+    wrote_[&folder].insert(Capitals(name));
     try {
         if (folder.Write(name, content)) ++summary_.written;
         else ++summary_.unchanged;
@@ -261,8 +303,12 @@ SiteSummary SiteWriter::Run() {
     Put(*site, names.searchScript, SearchScript());
 
     // The style sheet is written once: a sheet the user changed stays.
-    if (!site->Exists(kStyleSheetFile)) Put(*site, names.styleSheet, StyleSheet());
-    else ++summary_.unchanged;
+    if (!site->Exists(kStyleSheetFile)) {
+        Put(*site, names.styleSheet, StyleSheet());
+    } else {
+        wrote_[site.get()].insert(Capitals(kStyleSheetFile));
+        ++summary_.unchanged;
+    }
     try {
         if (UpdateHomePage(*site, names)) ++summary_.written;
         else ++summary_.unchanged;
@@ -270,6 +316,42 @@ SiteSummary SiteWriter::Run() {
         // A home page that is a link or a folder, or that cannot be read,
         // is kept as it is; the pages stay written.
         summary_.unwritten.push_back({siteHost + "/" + site->OnDisk(app::kIndexPage), e.code()});
+    }
+
+    // For plain web servers, an index.html leading to the home page; one
+    // the user made stays.
+    std::vector<std::string> earlier = ReadPageList(*site);
+    std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
+    if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
+
+    // The pages of an earlier run that this one did not write: a person or
+    // a family gone from the tree, a surname no longer borne.
+    const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
+                                                           {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
+                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()}};
+    std::string list;
+    for (auto [key, folder] : folders) {
+        const std::unordered_set<std::string>& now = wrote_[folder];
+        std::string prefix = std::string(key) + "/";
+        for (const std::string& line : earlier) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string name = line.substr(prefix.size());
+            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
+            if (!folder->Exists(name)) continue;
+            std::string disk = folder->OnDisk(name);
+            struct stat st;
+            if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                unlinkat(folder->fd(), disk.c_str(), 0) == 0)
+                ++summary_.removed;
+        }
+        std::vector<std::string> names(now.begin(), now.end());
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) list += prefix + n + "\n";
+    }
+    try {
+        site->Write(kPageList, list);
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({siteHost + "/" + kPageList, e.code()});
     }
 
     SiteSummary& summary = summary_;

@@ -4,6 +4,11 @@
 // GenerateSite (pagegen/generator.h) reads GEDCOM.GED and runs it.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
@@ -36,6 +41,8 @@ private:
     gedcom::Tree& tree_;
     ProgressSink* sink_;
     SiteSummary summary_;
+    // The names written (or tried) in each folder, in capitals.
+    std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
 };
 
 }  // namespace pagegen

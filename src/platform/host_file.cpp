@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -91,17 +92,19 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     // A hidden name of its own beside the file: made with O_EXCL, so no
     // link planted under that name is ever written through.
-    static unsigned long long counter = 0;
+    // Only a spread of names: O_EXCL is what makes the file this call's own.
+    static std::atomic<unsigned long long> counter{0};
+    static const unsigned long long process = static_cast<unsigned long long>(getpid()) << 20;
     std::string temp;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        unsigned long long n = (static_cast<unsigned long long>(getpid()) << 20) ^ ++counter ^
+        unsigned long long n = process ^ ++counter ^
                                (reinterpret_cast<std::uintptr_t>(&temp) >> 4) * 2654435761u;
         static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::string suffix;
         for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
         temp = folder + "." + base + "." + suffix;
-        fd.Reset(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        fd.Reset(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd.valid() && errno != EEXIST) dos::ThrowErrno(errno, operation);
     }
     if (!fd.valid()) dos::ThrowErrno(EEXIST, operation);
@@ -111,7 +114,8 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
         dos::ThrowErrno(err, operation);
     };
     if (int err = WriteAll(fd.get(), content.data(), content.size())) fail(err);
-    if (fchmod(fd.get(), mode) != 0) fail(errno);
+    // Made with the mode a new file gets; changed only when another is asked.
+    if (mode != NewFileMode() && fchmod(fd.get(), mode) != 0) fail(errno);
     if (flush && fsync(fd.get()) != 0) fail(errno);
     if (fd.Close() != 0) fail(errno);
     if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) fail(errno);

@@ -210,7 +210,7 @@ TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
     ChildRun r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 0) << r.err;
     for (const auto& e : fs::recursive_directory_iterator(drive.site()))
-        EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        if (e.path().filename() != pagegen::kPageList) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
 }
 
 TEST(SiteFiles, ASecondRunRewritesNothing) {
@@ -228,6 +228,40 @@ TEST(SiteFiles, ASecondRunRewritesNothing) {
     EXPECT_EQ(second.written, 0u);
     EXPECT_EQ(second.unchanged, first.written);
     for (const auto& [path, date] : dates) EXPECT_EQ(fs::last_write_time(path), date) << path;
+}
+
+TEST(SiteFiles, APersonGoneFromTheTreeTakesOnlyItsOwnPagesAlong) {
+    TempDrive drive;
+    std::string gedcom = Family();
+    drive.Prepare(gedcom);
+    WriteFile(drive.site() / "indiv" / "notes.htm", "mine");
+    pagegen::GenerateSite(nullptr);
+    ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I8.htm"));
+    // index.html for plain web servers leads to the home page.
+    EXPECT_NE(ReadFile(drive.site() / "index.html").find("url=index.htm\""), std::string::npos);
+
+    std::size_t from = gedcom.find("0 @I8@ INDI");
+    ASSERT_NE(from, std::string::npos);
+    std::size_t to = gedcom.find("\n0 ", from);
+    WriteFile(drive.root() / "GEDCOM.GED", gedcom.substr(0, from) + gedcom.substr(to + 1));
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.people, 7u);
+    // Its page and the page of the people without a surname, of whom it
+    // was the only one.
+    EXPECT_EQ(summary.removed, 2u);
+    EXPECT_FALSE(fs::exists(drive.site() / "indiv" / "I8.htm"));
+    EXPECT_FALSE(fs::exists(drive.site() / "patro" / "__0.htm"));
+    EXPECT_EQ(ReadFile(drive.site() / "indiv" / "notes.htm"), "mine");
+    EXPECT_TRUE(fs::exists(drive.site() / "genealogie.css"));
+    EXPECT_TRUE(fs::exists(drive.site() / "index.html"));
+    EXPECT_TRUE(BrokenLinks(drive.site()).empty());
+
+    // An index.html of the user's own stays as it is.
+    TempDrive other;
+    other.Prepare(gedcom);
+    WriteFile(other.site() / "index.html", "mon index");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(other.site() / "index.html"), "mon index");
 }
 
 }  // namespace
