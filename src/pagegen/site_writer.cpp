@@ -328,7 +328,8 @@ SiteSummary SiteWriter::Run() {
     // a family gone from the tree, a surname no longer borne.
     const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
                                                            {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
-                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()}};
+                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
+                                                           {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()}};
     std::string list;
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];

@@ -64,6 +64,10 @@ TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
     std::string a2 = ReadFile(dir / "A-2.htm");
     EXPECT_LT(a2.find("Jean1200"), a2.find("Jean1399"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+    // A tree that fits one page again: the parts go.
+    WriteFile(drive.root() / "GEDCOM.GED", "0 HEAD\r\n0 @Z1@ INDI\r\n1 NAME Emile /Zola/\r\n1 DEAT Y\r\n0 TRLR\r\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
