@@ -47,6 +47,7 @@ void PageRenderer::FamilyPage(std::string& out, int index) const {
         out += "</ol>\n</section>\n";
     }
     Notes(out, f.notes);
+    CitationSection(out, f.citations);
     Foot(out);
 }
 

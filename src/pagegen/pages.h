@@ -22,12 +22,13 @@ struct SiteNames {
     std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
     // The folders the page generator makes for itself, and the search
     // script in the site folder.
-    std::string personnes, recherche, searchScript;
+    std::string personnes, recherche, sources, searchScript;
 };
 
 // The folders of the site that only the page generator makes.
 inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
 inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
+inline constexpr const char kSourcesFolder[] = "c:\\SITE\\SOURCES";
 // The search script, in the site folder.
 inline constexpr const char kSearchScriptFile[] = "recherche.js";
 
@@ -59,6 +60,11 @@ public:
     // The search index, in files of the search folder: file name and content.
     std::vector<std::pair<std::string, std::string>> SearchIndex() const;
 
+    // The sources: their index and a page for each (source_pages.cpp).
+    std::size_t SourceCount() const { return tree_.sources.size(); }
+    void SourceIndex(std::string& out) const;
+    void SourcePage(std::string& out, std::size_t source) const;
+
 private:
     // What the lists need of a person, worked out once.
     struct PersonInfo {
@@ -80,6 +86,11 @@ private:
     void PrepareIndexes();
     // Whether a person may be named on the site.
     bool Published(int person) const;
+    // The citations of an event, a person or a family, linked to their
+    // sources; as a section of the page when heading is given.
+    void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    void PrepareSources();
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -107,6 +118,13 @@ private:
     // The all-persons index: the people shown, in order, and its pages.
     std::vector<int> indexOrder_;
     std::vector<ListPart> indexParts_;
+    // Who cites each source: a person or a family, what of theirs, and how.
+    struct Mention {
+        int person = gedcom::kNone, family = gedcom::kNone;
+        std::string what;  // the event's label, empty for the record itself
+        const gedcom::Citation* citation = nullptr;
+    };
+    std::vector<std::vector<Mention>> citedBy_;
 };
 
 // The order of two list names: by order key, then capitals, then as written.

@@ -57,6 +57,7 @@ std::string SearchLetters(std::string_view name) {
 }
 
 void PageRenderer::PrepareIndexes() {
+    PrepareSources();
     indexOrder_.clear();
     for (std::size_t i = 0; i < tree_.people.size(); ++i)
         if (Published(static_cast<int>(i))) indexOrder_.push_back(static_cast<int>(i));

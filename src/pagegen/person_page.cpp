@@ -27,6 +27,11 @@ void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>&
             AppendEscapedLines(out, n);
             out += "</td></tr>\n";
         }
+        if (!e.citations.empty()) {
+            out += "<tr><td></td><td colspan=\"2\" class=\"sources\">";
+            Citations(out, e.citations);
+            out += "</td></tr>\n";
+        }
     }
 }
 
@@ -187,6 +192,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
     }
     AncestorChart(out, index);
     Notes(out, p.notes);
+    CitationSection(out, p.citations);
     Foot(out);
 }
 

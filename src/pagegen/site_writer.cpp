@@ -219,7 +219,8 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
     page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
             names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
             "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
-            "/index.htm\">Index des individus</A></P>\r\n";
+            "/index.htm\">Index des individus</A> - <A HREF=\"" + names.sources +
+            "/index.htm\">Index des sources</A></P>\r\n";
     page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
@@ -242,6 +243,7 @@ SiteSummary SiteWriter::Run() {
     auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
     auto personnes = OpenSiteFolder(kPersonnesFolder, true);
     auto recherche = OpenSiteFolder(kRechercheFolder, true);
+    auto sources = OpenSiteFolder(kSourcesFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -251,6 +253,7 @@ SiteSummary SiteWriter::Run() {
     names.epouses = LastName(epouses->path());
     names.personnes = LastName(personnes->path());
     names.recherche = LastName(recherche->path());
+    names.sources = LastName(sources->path());
     names.searchScript = site->OnDisk(kSearchScriptFile);
     names.home = site->OnDisk(app::kIndexPage);
     names.styleSheet = site->OnDisk(kStyleSheetFile);
@@ -301,6 +304,14 @@ SiteSummary SiteWriter::Run() {
     }
     for (const auto& [name, content] : pages.SearchIndex()) Put(*recherche, name, content);
     Put(*site, names.searchScript, SearchScript());
+    page.clear();
+    pages.SourceIndex(page);
+    Put(*sources, app::kIndexPage, page);
+    for (std::size_t i = 0; i < pages.SourceCount(); ++i) {
+        page.clear();
+        pages.SourcePage(page, i);
+        Put(*sources, tree_.sources[i].file, page);
+    }
 
     // The style sheet is written once: a sheet the user changed stays.
     if (!site->Exists(kStyleSheetFile)) {
@@ -329,7 +340,8 @@ SiteSummary SiteWriter::Run() {
     const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
                                                            {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
                                                            {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
-                                                           {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()}};
+                                                           {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()},
+                                                           {"SOURCES", sources.get()}};
     std::string list;
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];
