@@ -22,7 +22,7 @@ void PageRenderer::Head(std::string& out, const std::string& title) const {
     out += "<nav><a href=\"../" + names_.home + "\">Accueil</a> · <a href=\"../" + names_.patro +
            "/index.htm\">Patronymes</a> · <a href=\"../" + names_.epoux + "/index.htm\">Époux</a> · <a href=\"../" +
            names_.epouses + "/index.htm\">Épouses</a> · <a href=\"../" + names_.personnes +
-           "/index.htm\">Individus</a> · <a href=\"../" + names_.sources + "/index.htm\">Sources</a>\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
+           "/index.htm\">Individus</a> · <a href=\"../" + names_.sources + "/index.htm\">Sources</a> · <a href=\"../" + names_.lieux + "/index.htm\">Lieux</a>\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
 }
 
 void PageRenderer::Foot(std::string& out) const {

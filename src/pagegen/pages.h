@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gedcom/tree.h"
@@ -22,13 +23,14 @@ struct SiteNames {
     std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
     // The folders the page generator makes for itself, and the search
     // script in the site folder.
-    std::string personnes, recherche, sources, searchScript;
+    std::string personnes, recherche, sources, lieux, searchScript;
 };
 
 // The folders of the site that only the page generator makes.
 inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
 inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
 inline constexpr const char kSourcesFolder[] = "c:\\SITE\\SOURCES";
+inline constexpr const char kLieuxFolder[] = "c:\\SITE\\LIEUX";
 // The search script, in the site folder.
 inline constexpr const char kSearchScriptFile[] = "recherche.js";
 
@@ -65,6 +67,12 @@ public:
     void SourceIndex(std::string& out) const;
     void SourcePage(std::string& out, std::size_t source) const;
 
+    // The places: their index, then each place's pages (place_pages.cpp).
+    // Page 0 is index.htm.
+    std::size_t PlacePageCount() const;
+    std::string PlacePageFile(std::size_t page) const;
+    void PlacePage(std::string& out, std::size_t page) const;
+
 private:
     // What the lists need of a person, worked out once.
     struct PersonInfo {
@@ -86,11 +94,16 @@ private:
     void PrepareIndexes();
     // Whether a person may be named on the site.
     bool Published(int person) const;
+    // Whether a family's events and notes may be shown: none of its spouses is hidden.
+    bool FamilyPublished(const gedcom::Family& f) const;
     // The citations of an event, a person or a family, linked to their
     // sources; as a section of the page when heading is given.
     void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
     void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
     void PrepareSources();
+    void PreparePlaces();
+    // An event's place, linked to its page, and its coordinates.
+    void PlaceCell(std::string& out, const gedcom::Event& e) const;
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -125,6 +138,22 @@ private:
         const gedcom::Citation* citation = nullptr;
     };
     std::vector<std::vector<Mention>> citedBy_;
+    // The places named by the events that may be shown, in order, each
+    // with its events and the pages they take.
+    struct PlaceEvent {
+        int person = gedcom::kNone, family = gedcom::kNone;
+        const gedcom::Event* event = nullptr;
+        int year = 0;
+    };
+    struct Place {
+        std::string text, key, upper;
+        std::vector<PlaceEvent> events;
+        std::vector<ListPart> parts;
+    };
+    std::vector<Place> places_;
+    std::unordered_map<std::string, int> placeByText_;
+    std::vector<ListPart> placeIndexParts_;  // the index's own pages when it is cut
+    std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
 
 // The order of two list names: by order key, then capitals, then as written.

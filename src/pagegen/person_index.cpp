@@ -58,6 +58,7 @@ std::string SearchLetters(std::string_view name) {
 
 void PageRenderer::PrepareIndexes() {
     PrepareSources();
+    PreparePlaces();
     indexOrder_.clear();
     for (std::size_t i = 0; i < tree_.people.size(); ++i)
         if (Published(static_cast<int>(i))) indexOrder_.push_back(static_cast<int>(i));
@@ -185,6 +186,10 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
 bool PageRenderer::Published(int person) const {
     (void)person;
     return true;
+}
+
+bool PageRenderer::FamilyPublished(const gedcom::Family& f) const {
+    return (f.husband == gedcom::kNone || Published(f.husband)) && (f.wife == gedcom::kNone || Published(f.wife));
 }
 
 }  // namespace pagegen

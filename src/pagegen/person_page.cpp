@@ -20,7 +20,7 @@ void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>&
         out += "</th><td>";
         AppendEscaped(out, d.text);
         out += "</td><td>";
-        AppendEscaped(out, e.place);
+        PlaceCell(out, e);
         out += "</td></tr>\n";
         for (const std::string& n : e.notes) {
             out += "<tr><td></td><td colspan=\"2\" class=\"note\">";

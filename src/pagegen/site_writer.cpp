@@ -220,7 +220,8 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
             names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
             "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
             "/index.htm\">Index des individus</A> - <A HREF=\"" + names.sources +
-            "/index.htm\">Index des sources</A></P>\r\n";
+            "/index.htm\">Index des sources</A> - <A HREF=\"" + names.lieux +
+            "/index.htm\">Index des lieux</A></P>\r\n";
     page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
@@ -244,6 +245,7 @@ SiteSummary SiteWriter::Run() {
     auto personnes = OpenSiteFolder(kPersonnesFolder, true);
     auto recherche = OpenSiteFolder(kRechercheFolder, true);
     auto sources = OpenSiteFolder(kSourcesFolder, true);
+    auto lieux = OpenSiteFolder(kLieuxFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -254,6 +256,7 @@ SiteSummary SiteWriter::Run() {
     names.personnes = LastName(personnes->path());
     names.recherche = LastName(recherche->path());
     names.sources = LastName(sources->path());
+    names.lieux = LastName(lieux->path());
     names.searchScript = site->OnDisk(kSearchScriptFile);
     names.home = site->OnDisk(app::kIndexPage);
     names.styleSheet = site->OnDisk(kStyleSheetFile);
@@ -312,6 +315,11 @@ SiteSummary SiteWriter::Run() {
         pages.SourcePage(page, i);
         Put(*sources, tree_.sources[i].file, page);
     }
+    for (std::size_t i = 0; i < pages.PlacePageCount(); ++i) {
+        page.clear();
+        pages.PlacePage(page, i);
+        Put(*lieux, pages.PlacePageFile(i), page);
+    }
 
     // The style sheet is written once: a sheet the user changed stays.
     if (!site->Exists(kStyleSheetFile)) {
@@ -341,7 +349,7 @@ SiteSummary SiteWriter::Run() {
                                                            {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
                                                            {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
                                                            {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()},
-                                                           {"SOURCES", sources.get()}};
+                                                           {"SOURCES", sources.get()}, {"LIEUX", lieux.get()}};
     std::string list;
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];

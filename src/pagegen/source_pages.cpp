@@ -69,8 +69,7 @@ void PageRenderer::PrepareSources() {
     }
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
         const gedcom::Family& f = tree_.families[i];
-        if ((f.husband != gedcom::kNone && !Published(f.husband)) || (f.wife != gedcom::kNone && !Published(f.wife)))
-            continue;
+        if (!FamilyPublished(f)) continue;
         int fi = static_cast<int>(i);
         note(gedcom::kNone, fi, std::string(), f.citations);
         for (const gedcom::Event& e : f.events) note(gedcom::kNone, fi, e.label, e.citations);
