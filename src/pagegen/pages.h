@@ -102,6 +102,11 @@ private:
     void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
     void PrepareSources();
     void PreparePlaces();
+    // Four generations of ancestors, three of descendants (charts.cpp).
+    void PedigreeChart(std::string& out, int person) const;
+    void PedigreeCell(std::string& out, int person, bool self) const;
+    void DescendantList(std::string& out, int person) const;
+    void Descendants(std::string& out, int person, int depth) const;
     // An event's place, linked to its page, and its coordinates.
     void PlaceCell(std::string& out, const gedcom::Event& e) const;
 

@@ -190,7 +190,8 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</section>\n";
     }
-    AncestorChart(out, index);
+    PedigreeChart(out, index);
+    DescendantList(out, index);
     Notes(out, p.notes);
     CitationSection(out, p.citations);
     Foot(out);

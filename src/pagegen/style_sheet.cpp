@@ -25,6 +25,14 @@ table.evenements td:nth-of-type(1) { width: 16em; }
 table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }
 table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.3em 0.6em; background: #f0f0fa; vertical-align: middle; min-width: 12em; }
 table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
+.ascendance { display: flex; gap: 0.5em; align-items: stretch; }
+.ascendance .generation { flex: 1 1 0; min-width: 0; display: flex; flex-direction: column; }
+.ascendance .cases { flex: 1; display: flex; flex-direction: column; justify-content: space-around; gap: 0.3em; }
+.ascendance h3 { margin: 0 0 0.2em; font-size: 0.85em; color: #555555; font-weight: normal; }
+.ascendance .case { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.25em 0.5em; background: #f0f0fa; font-size: 0.9em; overflow-wrap: anywhere; }
+.ascendance .g0 .case { background: #e0e0f5; }
+.ascendance .g3 .case { font-size: 0.82em; }
+.descendance ul { margin: 0.2em 0; padding-left: 1.4em; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
 ul.liste { columns: 2 20em; }
 ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
