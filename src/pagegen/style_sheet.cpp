@@ -46,6 +46,32 @@ form.recherche input { font-size: 1em; padding: 0.15em 0.4em; width: 14em; max-w
 #recherche-resultats a { color: #0000ff; }
 #recherche-resultats .info { color: #555555; font-style: italic; }
 footer { max-width: 60em; margin: 0 auto; padding: 0.6em 1.5em; font-size: 0.85em; color: #555555; text-align: center; }
+main { overflow-wrap: break-word; }
+img { max-width: 100%; height: auto; }
+figure.image { display: inline-block; margin: 0.4em 1em 0.6em 0; max-width: 100%; vertical-align: top; }
+figure.image img { display: block; max-height: 18em; border: 1px solid #c8c2b0; }
+figure.image figcaption { font-size: 0.88em; color: #555555; max-width: 20em; }
+/* Petits ecrans : rien ne deborde, les tableaux s'empilent. */
+@media (max-width: 40em) {
+  nav { padding: 0.5em 0.8em; }
+  main { padding: 0.6em 0.8em 1.5em; }
+  h1 { font-size: 1.45em; }
+  form.recherche { display: block; margin: 0.4em 0 0; }
+  form.recherche input { width: 100%; max-width: none; box-sizing: border-box; }
+  #recherche-resultats { left: 0; right: auto; width: 100%; max-width: none; box-sizing: border-box; }
+  table.evenements, table.evenements tbody, table.evenements tr, table.evenements th, table.evenements td { display: block; width: auto; }
+  table.evenements th, table.evenements td:nth-of-type(1) { width: auto; }
+  table.evenements tr { border-bottom: 1px dotted #d8d2c0; padding: 0.2em 0; }
+  table.evenements th, table.evenements td { border-bottom: none; padding: 0; }
+  table.evenements th { font-weight: bold; }
+  table.evenements td:empty { display: none; }
+  .ascendance { display: block; }
+  .ascendance .generation { margin-bottom: 0.5em; }
+  .ascendance .cases { display: grid; grid-template-columns: repeat(auto-fill, minmax(9em, 1fr)); }
+  .ascendance .case { font-size: 0.9em; }
+  ul.liste, ul.parties { columns: 1; }
+  ul.colonnes { grid-template-columns: 1fr; }
+}
 )";
     return {kSheet, sizeof kSheet - 1};
 }

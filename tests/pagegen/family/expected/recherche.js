@@ -70,5 +70,10 @@
     var a = box.querySelector("a");
     if (a) { ev.preventDefault(); window.location.href = a.href; }
   });
+  // The form sent without the script's help lands on the index with ?nom=.
+  var asked0 = /[?&]nom=([^&#]*)/.exec((window.location && window.location.search) || "");
+  if (asked0 && !input.value) {
+    try { input.value = decodeURIComponent(asked0[1].replace(/\+/g, " ")); } catch (e) { input.value = ""; }
+  }
   if (input.value) show();
 })();
