@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The page generator on a generated tree of 100,000 individuals, timed side
 # by side with `cp -r` of the finished site folder, interleaved, in one run.
-# Prints each time, the medians, their ratio (goal: at most 3), a re-run
+# Prints each time, the medians, their ratio (goal: at most 1.5), a re-run
 # over the finished site with nothing changed against the first run (goal:
 # at most 0.2), the generator's peak memory (goal: under 1 GB) and the
 # largest page.
@@ -64,7 +64,7 @@ mg=$(median "${gen_times[@]}") mc=$(median "${cp_times[@]}")
 files=$(find "$work/site" -type f | wc -l)
 size=$(du -sk "$work/site" | cut -f1)
 printf 'site: %d files, %d kB\n' "$files" "$size"
-printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 3)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
+printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.5)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
 mr=$(median "${rerun_times[@]}")
 printf 're-run: %.3f s, against the first run %.2f (goal <= 0.2)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
 find "$work/site" -type f -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'

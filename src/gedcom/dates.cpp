@@ -406,6 +406,13 @@ DateView InterpretDate(std::string_view value) {
     }
 
     for (const Part& p : parts) hidden = hidden || p.latestYear > kLastShownYear;
+    if (parsed && !parts.empty()) {
+        const Part& first = parts[0];
+        view.dated = true;
+        view.orderKey = first.shownYear * 10000 + first.month * 100 + first.day;
+        view.latestYear = parts.back().latestYear;
+        if (qualifier == "AFT" || (qualifier == "FROM" && parts.size() == 1)) view.latestYear = kOpenEnded;
+    }
     if (!parsed) {
         // Not a date the pages can read: every number in it counts.
         std::string all(value);

@@ -16,7 +16,15 @@ struct DateView {
     bool hidden = false;  // holds a year after 1900: nothing of it is shown
     std::string text;     // in French ("12 janvier 1850", "vers 1850"), empty when hidden
     std::string year;     // for the lists ("1850", "v. 1850"), empty when hidden or without a year
+
+    // Worked out whether the date is shown or hidden, for the order of
+    // events and the rule on the living; never shown.
+    bool dated = false;   // a date the pages can read, with a year
+    long orderKey = 0;    // year * 10000 + month * 100 + day of its first part
+    long latestYear = 0;  // the latest Gregorian year it can mean; kOpenEnded when it has no end ("AFT 1850")
 };
+
+constexpr long kOpenEnded = 1000000000L;
 
 // value: the DATE value, already decoded to UTF-8.
 DateView InterpretDate(std::string_view value);

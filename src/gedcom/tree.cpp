@@ -113,16 +113,41 @@ std::string StripAts(std::string_view p) {
 
 bool IsPointer(std::string_view v) { return v.size() >= 3 && v.front() == '@' && v.back() == '@' && v[1] != '#'; }
 
+// A pointer's identifier; empty for GEDCOM 7's @VOID@, a pointer to nobody.
+std::string Ref(std::string_view v) {
+    std::string id = StripAts(v);
+    return id == "VOID" ? std::string() : id;
+}
+
+// Events whose value is only "Y" (it happened) or "N" (it did not): the
+// attributes, whose value is what they say, are not among them.
+bool ValueIsItsOwn(std::string_view tag) {
+    return tag == "RESI" || tag == "EDUC" || tag == "RELI" || tag == "TITL" || tag == "NATI" || tag == "CAST" ||
+           tag == "DSCR" || tag == "PROP" || tag == "NCHI" || tag == "NMR" || tag == "FACT" || tag == "OCCU" ||
+           tag == "IDNO" || tag == "SSN";
+}
+
+// An "@" is written "@@" in a value: everywhere before GEDCOM 7, only at
+// the start of the line since.
+void Unescape(std::string& bytes, std::size_t from, bool version7) {
+    if (version7) {
+        if (bytes.compare(from, 2, "@@") == 0) bytes.erase(from, 1);
+        return;
+    }
+    for (std::size_t at = bytes.find("@@", from); at != std::string::npos; at = bytes.find("@@", at + 1)) bytes.erase(at, 1);
+}
+
 class RecordReader {
 public:
-    RecordReader(Tree& tree, const Decoder& decoder) : tree_(tree), decoder_(decoder) {}
+    RecordReader(Tree& tree, const Decoder& decoder, bool version7)
+        : tree_(tree), decoder_(decoder), version7_(version7) {}
 
     void Record(const std::vector<Line>& lines) {
         if (lines.empty()) return;
         std::string_view tag = lines[0].tag;
         if (tag == "INDI") Individual(lines);
         else if (tag == "FAM") FamilyRecord(lines);
-        else if (tag == "NOTE" && !lines[0].xref.empty()) NoteRecord(lines);
+        else if ((tag == "NOTE" || tag == "SNOTE") && !lines[0].xref.empty()) NoteRecord(lines);
         else if (tag == "SOUR" && !lines[0].xref.empty()) SourceRecord(lines);
         else if (tag == "REPO" && !lines[0].xref.empty()) RepositoryRecord(lines);
     }
@@ -134,16 +159,23 @@ private:
     std::string FullValue(const std::vector<Line>& lines, std::size_t i) const {
         std::string bytes(lines[i].value);
         bytes += lines[i].extra;
+        Unescape(bytes, 0, version7_);
         for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
+            std::size_t from = bytes.size();
             if (lines[j].tag == "CONC") {
                 bytes += lines[j].value;
                 bytes += lines[j].extra;
             } else if (lines[j].tag == "CONT") {
                 bytes += '\n';
+                ++from;
                 bytes += lines[j].value;
                 bytes += lines[j].extra;
+            } else {
+                continue;
             }
+            // A CONC line's start is not a line's start in the text.
+            if (lines[j].tag == "CONT" || !version7_) Unescape(bytes, from, version7_);
         }
         return decoder_.Decode(bytes);
     }
@@ -157,17 +189,44 @@ private:
         return j;
     }
 
-    std::string NoteOf(const std::vector<Line>& lines, std::size_t i) {
-        if (IsPointer(lines[i].value)) return std::string(lines[i].value);  // resolved in Finish
-        return FullValue(lines, i);
+    // The note of a NOTE or SNOTE line, kNone when it has none.
+    NoteIndex NoteOf(const std::vector<Line>& lines, std::size_t i) {
+        if (IsPointer(lines[i].value)) {
+            std::string id = Ref(lines[i].value);
+            if (id.empty()) return kNone;
+            return SharedNote(id);
+        }
+        std::string text = FullValue(lines, i);
+        if (text.empty()) return kNone;
+        tree_.notes.push_back(std::move(text));
+        noteRead_.push_back(true);
+        return static_cast<NoteIndex>(tree_.notes.size() - 1);
     }
 
-    Event ReadEvent(const std::vector<Line>& lines, std::size_t i, const char* label) {
+    static bool IsNote(std::string_view tag) { return tag == "NOTE" || tag == "SNOTE"; }
+
+    // The index of a shared note, given its text when its record is read.
+    NoteIndex SharedNote(const std::string& id) {
+        auto [it, added] = sharedNotes_.emplace(id, static_cast<NoteIndex>(tree_.notes.size()));
+        if (added) {
+            tree_.notes.emplace_back();
+            noteRead_.push_back(false);
+        }
+        return it->second;
+    }
+
+    // happened is false for an event the file says did not happen.
+    Event ReadEvent(const std::vector<Line>& lines, std::size_t i, const char* label, bool& happened) {
+        happened = true;
         Event e;
         e.tag = std::string(lines[i].tag);
         e.label = label;
         e.value = Squash(FullValue(lines, i));
-        if (e.value == "Y" || e.value == "y") e.value.clear();
+        if (!ValueIsItsOwn(e.tag)) {
+            // "1 DIV N": no divorce; "1 DEAT Y": a death, its date unknown.
+            if (e.value == "N" || e.value == "n") happened = false;
+            if (e.value == "Y" || e.value == "y" || !happened) e.value.clear();
+        }
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
@@ -185,9 +244,9 @@ private:
                 } else if (!type.empty() && e.value.empty()) {
                     e.value = type;
                 }
-            } else if (t == "NOTE") {
-                std::string note = NoteOf(lines, j);
-                if (!note.empty()) e.notes.push_back(note);
+            } else if (IsNote(t)) {
+                NoteIndex note = NoteOf(lines, j);
+                if (note != kNone) e.notes.push_back(note);
             }
         }
         return e;
@@ -208,26 +267,36 @@ private:
                 std::string v = Decoded(lines[i].value);
                 p.sex = v.empty() ? 'U' : (v[0] == 'M' || v[0] == 'm') ? 'M' : (v[0] == 'F' || v[0] == 'f') ? 'F' : 'U';
             } else if (t == "FAMC") {
-                p.parentRefs.push_back(StripAts(lines[i].value));
+                if (std::string r = Ref(lines[i].value); !r.empty()) p.parentRefs.push_back(r);
             } else if (t == "FAMS") {
-                p.spouseRefs.push_back(StripAts(lines[i].value));
-            } else if (t == "NOTE") {
-                std::string note = NoteOf(lines, i);
-                if (!note.empty()) p.notes.push_back(note);
+                if (std::string r = Ref(lines[i].value); !r.empty()) p.spouseRefs.push_back(r);
+            } else if (IsNote(t)) {
+                NoteIndex note = NoteOf(lines, i);
+                if (note != kNone) p.notes.push_back(note);
             } else if (t == "SOUR") {
                 p.citations.push_back(ReadCitation(lines, i));
             } else if (t == "OCCU") {
-                p.occupations.push_back(ReadEvent(lines, i, ""));
+                bool happened;
+                p.occupations.push_back(ReadEvent(lines, i, "", happened));
             } else if (const char* label = EventLabel(t); *label) {
-                p.events.push_back(ReadEvent(lines, i, label));
+                bool happened;
+                Event e = ReadEvent(lines, i, label, happened);
+                if (happened) p.events.push_back(std::move(e));
             }
         }
         Add(tree_.personById, p.id, tree_.people.size());
         tree_.people.push_back(std::move(p));
     }
 
+    // A name's text, "_" (written for a blank by some programs) as a blank.
+    std::string NameText(std::string_view v) const {
+        std::string text = decoder_.Decode(v);
+        std::replace(text.begin(), text.end(), '_', ' ');
+        return Squash(text);
+    }
+
     void ReadName(const std::vector<Line>& lines, std::size_t i, Person& p, bool& named) {
-        std::string full = Decoded(lines[i].value);
+        std::string full = NameText(lines[i].value);
         std::string given, surname, suffix;
         std::size_t a = full.find('/');
         bool slashed = a != std::string::npos;
@@ -242,8 +311,8 @@ private:
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].level != 2) continue;
-            if (lines[j].tag == "SURN" && !slashed) surname = Decoded(lines[j].value);
-            else if (lines[j].tag == "GIVN" && Squash(given).empty()) given = Decoded(lines[j].value);
+            if (lines[j].tag == "SURN" && !slashed) surname = NameText(lines[j].value);
+            else if (lines[j].tag == "GIVN" && Squash(given).empty()) given = NameText(lines[j].value);
         }
         given = Squash(given);
         surname = Squash(surname);
@@ -270,15 +339,19 @@ private:
         for (std::size_t i = 1; i < lines.size(); ++i) {
             if (lines[i].level != 1) continue;
             std::string_view t = lines[i].tag;
-            if (t == "HUSB") f.husbandRef = StripAts(lines[i].value);
-            else if (t == "WIFE") f.wifeRef = StripAts(lines[i].value);
-            else if (t == "CHIL") f.childRefs.push_back(StripAts(lines[i].value));
-            else if (t == "SOUR") f.citations.push_back(ReadCitation(lines, i));
-            else if (t == "NOTE") {
-                std::string note = NoteOf(lines, i);
-                if (!note.empty()) f.notes.push_back(note);
+            if (t == "HUSB") f.husbandRef = Ref(lines[i].value);
+            else if (t == "WIFE") f.wifeRef = Ref(lines[i].value);
+            else if (t == "CHIL") {
+                if (std::string r = Ref(lines[i].value); !r.empty()) f.childRefs.push_back(r);
+            } else if (t == "SOUR") {
+                f.citations.push_back(ReadCitation(lines, i));
+            } else if (IsNote(t)) {
+                NoteIndex note = NoteOf(lines, i);
+                if (note != kNone) f.notes.push_back(note);
             } else if (const char* label = EventLabel(t); *label) {
-                f.events.push_back(ReadEvent(lines, i, label));
+                bool happened;
+                Event e = ReadEvent(lines, i, label, happened);
+                if (happened) f.events.push_back(std::move(e));
             }
         }
         Add(tree_.familyById, f.id, tree_.families.size());
@@ -341,9 +414,9 @@ private:
                 s.repository = IsPointer(lines[i].value) ? std::string(lines[i].value) : Squash(FullValue(lines, i));
                 for (std::size_t j = i + 1; j < End(lines, i); ++j)
                     if (lines[j].tag == "CALN" && !lines[j].value.empty()) s.repository += "\x1f" + Decoded(lines[j].value);
-            } else if (t == "NOTE") {
-                std::string note = NoteOf(lines, i);
-                if (!note.empty()) s.notes.push_back(note);
+            } else if (IsNote(t)) {
+                NoteIndex note = NoteOf(lines, i);
+                if (note != kNone) s.notes.push_back(note);
             }
         }
         Add(tree_.sourceById, s.id, tree_.sources.size());
@@ -376,25 +449,25 @@ private:
             if (!c.ref.empty()) c.source = tree_.FindSource(c.ref);
     }
 
-    void NoteRecord(const std::vector<Line>& lines) { notes_.emplace(StripAts(lines[0].xref), FullValue(lines, 0)); }
+    void NoteRecord(const std::vector<Line>& lines) {
+        NoteIndex at = SharedNote(StripAts(lines[0].xref));
+        if (noteRead_[at]) return;  // the first record of an identifier counts
+        noteRead_[at] = true;
+        tree_.notes[at] = FullValue(lines, 0);
+    }
 
     static void Add(std::unordered_map<std::string, int>& map, const std::string& id, std::size_t index) {
         // The first record of an identifier is the one pointers lead to.
         if (!id.empty()) map.emplace(id, static_cast<int>(index));
     }
 
-    void ResolveNotes(std::vector<std::string>& notes) {
-        for (std::string& n : notes) {
-            if (!IsPointer(n)) continue;
-            auto it = notes_.find(StripAts(n));
-            if (it != notes_.end()) n = it->second;
-            else n = "(note " + Squash(decoder_.Decode(n)) + " absente du fichier)";
-        }
-    }
-
     Tree& tree_;
     const Decoder& decoder_;
-    std::unordered_map<std::string, std::string> notes_;
+    bool version7_;
+    // The shared notes by identifier, and whether the text of each note of
+    // Tree::notes is known (a shared note's once its record is read).
+    std::unordered_map<std::string, NoteIndex> sharedNotes_;
+    std::vector<bool> noteRead_;
     std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
 };
 
@@ -403,20 +476,11 @@ void AddUnique(std::vector<int>& v, int x) {
 }
 
 void RecordReader::Finish() {
-    for (Person& p : tree_.people) {
-        ResolveNotes(p.notes);
-        for (Event& e : p.events) ResolveNotes(e.notes);
-        for (Event& e : p.occupations) ResolveNotes(e.notes);
-    }
-    for (Family& f : tree_.families) {
-        ResolveNotes(f.notes);
-        for (Event& e : f.events) ResolveNotes(e.notes);
-    }
-    // Sources: their notes and repositories, and the citations' pointers.
-    for (Source& s : tree_.sources) {
-        ResolveNotes(s.notes);
-        ResolveRepository(s);
-    }
+    // A shared note that is not in the file.
+    for (const auto& [id, at] : sharedNotes_)
+        if (!noteRead_[at]) tree_.notes[at] = "(note @" + Squash(decoder_.Decode(id)) + "@ absente du fichier)";
+    // Sources: their repositories, and the citations' pointers.
+    for (Source& s : tree_.sources) ResolveRepository(s);
     for (Person& p : tree_.people) {
         ResolveCitations(p.citations);
         for (Event& e : p.events) ResolveCitations(e.citations);
@@ -517,15 +581,18 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     // UTF-8 when the bytes are valid UTF-8 and Windows-1252 when not.
     Charset charset = Charset::kUtf8;
     bool declared = false;
+    bool version7 = false;
     {
         LineSplitter split(data);
         std::string_view s;
         Line line;
-        bool first = true;
+        bool first = true, inGedc = false;
         while (split.Next(s)) {
             if (!ParseLine(s, line)) continue;
             if (line.level == 0 && !first) break;
             first = false;
+            if (line.level == 1) inGedc = line.tag == "GEDC";
+            if (inGedc && line.level == 2 && line.tag == "VERS") version7 = !line.value.empty() && line.value[0] >= '7' && line.value[0] <= '9';
             if (line.level == 1 && line.tag == "CHAR") {
                 charset = CharsetFromName(line.value);
                 declared = charset != Charset::kUtf8 || !line.value.empty();
@@ -535,7 +602,6 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
                     for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
                     declared = v.find("UTF") != std::string::npos;
                 }
-                break;
             }
         }
     }
@@ -546,7 +612,7 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     }
     tree.charset = charset;
     Decoder decoder(charset);
-    RecordReader reader(tree, decoder);
+    RecordReader reader(tree, decoder, version7);
 
     LineSplitter split(data);
     std::vector<Line> record;

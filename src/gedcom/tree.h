@@ -13,6 +13,10 @@
 
 namespace gedcom {
 
+// Notes are held once in Tree::notes and named by their index there, so a
+// shared note cited by many records is never copied.
+using NoteIndex = int;
+
 // A citation of a source: "2 SOUR @S1@" with its PAGE and QUAY, or a
 // source given as text ("2 SOUR Registre de la paroisse").
 struct Citation {
@@ -26,10 +30,10 @@ struct Citation {
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
     std::string label;  // "Naissance", or the TYPE of an EVEN
-    std::string value;  // the line's own value (a title, a religion ...)
+    std::string value;  // the line's own value (a title, a religion ...); "Y" is dropped
     std::string date;   // as written; see InterpretDate
     std::string place;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     std::vector<Citation> citations;
     std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
 };
@@ -45,7 +49,7 @@ struct Person {
     char sex = 'U';
     std::vector<Event> events;
     std::vector<Event> occupations;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     std::vector<std::string> parentRefs;  // FAMC pointers as written
     std::vector<std::string> spouseRefs;  // FAMS
     std::vector<int> parentFamilies;      // resolved, in file order
@@ -61,7 +65,7 @@ struct Family {
     std::string husbandRef, wifeRef;
     std::vector<std::string> childRefs;
     std::vector<Event> events;
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     int husband = kNone, wife = kNone;
     std::vector<int> children;
     std::vector<std::string> missingChildRefs;
@@ -74,7 +78,7 @@ struct Source {
     std::string id;
     std::string title, author, publication, abbreviation, text;
     std::string repository;  // the NAME of its REPO record (and call number), or the text given
-    std::vector<std::string> notes;
+    std::vector<NoteIndex> notes;
     std::string file;  // the page's file name in SOURCES
 };
 
@@ -82,6 +86,10 @@ struct Tree {
     Charset charset = Charset::kUtf8;
     std::vector<Person> people;
     std::vector<Family> families;
+    // Every note of the file, each once: the inline notes, the shared NOTE
+    // and SNOTE records, and a short text for a pointer to a note that is
+    // not in the file.
+    std::vector<std::string> notes;
     std::unordered_map<std::string, int> personById, familyById;
     std::vector<Source> sources;
     std::unordered_map<std::string, int> sourceById;

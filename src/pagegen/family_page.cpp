@@ -21,8 +21,11 @@ void PageRenderer::ChildItems(std::string& out, const gedcom::Family& f) const {
 
 void PageRenderer::FamilyPage(std::string& out, int index) const {
     const gedcom::Family& f = tree_.families[index];
-    std::string husband = f.husband != gedcom::kNone ? gedcom::DisplayName(tree_.people[f.husband]) : "?";
-    std::string wife = f.wife != gedcom::kNone ? gedcom::DisplayName(tree_.people[f.wife]) : "?";
+    auto name = [&](int person) -> std::string {
+        if (person == gedcom::kNone) return "?";
+        return living_[person] ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person]);
+    };
+    std::string husband = name(f.husband), wife = name(f.wife);
     std::string title = husband + " et " + wife;
     Head(out, title);
     out += "<h1>";
@@ -36,18 +39,16 @@ void PageRenderer::FamilyPage(std::string& out, int index) const {
     else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
     else out += "inconnue";
     out += "</p>\n</section>\n";
-    if (!f.events.empty()) {
-        out += "<section>\n<h2>Événements</h2>\n<table class=\"evenements\">\n";
-        EventRows(out, f.events);
-        out += "</table>\n</section>\n";
-    }
+    // A living spouse's union is theirs: neither its events nor its notes.
+    bool open = !Private(f);
+    if (open) EventTable(out, f.events, "Événements");
     if (!f.children.empty() || !f.missingChildRefs.empty()) {
         out += "<section>\n<h2>Enfants</h2>\n<ol>\n";
         ChildItems(out, f);
         out += "</ol>\n</section>\n";
     }
-    Notes(out, f.notes);
-    CitationSection(out, f.citations);
+    if (open) Notes(out, f.notes);
+    if (open) CitationSection(out, f.citations);
     Foot(out);
 }
 

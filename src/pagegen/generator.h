@@ -52,6 +52,8 @@ SiteSummary GenerateSite(ProgressSink* sink);
 // The lines that say which file could not be written and why, in French
 // (at most limit of them, then a line saying how many more).
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit);
+// Why a file could not be written, in French, from its DOS error.
+std::string UnwrittenReason(int code);
 
 // A line for the user that the fatal report does not carry (which folder
 // was refused, and why): straight to standard error when no screen is up or

@@ -12,6 +12,16 @@ namespace pagegen {
 
 namespace {
 
+// "DUPONT Jean (° 1850, † 1899)", or "Personne vivante".
+void NameWithYears(std::string& out, const std::string& listName, const std::string& years) {
+    AppendEscaped(out, listName);
+    if (!years.empty()) {
+        out += " <span class=\"annees\">(";
+        out += years;
+        out += ")</span>";
+    }
+}
+
 std::string MarriageYear(const gedcom::Family& f) {
     for (const gedcom::Event& e : f.events)
         if (e.tag == "MARR" && !e.date.empty()) {
@@ -129,9 +139,13 @@ void PageRenderer::SpouseList(std::string& out, bool husbands) const {
         int person;
     };
     std::vector<Line> lines;
+    // The living are not listed: their place in the list would tell their name.
+    std::size_t living = 0;
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
         int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
-        if (person != gedcom::kNone) lines.push_back({static_cast<int>(i), person});
+        if (person == gedcom::kNone) continue;
+        if (living_[person]) ++living;
+        else lines.push_back({static_cast<int>(i), person});
     }
     std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
         const PersonInfo &x = info_[a.person], &y = info_[b.person];
@@ -150,13 +164,18 @@ void PageRenderer::SpouseList(std::string& out, bool husbands) const {
                     FamilyLink(o, l.family);
                     AppendEscaped(o, info_[l.person].listName);
                     o += "</a>";
+                    if (!info_[l.person].years.empty()) o += " <span class=\"annees\">(" + info_[l.person].years + ")</span>";
                     int spouse = husbands ? f.wife : f.husband;
                     o += husbands ? ", époux de " : ", épouse de ";
-                    if (spouse != gedcom::kNone) AppendEscaped(o, info_[spouse].listName);
+                    if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
                     else o += husbands ? "épouse inconnue" : "époux inconnu";
-                    std::string year = MarriageYear(f);
+                    std::string year = Private(f) ? std::string() : MarriageYear(f);
                     if (!year.empty()) o += ", mariage : " + year;
                 });
+    if (living) {
+        out += "<p>" + std::to_string(living) + (living > 1 ? " unions de personnes vivantes ne sont pas listées.</p>\n"
+                                                            : " union d'une personne vivante n'est pas listée.</p>\n");
+    }
     Foot(out);
 }
 

@@ -107,7 +107,10 @@ bool PageFolder::Write(const std::string& name, std::string_view content) {
             }
         }
     }
-    platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
+    // A name not in the folder: made whole at once, else put in place of
+    // what is there.
+    if (it != existing_.end() || !platform::CreateWholeFileAt(dir_, name, content, "WritePage"))
+        platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
     // The same DOS name spelt otherwise: that file was the one replaced.
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");

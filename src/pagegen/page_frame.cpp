@@ -4,6 +4,7 @@
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
+#include "pagegen/living.h"
 #include "pagegen/search_script.h"
 
 namespace pagegen {
@@ -11,6 +12,13 @@ namespace pagegen {
 namespace {
 
 const char kPrivacyNote[] = "Pour le respect des lois, les dates après 1900 sont volontairement supprimées.";
+
+// The rule on the living, as the footer states it.
+std::string LivingNote() {
+    return "Les personnes vivantes ne sont pas publiées : toute personne dont ni le décès ni l'inhumation ne sont "
+           "connus est tenue pour vivante, sauf si sa naissance, connue ou déduite de celle de ses proches, remonte à "
+           "plus de " + std::to_string(kLivingYears) + " ans.";
+}
 
 }  // namespace
 
@@ -28,11 +36,19 @@ void PageRenderer::Head(std::string& out, const std::string& title) const {
 void PageRenderer::Foot(std::string& out) const {
     out += "</main>\n<footer><p>";
     out += kPrivacyNote;
+    out += "</p>\n<p>";
+    out += LivingNote();
     out += "</p></footer>\n</body>\n</html>\n";
 }
 
 void PageRenderer::PersonLink(std::string& out, int person, bool withYears) const {
     const gedcom::Person& p = tree_.people[person];
+    if (living_[person]) {
+        out += "<span class=\"vivant\">";
+        out += kLivingPerson;
+        out += "</span>";
+        return;
+    }
     out += "<a href=\"../" + names_.indiv + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";

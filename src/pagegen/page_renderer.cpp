@@ -9,6 +9,10 @@
 #include "gedcom/dates.h"
 #include "gedcom/unicode.h"
 #include "pagegen/file_names.h"
+#include "pagegen/living.h"
+#include "pagegen/public_text.h"
+#include "pagegen/surnames.h"
+#include "text/today.h"
 
 namespace pagegen {
 
@@ -43,11 +47,112 @@ std::string YearsOf(const gedcom::Person& p, int& sortYear) {
     return out;
 }
 
+void MakePublic(std::string& text) {
+    if (!text.empty()) text = PublicText(text);
+}
+
+// A place's jurisdictions as a reader writes them: "Windsor,,England"
+// gives "Windsor, England".
+std::string PlaceText(const std::string& place) {
+    std::string out;
+    std::size_t from = 0;
+    while (from <= place.size()) {
+        std::size_t comma = place.find(',', from);
+        if (comma == std::string::npos) comma = place.size();
+        std::size_t a = place.find_first_not_of(' ', from);
+        std::size_t b = place.find_last_not_of(' ', comma == 0 ? 0 : comma - 1);
+        if (a != std::string::npos && a < comma && b != std::string::npos && b >= a) {
+            if (!out.empty()) out += ", ";
+            out.append(place, a, b - a + 1);
+        }
+        from = comma + 1;
+    }
+    return out;
+}
+
+void MakePublic(gedcom::Event& e) {
+    MakePublic(e.label);
+    MakePublic(e.value);
+    if (e.place.find(',') != std::string::npos) e.place = PlaceText(e.place);
+    MakePublic(e.place);
+}
+
+// The order key of a date; undated is after every date.
+long DateKey(const std::string& date) {
+    if (date.empty()) return gedcom::kOpenEnded;
+    gedcom::DateView d = gedcom::InterpretDate(date);
+    return d.dated ? d.orderKey : gedcom::kOpenEnded;
+}
+
+// Events in date order, those without a date after, each group in file order.
+void SortEvents(std::vector<gedcom::Event>& events) {
+    std::vector<std::pair<long, std::size_t>> keys;
+    for (std::size_t i = 0; i < events.size(); ++i) keys.emplace_back(DateKey(events[i].date), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<gedcom::Event> sorted;
+    sorted.reserve(events.size());
+    for (const auto& k : keys) sorted.push_back(std::move(events[k.second]));
+    events = std::move(sorted);
+}
+
+long BirthKey(const gedcom::Person& p) {
+    for (const char* tag : {"BIRT", "CHR", "BAPM"})
+        for (const gedcom::Event& e : p.events)
+            if (e.tag == tag)
+                if (long k = DateKey(e.date); k != gedcom::kOpenEnded) return k;
+    return gedcom::kOpenEnded;
+}
+
+// Children in birth order: the dated ones sorted among the places they
+// hold, the undated ones where they are.
+void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
+    std::vector<std::size_t> places;
+    std::vector<int> dated;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (birth[children[i]] != gedcom::kOpenEnded) {
+            places.push_back(i);
+            dated.push_back(children[i]);
+        }
+    std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) { return birth[a] < birth[b]; });
+    for (std::size_t i = 0; i < places.size(); ++i) children[places[i]] = dated[i];
+}
+
+int ThisYear() {
+    std::string today = text::TodayDdMmYyyy();  // DD/MM/YYYY
+    return std::atoi(today.c_str() + 6);
+}
+
 }  // namespace
 
-PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
-    Prepare();
+PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear)
+    : tree_(tree), names_(std::move(names)) {
+    Prepare(currentYear ? currentYear : ThisYear());
     PrepareIndexes();
+}
+
+void PageRenderer::MakePublic() {
+    for (gedcom::Person& p : tree_.people) {
+        pagegen::MakePublic(p.given);
+        pagegen::MakePublic(p.surname);
+        pagegen::MakePublic(p.suffix);
+        for (std::string& n : p.otherNames) pagegen::MakePublic(n);
+        for (gedcom::Event& e : p.events) pagegen::MakePublic(e);
+        for (gedcom::Event& e : p.occupations) pagegen::MakePublic(e);
+        SortEvents(p.events);
+        SortEvents(p.occupations);
+    }
+    for (gedcom::Family& f : tree_.families) {
+        for (gedcom::Event& e : f.events) pagegen::MakePublic(e);
+        SortEvents(f.events);
+    }
+    for (std::string& n : tree_.notes) pagegen::MakePublic(n);
+    std::vector<long> birth(tree_.people.size());
+    for (std::size_t i = 0; i < birth.size(); ++i) birth[i] = BirthKey(tree_.people[i]);
+    for (gedcom::Family& f : tree_.families) SortChildren(f.children, birth);
+}
+
+bool PageRenderer::Private(const gedcom::Family& f) const {
+    return (f.husband != gedcom::kNone && living_[f.husband]) || (f.wife != gedcom::kNone && living_[f.wife]);
 }
 
 std::size_t PageRenderer::NamedSurnames() const {
@@ -56,30 +161,55 @@ std::size_t PageRenderer::NamedSurnames() const {
     return named;
 }
 
-void PageRenderer::Prepare() {
+void PageRenderer::Prepare(int currentYear) {
+    MakePublic();
+    living_ = LivingPeople(tree_, currentYear);
     FileNamer people, families, surnames({"INDEX"});
     info_.resize(tree_.people.size());
+    // Surnames by the key that joins their spellings; each shown in the
+    // spelling most people have (the first one met of those).
     std::unordered_map<std::string, int> bySurname;
+    std::vector<std::unordered_map<std::string, std::pair<int, int>>> spellings;  // count, first met
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const gedcom::Person& p = tree_.people[i];
         tree_.people[i].file = people.Claim(SafeStem(p.id)) + ".htm";
         PersonInfo& in = info_[i];
-        in.listName = gedcom::ListName(p);
+        if (living_[i]) {
+            in.listName = kLivingPerson;
+        } else {
+            in.listName = gedcom::ListName(p);
+            in.givenKey = gedcom::OrderKey(p.given);
+            in.givenUpper = gedcom::UpperText(p.given);
+            in.years = YearsOf(p, in.sortYear);
+        }
         in.key = gedcom::OrderKey(in.listName);
         in.upper = gedcom::UpperText(in.listName);
-        in.givenKey = gedcom::OrderKey(p.given);
-        in.givenUpper = gedcom::UpperText(p.given);
-        in.years = YearsOf(p, in.sortYear);
-        auto [it, added] = bySurname.emplace(p.surname, static_cast<int>(surnames_.size()));
+        std::string group = p.surname.empty() ? std::string() : SurnameGroupKey(p.surname);
+        if (group.empty() && !p.surname.empty()) group = "\x01" + gedcom::UpperText(p.surname);
+        auto [it, added] = bySurname.emplace(group, static_cast<int>(surnames_.size()));
         if (added) {
             Surname s;
-            s.text = p.surname;
-            s.key = gedcom::OrderKey(p.surname);
-            s.upper = gedcom::UpperText(p.surname);
+            s.key = group;
             surnames_.push_back(std::move(s));
+            spellings.emplace_back();
         }
         in.surname = it->second;
         surnames_[it->second].people.push_back(static_cast<int>(i));
+        auto& count = spellings[it->second][p.surname];
+        if (count.first++ == 0) count.second = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < surnames_.size(); ++i) {
+        const std::string* best = nullptr;
+        std::pair<int, int> bestCount{0, 0};
+        for (const auto& [spelling, count] : spellings[i])
+            if (!best || count.first > bestCount.first || (count.first == bestCount.first && count.second < bestCount.second)) {
+                best = &spelling;
+                bestCount = count;
+            }
+        Surname& s = surnames_[i];
+        s.text = best->empty() ? std::string() : SurnameHeading(*best);
+        s.name = SplitParticle(*best).name;
+        s.upper = gedcom::UpperText(s.text);
     }
     for (gedcom::Family& f : tree_.families) f.file = families.Claim(SafeStem(f.id)) + ".htm";
     // Surnames in French order, the people without one last.
@@ -100,8 +230,11 @@ void PageRenderer::Prepare() {
     surnames_ = std::move(sorted);
     for (PersonInfo& in : info_) in.surname = newIndex[in.surname];
     for (Surname& s : surnames_) {
-        s.file = surnames.Claim(s.text.empty() ? std::string("__0") : SurnameStem(s.text)) + ".htm";
+        s.file = surnames.Claim(s.text.empty() ? std::string("__0") : SurnameStem(s.name)) + ".htm";
+        // The living last, not in the order of their names.
         std::sort(s.people.begin(), s.people.end(), [&](int a, int b) {
+            if (living_[a] != living_[b]) return static_cast<bool>(living_[b]);
+            if (living_[a]) return a < b;
             const PersonInfo &x = info_[a], &y = info_[b];
             if (x.givenKey != y.givenKey) return x.givenKey < y.givenKey;
             if (x.givenUpper != y.givenUpper) return x.givenUpper < y.givenUpper;

@@ -40,8 +40,11 @@ inline constexpr const char kStyleSheetFile[] = "genealogie.css";
 class PageRenderer {
 public:
     // Gives every person and family its page's file name (Person::file,
-    // Family::file) and works out the lists' names, keys and order.
-    PageRenderer(gedcom::Tree& tree, SiteNames names);
+    // Family::file) and works out the lists' names, keys and order. Makes
+    // the tree fit to publish first: every free text through PublicText,
+    // children in birth order, events in date order. currentYear (today's
+    // when 0) is the year the rule on the living counts from.
+    PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear = 0);
 
     std::size_t SurnameCount() const { return surnames_.size(); }
     const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
@@ -84,13 +87,17 @@ private:
         int surname = gedcom::kNone;  // index in the surnames
     };
     struct Surname {
-        std::string text;  // as written
+        std::string text;  // as shown: "MONTFORT (de)"
+        std::string name;  // as written, without its particle: "Montfort"
         std::string key, upper;
         std::string file;
         std::vector<int> people;
     };
 
-    void Prepare();
+    void Prepare(int currentYear);
+    void MakePublic();
+    // A family with a living spouse: its events and notes are theirs too.
+    bool Private(const gedcom::Family& f) const;
     void PrepareIndexes();
     // Whether a person may be named on the site.
     bool Published(int person) const;
@@ -100,6 +107,8 @@ private:
     // sources; as a section of the page when heading is given.
     void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
     void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    // The texts of the sources and citations through PublicText.
+    void MakeSourcesPublic();
     void PrepareSources();
     void PreparePlaces();
     // Four generations of ancestors, three of descendants (charts.cpp).
@@ -119,7 +128,10 @@ private:
 
     // Person page.
     void EventRows(std::string& out, const std::vector<gedcom::Event>& events) const;
-    void Notes(std::string& out, const std::vector<std::string>& notes) const;
+    // The rows in a table, in a section under heading when one is given;
+    // nothing when no row has anything to show.
+    void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
+    void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
     void AncestorChart(std::string& out, int person) const;
     void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
     int Father(int person) const;
@@ -132,6 +144,7 @@ private:
     SiteNames names_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
+    std::vector<bool> living_;
 
     // The all-persons index: the people shown, in order, and its pages.
     std::vector<int> indexOrder_;
@@ -160,6 +173,9 @@ private:
     std::vector<ListPart> placeIndexParts_;  // the index's own pages when it is cut
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
+
+// Said where a living person would be named.
+inline constexpr const char kLivingPerson[] = "Personne vivante";
 
 // The order of two list names: by order key, then capitals, then as written.
 bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,

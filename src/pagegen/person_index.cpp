@@ -7,6 +7,7 @@
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
+#include "pagegen/public_text.h"
 
 namespace pagegen {
 
@@ -57,6 +58,7 @@ std::string SearchLetters(std::string_view name) {
 }
 
 void PageRenderer::PrepareIndexes() {
+    MakeSourcesPublic();
     PrepareSources();
     PreparePlaces();
     indexOrder_.clear();
@@ -183,13 +185,28 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
     return out;
 }
 
-bool PageRenderer::Published(int person) const {
-    (void)person;
-    return true;
-}
+bool PageRenderer::Published(int person) const { return !living_[person]; }
 
-bool PageRenderer::FamilyPublished(const gedcom::Family& f) const {
-    return (f.husband == gedcom::kNone || Published(f.husband)) && (f.wife == gedcom::kNone || Published(f.wife));
+bool PageRenderer::FamilyPublished(const gedcom::Family& f) const { return !Private(f); }
+
+void PageRenderer::MakeSourcesPublic() {
+    auto cited = [](std::vector<gedcom::Citation>& citations) {
+        for (gedcom::Citation& c : citations) {
+            c.page = PublicText(c.page);
+            c.text = PublicText(c.text);
+        }
+    };
+    for (gedcom::Source& s : tree_.sources)
+        for (std::string* t : {&s.title, &s.author, &s.publication, &s.abbreviation, &s.text, &s.repository}) *t = PublicText(*t);
+    for (gedcom::Person& p : tree_.people) {
+        cited(p.citations);
+        for (gedcom::Event& e : p.events) cited(e.citations);
+        for (gedcom::Event& e : p.occupations) cited(e.citations);
+    }
+    for (gedcom::Family& f : tree_.families) {
+        cited(f.citations);
+        for (gedcom::Event& e : f.events) cited(e.citations);
+    }
 }
 
 }  // namespace pagegen

@@ -11,6 +11,10 @@ namespace pagegen {
 void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>& events) const {
     for (const gedcom::Event& e : events) {
         gedcom::DateView d = gedcom::InterpretDate(e.date);
+        // A row with nothing to show is left out: a hidden date alone; an
+        // event with nothing at all ("1 DEAT Y") happened, its date unknown.
+        bool bare = e.date.empty() && e.value.empty() && e.place.empty();
+        if (d.text.empty() && !bare && e.value.empty() && e.place.empty() && e.notes.empty()) continue;
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
         if (!e.value.empty()) {
@@ -18,13 +22,14 @@ void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>&
             AppendEscaped(out, e.value);
         }
         out += "</th><td>";
-        AppendEscaped(out, d.text);
+        AppendEscaped(out, bare ? std::string("date inconnue") : d.text);
         out += "</td><td>";
         PlaceCell(out, e);
         out += "</td></tr>\n";
-        for (const std::string& n : e.notes) {
+        for (gedcom::NoteIndex n : e.notes) {
+            if (tree_.notes[n].empty()) continue;
             out += "<tr><td></td><td colspan=\"2\" class=\"note\">";
-            AppendEscapedLines(out, n);
+            AppendEscapedLines(out, tree_.notes[n]);
             out += "</td></tr>\n";
         }
         if (!e.citations.empty()) {
@@ -35,15 +40,32 @@ void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>&
     }
 }
 
-void PageRenderer::Notes(std::string& out, const std::vector<std::string>& notes) const {
-    if (notes.empty()) return;
-    out += "<section>\n<h2>Notes</h2>\n";
-    for (const std::string& n : notes) {
+void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const {
+    bool open = false;
+    for (gedcom::NoteIndex n : notes) {
+        if (tree_.notes[n].empty()) continue;
+        if (!open) out += "<section>\n<h2>Notes</h2>\n";
+        open = true;
         out += "<p class=\"note\">";
-        AppendEscapedLines(out, n);
+        AppendEscapedLines(out, tree_.notes[n]);
         out += "</p>\n";
     }
-    out += "</section>\n";
+    if (open) out += "</section>\n";
+}
+
+void PageRenderer::EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const {
+    std::string rows;
+    EventRows(rows, events);
+    if (rows.empty()) return;
+    if (heading) {
+        out += "<section>\n<h2>";
+        out += heading;
+        out += "</h2>\n";
+    }
+    out += "<table class=\"evenements\">\n";
+    out += rows;
+    out += "</table>\n";
+    if (heading) out += "</section>\n";
 }
 
 int PageRenderer::Father(int person) const {
@@ -68,6 +90,8 @@ void PageRenderer::ChartCell(std::string& out, int person, const char* cls, int 
     out += "\">";
     if (person == gedcom::kNone) {
         out += "?";
+    } else if (living_[person]) {
+        PersonLink(out, person, false);
     } else {
         if (rowspan == 4) AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));  // the page's own person
         else PersonLink(out, person, false);
@@ -99,6 +123,14 @@ void PageRenderer::AncestorChart(std::string& out, int person) const {
 void PageRenderer::PersonPage(std::string& out, int index) const {
     const gedcom::Person& p = tree_.people[index];
     const PersonInfo& in = info_[index];
+    if (living_[index]) {
+        Head(out, kLivingPerson);
+        out += "<h1>";
+        out += kLivingPerson;
+        out += "</h1>\n<p>Ce que l'arbre dit des personnes vivantes n'est pas publié.</p>\n";
+        Foot(out);
+        return;
+    }
     std::string name = gedcom::DisplayName(p);
     Head(out, name);
     out += "<h1>";
@@ -121,16 +153,8 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</p>\n";
     }
-    if (!p.events.empty()) {
-        out += "<section>\n<h2>Événements</h2>\n<table class=\"evenements\">\n";
-        EventRows(out, p.events);
-        out += "</table>\n</section>\n";
-    }
-    if (!p.occupations.empty()) {
-        out += "<section>\n<h2>Profession</h2>\n<table class=\"evenements\">\n";
-        EventRows(out, p.occupations);
-        out += "</table>\n</section>\n";
-    }
+    EventTable(out, p.events, "Événements");
+    EventTable(out, p.occupations, "Profession");
 
     // Parents.
     if (!p.parentFamilies.empty() || !p.missingParentRefs.empty()) {
@@ -169,11 +193,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
             else if (!spouseRef.empty()) Missing(out, spouseRef, "individu");
             else out += "conjoint inconnu";
             out += "</h3>\n";
-            if (!f.events.empty()) {
-                out += "<table class=\"evenements\">\n";
-                EventRows(out, f.events);
-                out += "</table>\n";
-            }
+            if (!Private(f)) EventTable(out, f.events, nullptr);
             if (!f.children.empty() || !f.missingChildRefs.empty()) {
                 out += "<p>Enfants :</p>\n<ol>\n";
                 ChildItems(out, f);

@@ -160,7 +160,8 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
     auto placeItem = [&](std::string& o, const Place& p) {
         o += "<li><a href=\"" + p.parts[0].file + "\">";
         AppendEscaped(o, p.text);
-        o += "</a> <span class=\"annees\">(" + std::to_string(p.events.size()) + ")</span></li>\n";
+        o += "</a> <span class=\"annees\">(" + std::to_string(p.events.size()) +
+             (p.events.size() > 1 ? " événements)" : " événement)") + "</span></li>\n";
     };
     if (page == 0 || placePages_[page - 1].first == gedcom::kNone) {
         // The index, or one of its parts.

@@ -124,7 +124,7 @@ void ProgressWindow::Close() {
 namespace {
 
 constexpr std::size_t kAlertWidth = 64;
-constexpr std::size_t kUnwrittenShown = 5;
+constexpr std::size_t kUnwrittenShown = 3;
 
 // A line of the alert in code page 437, cut at its start when too long.
 std::string AlertLine(const std::string& utf8) {
@@ -142,7 +142,9 @@ std::string SiteReadyText(const SiteSummary& summary) {
     } else {
         std::size_t n = summary.unwritten.size();
         text = "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \x82" "crits :" : " fichier non \x82" "crit :");
-        for (const std::string& line : UnwrittenLines(summary, kUnwrittenShown)) text += "|" + AlertLine(line);
+        for (std::size_t i = 0; i < n && i < kUnwrittenShown; ++i)
+            text += "|" + AlertLine(summary.unwritten[i].path) + "|" + AlertLine(UnwrittenReason(summary.unwritten[i].code));
+        if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");
         text += "||Votre site :";
     }
     return text + "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "app/site_layout.h"
+#include "pagegen/background_image.h"
 #include "pagegen/page_folder.h"
 #include "pagegen/pages.h"
 #include "pagegen/search_script.h"
@@ -157,6 +158,8 @@ std::vector<std::string> TakeNotes() {
     notes.swap(Notes());
     return notes;
 }
+
+std::string UnwrittenReason(int code) { return Reason(code); }
 
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
     std::vector<std::string> lines;
@@ -326,6 +329,13 @@ SiteSummary SiteWriter::Run() {
         Put(*site, names.styleSheet, StyleSheet());
     } else {
         wrote_[site.get()].insert(Capitals(kStyleSheetFile));
+        ++summary_.unchanged;
+    }
+    // The home page's background, the same: an image the user chose stays.
+    if (!site->Exists(kBackgroundImage)) {
+        Put(*site, site->OnDisk(kBackgroundImage), BackgroundImage());
+    } else {
+        wrote_[site.get()].insert(Capitals(kBackgroundImage));
         ++summary_.unchanged;
     }
     try {

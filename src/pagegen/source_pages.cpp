@@ -172,7 +172,8 @@ void PageRenderer::SourcePage(std::string& out, std::size_t index) const {
         out += "</p>\n</section>\n";
     }
     bool open = false;
-    for (const std::string& n : s.notes) {
+    for (gedcom::NoteIndex ni : s.notes) {
+        const std::string& n = tree_.notes[ni];
         if (n.empty()) continue;
         if (!open) out += "<section>\n<h2>Notes</h2>\n";
         open = true;

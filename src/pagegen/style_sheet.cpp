@@ -20,6 +20,8 @@ table.evenements { border-collapse: collapse; width: 100%; }
 table.evenements th, table.evenements td { text-align: left; vertical-align: top; padding: 0.2em 0.6em 0.2em 0; border-bottom: 1px dotted #d8d2c0; }
 table.evenements th { font-weight: normal; color: #000080; width: 14em; }
 table.evenements td:nth-of-type(1) { width: 16em; }
+table.evenements td:nth-of-type(2) { overflow-wrap: anywhere; }
+.vivant { color: #555555; font-style: italic; }
 .note { font-size: 0.92em; color: #333333; }
 .union { border-left: 3px solid #c8c2b0; padding-left: 0.8em; margin-bottom: 1em; }
 table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }

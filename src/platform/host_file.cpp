@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/dos_error.h"
 
@@ -123,6 +124,23 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
 
 void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation) {
     ReplaceFileAt(AT_FDCWD, path, content, mode, true, operation);
+}
+
+bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation) {
+    FileDescriptor fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
+        dos::ThrowErrno(errno, operation);
+    }
+    if (int err = WriteAll(fd.get(), content.data(), content.size())) dos::ThrowErrno(err, operation);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());
+    // linkat never replaces: a name that appeared meanwhile stays as it is.
+    if (linkat(AT_FDCWD, path, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno == EEXIST || errno == ENOENT || errno == EPERM) return false;
+        dos::ThrowErrno(errno, operation);
+    }
+    return true;
 }
 
 mode_t NewFileMode() {

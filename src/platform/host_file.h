@@ -91,6 +91,13 @@ void ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
 void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
                    const std::string& operation);
 
+// Makes the file name, which holds no "/", in the folder open as dir, with
+// content: written unnamed and given its name only when whole, so that a
+// killed program leaves nothing. False when something of that name exists
+// (it is left alone) or the system cannot make unnamed files; throws the
+// DOS error of another failure under operation.
+bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation);
+
 // The permissions a new file gets from this process (0666 less the umask).
 mode_t NewFileMode();
 

@@ -119,7 +119,7 @@ TEST(Charsets, ContinuationLinesAreJoinedBeforeDecoding) {
     gedcom::Tree tree = gedcom::ReadTree(file);
     ASSERT_EQ(tree.people.size(), 1u);
     ASSERT_EQ(tree.people[0].notes.size(), 1u);
-    EXPECT_EQ(tree.people[0].notes[0], "При\nsecond line");
+    EXPECT_EQ(tree.notes[tree.people[0].notes[0]], "При\nsecond line");
 }
 
 TEST(Charsets, NamesOfTheCharLine) {

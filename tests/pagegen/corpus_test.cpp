@@ -30,8 +30,10 @@ std::vector<fs::path> CorpusFiles() {
     return files;
 }
 
+// The records of a kind, with or without an identifier: a GEDCOM 7 record
+// that nothing points to may have none, and it is a person all the same.
 std::size_t CountRecords(const std::string& text, const char* tag) {
-    std::regex header(std::string("(^|[\\r\\n])0 @[^@\\r\\n]+@ ") + tag + "[ \\t]*(?=[\\r\\n]|$)");
+    std::regex header(std::string("(^|[\\r\\n])0 (@[^@\\r\\n]+@ )?") + tag + "[ \\t]*(?=[\\r\\n]|$)");
     return static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), header),
                                                   std::sregex_iterator()));
 }
@@ -58,9 +60,32 @@ std::string TidyReport(const std::vector<fs::path>& pages, int& status) {
     return report;
 }
 
+// What a page's text (its tags dropped) holds that the site must never
+// publish: a year after 1900 or an e-mail address; empty when none.
+std::string Unpublishable(const std::string& page) {
+    static const std::regex tag("<[^>]*>");
+    static const std::regex leak("(^|[^0-9])(19[0-9][1-9]|19[1-9]0|2[01][0-9][0-9])($|[^0-9])|[A-Za-z0-9._-]@[A-Za-z0-9-]+\\.[A-Za-z]");
+    // Neither an identifier ("individu @I1950@ (absent du fichier)"), nor a
+    // year before the era, nor a count of the indexes, nor a place's
+    // coordinates is one of those.
+    static const std::regex allowed(
+        "@[^@ \\n]+@|[0-9]+ (individus?|personnes? vivantes?|lieux|sources?|citations?|événements?)[ ,.)]|"
+        "[0-9]+(/[0-9]+)? av\\. J\\.-C\\.|-?[0-9]+\\.[0-9]+, -?[0-9]+\\.[0-9]+");
+    std::string text = std::regex_replace(std::regex_replace(page, tag, " "), allowed, " ");
+    std::smatch m;
+    if (!std::regex_search(text, m, leak)) return std::string();
+    std::size_t at = static_cast<std::size_t>(m.position(0));
+    return text.substr(at < 40 ? 0 : at - 40, 100);
+}
+
 void CheckSite(const TempDrive& drive, const std::string& gedcom, const std::string& what) {
     std::vector<std::string> broken = BrokenLinks(drive.site());
     EXPECT_TRUE(broken.empty()) << what << ": " << broken.size() << " broken links, first " << broken.front();
+    for (const auto& e : fs::recursive_directory_iterator(drive.site())) {
+        if (e.path().extension() != ".htm" || e.path().parent_path() == drive.site()) continue;
+        std::string leak = Unpublishable(ReadFile(e.path()));
+        EXPECT_EQ(leak, "") << what << ": " << e.path().filename();
+    }
     EXPECT_EQ(ReadFile(drive.root() / "GEDCOM.GED"), gedcom) << what;
 }
 

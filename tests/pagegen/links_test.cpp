@@ -22,9 +22,9 @@ using namespace pagegen_test;
 // product wrote them; one family pointer and one child pointer lead nowhere.
 const char kRewritten[] =
     "0 HEAD\r\n1 CHAR ANSI\r\n"
-    "0 @I1@ INDI\r\n1 NAME Pierre /Durand/\r\n1 SEX M\r\n1 FAMS @7@\r\n"
-    "0 @I2@ INDI\r\n1 NAME Anne /Roux/\r\n1 SEX F\r\n1 FAMS @7@\r\n1 FAMC @99@\r\n"
-    "0 @I3@ INDI\r\n1 NAME Luc /Durand/\r\n1 SEX M\r\n1 FAMC @7@\r\n"
+    "0 @I1@ INDI\r\n1 NAME Pierre /Durand/\r\n1 SEX M\r\n1 DEAT Y\r\n1 FAMS @7@\r\n"
+    "0 @I2@ INDI\r\n1 NAME Anne /Roux/\r\n1 SEX F\r\n1 DEAT Y\r\n1 FAMS @7@\r\n1 FAMC @99@\r\n"
+    "0 @I3@ INDI\r\n1 NAME Luc /Durand/\r\n1 SEX M\r\n1 DEAT Y\r\n1 FAMC @7@\r\n"
     "0 @F7@ FAM\r\n1 HUSB @1@\r\n1 WIFE @2@\r\n1 CHIL @3@\r\n1 CHIL @42@\r\n"
     "0 TRLR\r\n";
 

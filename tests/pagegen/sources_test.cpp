@@ -23,7 +23,7 @@ const char kRich[] =
     "1 BIRT\r\n2 DATE 1 MAY 1850\r\n2 PLAC ,Évreux,,27229,Eure, \r\n3 MAP\r\n4 LATI N49.0241\r\n4 LONG E1.1508\r\n"
     "2 SOUR @S1@\r\n3 PAGE folio 12\r\n3 QUAY 3\r\n3 DATA\r\n4 TEXT Jean, fils de Pierre\r\n"
     "1 DEAT\r\n2 DATE 1880\r\n2 PLAC Rouen,Seine-Maritime\r\n2 SOUR Souvenir de famille\r\n2 SOUR @S9@\r\n"
-    "1 SOUR @S1@\r\n2 PAGE folio 40\r\n2 QUAY 1\r\n1 FAMC @F1@\r\n"
+    "1 SOUR @S1@\r\n2 PAGE folio 40\r\n2 QUAY 1\r\n1 FAMC @F1@\r\n1 FAMS @F5@\r\n"
     "0 @I2@ INDI\r\n1 NAME Pierre /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1820\r\n2 PLAC Évreux, 27229, Eure\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n1 FAMC @F2@\r\n"
     "0 @I3@ INDI\r\n1 NAME Marie /Roux/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 1825\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
     "0 @I4@ INDI\r\n1 NAME Paul /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1790\r\n1 DEAT Y\r\n1 FAMS @F2@\r\n1 FAMC @F3@\r\n"
@@ -34,6 +34,11 @@ const char kRich[] =
     "0 @F2@ FAM\r\n1 HUSB @I4@\r\n1 CHIL @I2@\r\n"
     "0 @F3@ FAM\r\n1 HUSB @I5@\r\n1 CHIL @I4@\r\n"
     "0 @F4@ FAM\r\n1 HUSB @I6@\r\n1 CHIL @I5@\r\n"
+    // A living granddaughter of Pierre: named nowhere (her surname may
+    // count in the surname index).
+    "0 @I7@ INDI\r\n1 NAME Léa /Vivant/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 2010\r\n2 PLAC Nantes\r\n2 SOUR @S1@\r\n3 PAGE folio 99\r\n"
+    "1 FAMC @F5@\r\n"
+    "0 @F5@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I7@\r\n"
     "0 TRLR\r\n";
 
 TEST(Sources, ReadWithTheirRepositoryAndEveryCitation) {
@@ -123,7 +128,7 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     std::string index = ReadFile(dir / "index.htm");
     // Three spellings of Évreux are one place; Rouen the other.
     EXPECT_NE(index.find("<p>2 lieux.</p>"), std::string::npos);
-    EXPECT_NE(index.find("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"annees\">(3)</span></li>"),
+    EXPECT_NE(index.find("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"annees\">(3 événements)</span></li>"),
               std::string::npos) << index;
     EXPECT_NE(index.find("<a href=\"ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a>"), std::string::npos);
     std::string evreux = ReadFile(dir / "EVREUX-27229-EURE.htm");
@@ -183,8 +188,25 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
     EXPECT_LT(paul, pierre);
     EXPECT_EQ(Count(down, "<ul>"), 3u);  // nested, one list a generation
     EXPECT_EQ(down.find("I1.htm"), std::string::npos);  // a fourth generation
-    // Nobody without children has the section.
-    EXPECT_EQ(jean.find("<h2>Descendance</h2>"), std::string::npos);
+}
+
+TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name == "GEDCOM.GED") continue;
+        EXPECT_EQ(content.find("Léa"), std::string::npos) << name;
+        EXPECT_EQ(content.find("Nantes"), std::string::npos) << name;
+        EXPECT_EQ(content.find("folio 99"), std::string::npos) << name;
+        if (name.rfind("indiv/", 0) != 0) EXPECT_EQ(content.find("I7.htm"), std::string::npos) << name;
+    }
+    // Her father's descendants say she is there, and no more.
+    std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li><span class=\"vivant\">Personne vivante</span></li>"),
+              std::string::npos);
+    std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
+    EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;
 }
 
 }  // namespace

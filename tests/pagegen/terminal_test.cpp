@@ -97,4 +97,28 @@ TEST(Terminal, MissingGedcomGivesTheFatalReport) {
     EXPECT_FALSE(session->screen().altScreen());
 }
 
+TEST(Terminal, AnUnwrittenPageIsNamedOnTheAlertThenTheReport) {
+    TempDrive drive;
+    drive.Prepare(ReadFile(kFamily / "GEDCOM.GED"));
+    fs::create_directories(drive.site() / "indiv" / "I2.htm");  // a folder where the page goes
+    auto session = StartGenerator(drive.root());
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->WaitForText("Site incomplet, 1 fichier non écrit")) << session->ScreenText();
+    EXPECT_TRUE(session->screen().Contains("/indiv/I2.htm")) << session->ScreenText();
+    EXPECT_TRUE(session->screen().Contains("accès refusé")) << session->ScreenText();
+    EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
+    session->Send(pty_harness::keys::kEnter);
+    ASSERT_TRUE(session->WaitForText("Hit any key to return to system")) << session->ScreenText();
+    EXPECT_TRUE(session->screen().Contains("Path/File access error in module TILBERON at address "));
+    session->WaitQuiet(600);
+    session->Send(" ");
+    auto exit = session->WaitExit();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 255);
+    EXPECT_FALSE(session->screen().altScreen());
+    // Once the terminal is given back, the file is named there too.
+    EXPECT_TRUE(session->screen().Contains("Fichier non écrit : " + (drive.site() / "indiv").string()))
+        << session->ScreenText();
+}
+
 }  // namespace

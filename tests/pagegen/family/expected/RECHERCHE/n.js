@@ -1,3 +1,2 @@
 rechercheDonnees("n","indiv/",[
-["(sans nom)","","I8"]
 ]);

@@ -1,3 +1,2 @@
 rechercheDonnees("s","indiv/",[
-["(sans nom)","","I8"]
 ]);

@@ -1,0 +1,162 @@
+// One crafted family through the whole site: every page is searched for
+// what must not be published (the living, years after 1900, contact
+// details) and the pages that may speak of each person are read for what
+// they must say (order of children and events, surnames filed together).
+#include <gtest/gtest.h>
+
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+#include "text/today.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+// I7 (born 2007) is living, so is her father I4, who has no date: his
+// mother I11 died in 1990, his child gives him about 1987. I12 has no date
+// either; his daughter born in 1850 makes him dead. I3 died in 1921. I6
+// has nothing at all.
+const char kFamily[] =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Guillaume /DE MONTFORT/\n1 SEX M\n"
+    "1 DEAT\n2 DATE 1900\n2 PLAC Caen\n1 BIRT\n2 DATE 12 MAR 1840\n2 PLAC Paris\n1 RESI\n2 DATE 1860\n2 PLAC Rouen\n"
+    "2 ADDR 12 rue des Lilas\n1 OCCU Notaire\n2 DATE 1930\n"
+    "1 NOTE Installé à Rouen en 1860, puis à Caen en 1952.\n"
+    "2 CONT Écrire à g.montfort@example.org ou au 01 23 45 67 89.\n"
+    "1 EMAIL guillaume@example.org\n1 PHON +33 1 98 76 54 32\n1 WWW www.example.org\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Marie /Lefèvre/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Henri /de Montfort/\n1 SEX M\n1 BIRT\n2 DATE 1901\n1 DEAT\n2 DATE 3 MAY 1921\n1 FAMC @F1@\n"
+    "0 @I5@ INDI\n1 NAME Paul /de Montfort/\n1 SEX M\n1 BIRT\n2 DATE 1878\n1 FAMC @F1@\n"
+    "0 @I9@ INDI\n1 NAME Rose /DE MONTFORT/\n1 SEX F\n1 DEAT Y\n1 FAMC @F1@\n"
+    "0 @I11@ INDI\n1 NAME Élise /Montfort/\n1 SEX F\n1 BIRT\n2 DATE 1920\n1 DEAT\n2 DATE 1990\n1 FAMS @F2@\n"
+    "0 @I4@ INDI\n1 NAME Jacques /Montfort/\n1 SEX M\n1 FAMC @F2@\n1 FAMS @F3@\n"
+    "0 @I7@ INDI\n1 NAME Lucie /de Montfort/\n1 SEX F\n1 BIRT\n2 DATE 2007\n2 PLAC Lyon\n"
+    "1 NOTE Lucie aime le piano.\n1 FAMC @F3@\n"
+    "0 @I12@ INDI\n1 NAME Louis /Parkin/\n1 SEX M\n1 FAMS @F4@\n"
+    "0 @I13@ INDI\n1 NAME Anne /PARKIN/\n1 SEX F\n1 BIRT\n2 DATE 1850\n1 FAMC @F4@\n"
+    "0 @I6@ INDI\n1 NAME Zoé /Parkin/\n1 SEX F\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 MARR\n2 DATE 1865\n1 DIV N\n1 CHIL @I3@\n1 CHIL @I9@\n1 CHIL @I5@\n"
+    "0 @F2@ FAM\n1 WIFE @I11@\n1 CHIL @I4@\n"
+    "0 @F3@ FAM\n1 HUSB @I4@\n1 MARR\n2 DATE 2005\n2 PLAC Villeurbanne\n1 NOTE Union de Jacques\n1 CHIL @I7@\n"
+    "0 @F4@ FAM\n1 HUSB @I12@\n1 CHIL @I13@\n"
+    "0 TRLR\n";
+
+class PublicSite : public ::testing::Test {
+protected:
+    void SetUp() override {
+        text::SetDateSource([] { return text::Date{24, 12, 2026}; });
+        drive_.Prepare(kFamily);
+        pagegen::GenerateSite(nullptr);
+        files_ = drive_.SiteFiles();
+    }
+    void TearDown() override { text::SetDateSource({}); }
+    const std::string& Page(const std::string& name) {
+        auto it = files_.find(name);
+        if (it == files_.end()) {
+            ADD_FAILURE() << "no page " << name;
+            static const std::string none;
+            return none;
+        }
+        return it->second;
+    }
+    // The text of a page in order: where a comes before b.
+    static bool Before(const std::string& page, const std::string& a, const std::string& b) {
+        std::size_t i = page.find(a), j = page.find(b);
+        return i != std::string::npos && j != std::string::npos && i < j;
+    }
+
+    TempDrive drive_;
+    std::map<std::string, std::string> files_;
+};
+
+TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
+    const char* secret[] = {"Lucie", "Jacques", "Zoé", "Lyon", "Villeurbanne", "piano", "Union de Jacques",
+                            "2007",  "2005",    "1901", "1921", "1920", "1990", "1930", "1952",
+                            "example.org", "01 23 45", "98 76", "rue des Lilas"};
+    for (const auto& [name, bytes] : files_) {
+        if (name == "index.htm" || name == "IMAGE1.JPG") continue;  // the webmaster's page; the image
+        for (const char* s : secret) EXPECT_EQ(bytes.find(s), std::string::npos) << s << " in " << name;
+    }
+    // The living's own pages say so and no more.
+    for (const char* p : {"indiv/I7.htm", "indiv/I4.htm", "indiv/I6.htm"}) {
+        const std::string& page = Page(p);
+        EXPECT_NE(page.find("<h1>Personne vivante</h1>"), std::string::npos) << p;
+        EXPECT_EQ(page.find("Femme"), std::string::npos) << p;
+        EXPECT_EQ(page.find("Homme"), std::string::npos) << p;
+        EXPECT_EQ(page.find("MONTFORT"), std::string::npos) << p;
+        EXPECT_EQ(page.find("href=\"../familles/"), std::string::npos) << p;
+    }
+    // Where others' pages name them.
+    EXPECT_NE(Page("indiv/I11.htm").find("Personne vivante"), std::string::npos);  // her son
+    const std::string& f3 = Page("familles/F3.htm");
+    EXPECT_NE(f3.find("<title>Personne vivante et ?</title>"), std::string::npos);
+    EXPECT_EQ(f3.find("Mariage"), std::string::npos);
+    EXPECT_NE(Page("familles/F2.htm").find("Personne vivante"), std::string::npos);
+    // The dates promise and the rule on the living on every page.
+    EXPECT_NE(Page("indiv/I1.htm").find("Les personnes vivantes ne sont pas publiées"), std::string::npos);
+}
+
+TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
+    // Died in 1921: the name, no date, no empty row.
+    const std::string& henri = Page("indiv/I3.htm");
+    EXPECT_NE(henri.find("<h1>Henri DE MONTFORT</h1>"), std::string::npos);
+    EXPECT_EQ(henri.find("Événements"), std::string::npos);
+    EXPECT_EQ(henri.find("<td></td><td></td>"), std::string::npos);
+    // No date of his own: his daughter makes him dead.
+    EXPECT_NE(Page("indiv/I12.htm").find("<h1>Louis PARKIN</h1>"), std::string::npos);
+    // Events in date order; the note keeps 1860 and loses 1952 and the contacts.
+    const std::string& guillaume = Page("indiv/I1.htm");
+    EXPECT_TRUE(Before(guillaume, "Naissance", "Résidence"));
+    EXPECT_TRUE(Before(guillaume, "Résidence", "Décès"));
+    EXPECT_NE(guillaume.find("Installé à Rouen en 1860, puis à Caen en […].<br>\nÉcrire à […] ou au […]."),
+              std::string::npos)
+        << guillaume;
+    EXPECT_NE(guillaume.find("Notaire"), std::string::npos);
+    // DIV N is no divorce; DEAT Y a death without a date.
+    const std::string& f1 = Page("familles/F1.htm");
+    EXPECT_EQ(f1.find("Divorce"), std::string::npos);
+    EXPECT_TRUE(Before(f1, "Mariage", "1865"));
+    EXPECT_NE(Page("indiv/I9.htm").find("Décès</th><td>date inconnue</td>"), std::string::npos);
+    // Children in birth order, the undated one in its place.
+    for (const char* p : {"familles/F1.htm", "indiv/I1.htm", "indiv/I2.htm"}) {
+        const std::string& page = Page(p);
+        EXPECT_TRUE(Before(page, "I5.htm", "I9.htm")) << p;
+        EXPECT_TRUE(Before(page, "I9.htm", "I3.htm")) << p;
+    }
+    // The spouse lists give each one's years.
+    EXPECT_NE(Page("epoux/index.htm").find("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "
+                                           "époux de LEFÈVRE Marie, mariage : 1865"),
+              std::string::npos);
+    EXPECT_NE(Page("epoux/index.htm").find("1 union d'une personne vivante n'est pas listée."), std::string::npos);
+}
+
+TEST_F(PublicSite, SurnamesOfEverySpellingFiledTogetherUnderTheName) {
+    const std::string& index = Page("patro/index.htm");
+    EXPECT_NE(index.find("<a href=\"MONTFORT.htm\">MONTFORT (de)</a> (7)"), std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"PARKIN.htm\">PARKIN</a> (3)"), std::string::npos);
+    EXPECT_NE(index.find("<a href=\"LEFEVRE.htm\">LEFÈVRE</a> (1)"), std::string::npos);
+    EXPECT_EQ(index.find("<h2 id=\"lettre-1\">D</h2>"), std::string::npos);
+    EXPECT_NE(index.find("3 patronymes."), std::string::npos);
+    std::vector<std::string> surnamePages;
+    for (const auto& [name, bytes] : files_)
+        if (name.rfind("patro/", 0) == 0) surnamePages.push_back(name);
+    EXPECT_EQ(surnamePages, (std::vector<std::string>{"patro/LEFEVRE.htm", "patro/MONTFORT.htm", "patro/PARKIN.htm",
+                                                      "patro/index.htm"}));
+    // The living count, unnamed and last.
+    const std::string& montfort = Page("patro/MONTFORT.htm");
+    EXPECT_TRUE(Before(montfort, "Paul DE MONTFORT", "Personne vivante"));
+    EXPECT_EQ(BrokenLinks(drive_.site()), std::vector<std::string>{});
+}
+
+TEST_F(PublicSite, TheHomePageBackgroundIsMadeOnceAndAnImageOfTheUsersStays) {
+    const std::string& image = Page("IMAGE1.JPG");
+    ASSERT_GT(image.size(), 200u);
+    EXPECT_LT(image.size(), 8192u);
+    EXPECT_EQ(image.substr(0, 4), std::string("\xFF\xD8\xFF\xE0", 4));
+    EXPECT_EQ(image.substr(image.size() - 2), "\xFF\xD9");
+    WriteFile(drive_.site() / "IMAGE1.JPG", "mine");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(drive_.site() / "IMAGE1.JPG"), "mine");
+}
+
+}  // namespace
