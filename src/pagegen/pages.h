@@ -132,8 +132,6 @@ private:
     // nothing when no row has anything to show.
     void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
     void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
-    void AncestorChart(std::string& out, int person) const;
-    void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
     int Father(int person) const;
     int Mother(int person) const;
 

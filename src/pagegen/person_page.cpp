@@ -82,44 +82,6 @@ int PageRenderer::Mother(int person) const {
     return gedcom::kNone;
 }
 
-void PageRenderer::ChartCell(std::string& out, int person, const char* cls, int rowspan) const {
-    out += "<td";
-    if (rowspan > 1) out += " rowspan=\"" + std::to_string(rowspan) + "\"";
-    out += " class=\"";
-    out += cls;
-    out += "\">";
-    if (person == gedcom::kNone) {
-        out += "?";
-    } else if (living_[person]) {
-        PersonLink(out, person, false);
-    } else {
-        if (rowspan == 4) AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));  // the page's own person
-        else PersonLink(out, person, false);
-        if (!info_[person].years.empty()) {
-            out += "<br><span class=\"annees\">";
-            out += info_[person].years;
-            out += "</span>";
-        }
-    }
-    out += "</td>";
-}
-
-void PageRenderer::AncestorChart(std::string& out, int person) const {
-    int father = Father(person), mother = Mother(person);
-    out += "<section>\n<h2>Ascendance</h2>\n<table class=\"ascendance\">\n<tr>";
-    ChartCell(out, person, "g0", 4);
-    ChartCell(out, father, "g1", 2);
-    ChartCell(out, Father(father), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, Mother(father), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, mother, "g1", 2);
-    ChartCell(out, Father(mother), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, Mother(mother), "g2", 1);
-    out += "</tr>\n</table>\n</section>\n";
-}
-
 void PageRenderer::PersonPage(std::string& out, int index) const {
     const gedcom::Person& p = tree_.people[index];
     const PersonInfo& in = info_[index];
