@@ -54,8 +54,16 @@ public:
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
     void SurnameIndex(std::string& out) const;
-    void SurnamePage(std::string& out, std::size_t surname) const;
-    void SpouseList(std::string& out, bool husbands) const;
+    // A surname's page, cut into parts of at most kEntriesPerPage people.
+    std::size_t SurnamePartCount(std::size_t surname) const { return surnameParts_[surname].size(); }
+    const std::string& SurnamePartFile(std::size_t surname, std::size_t part) const {
+        return surnameParts_[surname][part].file;
+    }
+    void SurnamePage(std::string& out, std::size_t surname, std::size_t part = 0) const;
+    // A spouse list: index.htm, then its pages by letter when it is cut.
+    std::size_t SpouseListCount(bool husbands) const { return spouseParts_[husbands].size() + 1; }
+    std::string SpouseListFile(bool husbands, std::size_t page) const;
+    void SpouseList(std::string& out, bool husbands, std::size_t page = 0) const;
 
     // The index of every person that may be shown: index.htm, then its
     // pages when the list is cut (person_index.cpp).
@@ -111,6 +119,7 @@ private:
     void MakeSourcesPublic();
     void PrepareSources();
     void PreparePlaces();
+    void PrepareLists();
     // Four generations of ancestors, three of descendants (charts.cpp).
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;
@@ -147,6 +156,16 @@ private:
     // The all-persons index: the people shown, in order, and its pages.
     std::vector<int> indexOrder_;
     std::vector<ListPart> indexParts_;
+    // The parts of each surname's page; the lines of the two spouse lists
+    // (wives, husbands), in order, the living left out, and their pages.
+    std::vector<std::vector<ListPart>> surnameParts_;
+    struct SpouseLine {
+        int family;
+        int person;
+    };
+    std::vector<SpouseLine> spouseLines_[2];
+    std::size_t spouseLiving_[2] = {0, 0};
+    std::vector<ListPart> spouseParts_[2];
     // Who cites each source: a person or a family, what of theirs, and how.
     struct Mention {
         int person = gedcom::kNone, family = gedcom::kNone;

@@ -61,6 +61,7 @@ void PageRenderer::PrepareIndexes() {
     MakeSourcesPublic();
     PrepareSources();
     PreparePlaces();
+    PrepareLists();
     indexOrder_.clear();
     for (std::size_t i = 0; i < tree_.people.size(); ++i)
         if (Published(static_cast<int>(i))) indexOrder_.push_back(static_cast<int>(i));

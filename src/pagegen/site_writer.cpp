@@ -287,20 +287,27 @@ SiteSummary SiteWriter::Run() {
     Put(*patro, app::kIndexPage, page);
     Advance(Stage::kSurnames, 1);
     for (std::size_t i = 0; i < pages.SurnameCount(); ++i) {
-        page.clear();
-        pages.SurnamePage(page, i);
-        Put(*patro, pages.SurnameFile(i), page);
+        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) {
+            page.clear();
+            pages.SurnamePage(page, i, part);
+            Put(*patro, pages.SurnamePartFile(i, part), page);
+        }
         Advance(Stage::kSurnames, i + 2);
     }
-    Begin(Stage::kSpouseLists, 2);
-    page.clear();
-    pages.SpouseList(page, true);
-    Put(*epoux, app::kIndexPage, page);
-    Advance(Stage::kSpouseLists, 1);
-    page.clear();
-    pages.SpouseList(page, false);
-    Put(*epouses, app::kIndexPage, page);
-    Advance(Stage::kSpouseLists, 2);
+    std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
+    Begin(Stage::kSpouseLists, husbandPages + wifePages);
+    for (std::size_t i = 0; i < husbandPages; ++i) {
+        page.clear();
+        pages.SpouseList(page, true, i);
+        Put(*epoux, pages.SpouseListFile(true, i), page);
+        Advance(Stage::kSpouseLists, i + 1);
+    }
+    for (std::size_t i = 0; i < wifePages; ++i) {
+        page.clear();
+        pages.SpouseList(page, false, i);
+        Put(*epouses, pages.SpouseListFile(false, i), page);
+        Advance(Stage::kSpouseLists, husbandPages + i + 1);
+    }
 
     // The index of every person and the search index.
     for (std::size_t i = 0; i < pages.PersonIndexCount(); ++i) {

@@ -36,7 +36,7 @@ table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
 .ascendance .g3 .case { font-size: 0.82em; }
 .descendance ul { margin: 0.2em 0; padding-left: 1.4em; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
-ul.liste { columns: 2 20em; }
+ul.liste { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
 ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
 nav.pages { margin: 0.8em 0; line-height: 2; }
 nav.pages a, nav.pages strong { margin-right: 0.5em; }
@@ -71,8 +71,8 @@ figure.image figcaption { font-size: 0.88em; color: #555555; max-width: 20em; }
   .ascendance .generation { margin-bottom: 0.5em; }
   .ascendance .cases { display: grid; grid-template-columns: repeat(auto-fill, minmax(9em, 1fr)); }
   .ascendance .case { font-size: 0.9em; }
-  ul.liste, ul.parties { columns: 1; }
-  ul.colonnes { grid-template-columns: 1fr; }
+  ul.parties { columns: 1; }
+  ul.colonnes, ul.liste { grid-template-columns: 1fr; }
 }
 )";
     return {kSheet, sizeof kSheet - 1};

@@ -18,6 +18,9 @@ std::string LongTree() {
     std::string g = "0 HEAD\r\n1 CHAR UTF-8\r\n";
     for (int i = 0; i < 400; ++i) g += "0 @A" + std::to_string(i) + "@ INDI\r\n1 NAME Jean" + std::to_string(1000 + i) + " /Aubert/\r\n1 DEAT Y\r\n";
     for (int i = 0; i < 100; ++i) g += "0 @B" + std::to_string(i) + "@ INDI\r\n1 NAME Paul /Bernard/\r\n1 DEAT Y\r\n";
+    // 350 unions: each AUBERT with a BERNARD.
+    for (int i = 0; i < 350; ++i)
+        g += "0 @F" + std::to_string(i) + "@ FAM\r\n1 HUSB @A" + std::to_string(i) + "@\r\n1 WIFE @B" + std::to_string(i % 100) + "@\r\n";
     g += "0 @Z1@ INDI\r\n1 NAME \xC3\x89mile /Zola/\r\n1 BIRT\r\n2 DATE 1840\r\n1 DEAT\r\n2 DATE 1902\r\n0 TRLR\r\n";
     return g;
 }
@@ -68,6 +71,50 @@ TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
     WriteFile(drive.root() / "GEDCOM.GED", "0 HEAD\r\n0 @Z1@ INDI\r\n1 NAME Emile /Zola/\r\n1 DEAT Y\r\n0 TRLR\r\n");
     pagegen::GenerateSite(nullptr);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The pages of a cut list, each with the entries it holds, checked to be
+// linked to every other page of the list (and to the previous and next).
+std::vector<std::vector<std::string>> CheckParts(const fs::path& dir, const std::vector<std::string>& parts,
+                                                 const std::string& entry) {
+    std::vector<std::vector<std::string>> entries;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string page = ReadFile(dir / parts[i]);
+        for (std::size_t j = 0; j < parts.size(); ++j)
+            if (j != i) EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+        if (i > 0) EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+        if (i + 1 < parts.size()) EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+        entries.push_back(Matches(page, entry));
+        EXPECT_LE(entries.back().size(), 300u) << parts[i];
+    }
+    return entries;
+}
+
+TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
+    TempDrive drive;
+    drive.Prepare(LongTree());
+    pagegen::GenerateSite(nullptr);
+    // 400 AUBERT: two pages of 200, in order of the given names.
+    auto surname = CheckParts(drive.site() / "patro", {"AUBERT.htm", "AUBERT__p2.htm"}, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
+    ASSERT_EQ(surname.size(), 2u);
+    EXPECT_EQ(surname[0].size(), 200u);
+    EXPECT_EQ(surname[1].size(), 200u);
+    EXPECT_EQ(surname[0].front(), "A0.htm");
+    EXPECT_EQ(surname[1].back(), "A399.htm");
+    EXPECT_NE(ReadFile(drive.site() / "patro" / "AUBERT__p2.htm").find("<h1>AUBERT (2)</h1>"), std::string::npos);
+    // 100 BERNARD: one page, no part links.
+    EXPECT_EQ(ReadFile(drive.site() / "patro" / "BERNARD.htm").find("class=\"pages\""), std::string::npos);
+    // 350 husbands, all under A: the index names two pages of 175.
+    std::string husbands = ReadFile(drive.site() / "epoux" / "index.htm");
+    EXPECT_EQ(Matches(husbands, "<li><a href=\"([^\"]+)\">"), (std::vector<std::string>{"A.htm", "A-2.htm"}));
+    auto lines = CheckParts(drive.site() / "epoux", {"A.htm", "A-2.htm"}, "<li><a href=\"\\.\\./familles/([^\"]+)\">");
+    EXPECT_EQ(lines[0].size() + lines[1].size(), 350u);
+    EXPECT_NE(ReadFile(drive.site() / "epouses" / "index.htm").find("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "B-2.htm"));
+    // Every page, the lists' included, in columns read left to right.
+    EXPECT_NE(ReadFile(drive.site() / "genealogie.css").find("ul.liste { display: grid;"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
 TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
