@@ -6,8 +6,9 @@
 # line to run.
 set -euo pipefail
 
-# What is needed, each with the Debian package that brings it.
-commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy)
+# What is needed, each with the Debian package that brings it (node runs
+# the site's search script in the tests).
+commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy node:nodejs)
 modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev)
 
 missing=()

@@ -148,6 +148,8 @@ public:
         if (tag == "INDI") Individual(lines);
         else if (tag == "FAM") FamilyRecord(lines);
         else if ((tag == "NOTE" || tag == "SNOTE") && !lines[0].xref.empty()) NoteRecord(lines);
+        else if (tag == "SOUR" && !lines[0].xref.empty()) SourceRecord(lines);
+        else if (tag == "REPO" && !lines[0].xref.empty()) RepositoryRecord(lines);
     }
 
     void Finish();
@@ -230,7 +232,11 @@ private:
             if (lines[j].level != lines[i].level + 1) continue;
             std::string_view t = lines[j].tag;
             if (t == "DATE") e.date = Decoded(lines[j].value);
-            else if (t == "PLAC") e.place = Squash(FullValue(lines, j));
+            else if (t == "PLAC") {
+                e.place = TidyPlace(Squash(FullValue(lines, j)));
+                ReadMap(lines, j, e);
+            } else if (t == "MAP") ReadMap(lines, i, e);
+            else if (t == "SOUR") e.citations.push_back(ReadCitation(lines, j));
             else if (t == "TYPE") {
                 std::string type = Decoded(lines[j].value);
                 if (e.tag == "EVEN" || e.tag == "FACT") {
@@ -255,6 +261,8 @@ private:
             std::string_view t = lines[i].tag;
             if (t == "NAME") {
                 ReadName(lines, i, p, named);
+                for (std::size_t j = i + 1; j < End(lines, i); ++j)
+                    if (lines[j].level == 2 && lines[j].tag == "SOUR") p.citations.push_back(ReadCitation(lines, j));
             } else if (t == "SEX") {
                 std::string v = Decoded(lines[i].value);
                 p.sex = v.empty() ? 'U' : (v[0] == 'M' || v[0] == 'm') ? 'M' : (v[0] == 'F' || v[0] == 'f') ? 'F' : 'U';
@@ -265,6 +273,8 @@ private:
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) p.notes.push_back(note);
+            } else if (t == "SOUR") {
+                p.citations.push_back(ReadCitation(lines, i));
             } else if (t == "OCCU") {
                 bool happened;
                 p.occupations.push_back(ReadEvent(lines, i, "", happened));
@@ -333,6 +343,8 @@ private:
             else if (t == "WIFE") f.wifeRef = Ref(lines[i].value);
             else if (t == "CHIL") {
                 if (std::string r = Ref(lines[i].value); !r.empty()) f.childRefs.push_back(r);
+            } else if (t == "SOUR") {
+                f.citations.push_back(ReadCitation(lines, i));
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) f.notes.push_back(note);
@@ -344,6 +356,97 @@ private:
         }
         Add(tree_.familyById, f.id, tree_.families.size());
         tree_.families.push_back(std::move(f));
+    }
+
+    // The MAP under line i (a PLAC, or the event itself): LATI and LONG.
+    void ReadMap(const std::vector<Line>& lines, std::size_t i, Event& e) const {
+        std::size_t end = End(lines, i);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            if (lines[j].tag != "MAP") continue;
+            for (std::size_t k = j + 1; k < End(lines, j); ++k) {
+                if (lines[k].tag == "LATI") e.latitude = Decoded(lines[k].value);
+                else if (lines[k].tag == "LONG") e.longitude = Decoded(lines[k].value);
+            }
+        }
+    }
+
+    Citation ReadCitation(const std::vector<Line>& lines, std::size_t i) {
+        Citation c;
+        if (IsPointer(lines[i].value)) c.ref = StripAts(lines[i].value);
+        else c.text = FullValue(lines, i);
+        std::size_t end = End(lines, i);
+        for (std::size_t j = i + 1; j < end; ++j) {
+            std::string_view t = lines[j].tag;
+            int depth = lines[j].level - lines[i].level;
+            if (t == "PAGE" && depth == 1) {
+                c.page = Squash(FullValue(lines, j));
+            } else if (t == "QUAY" && depth == 1) {
+                std::string q = Decoded(lines[j].value);
+                if (q.size() == 1 && q[0] >= '0' && q[0] <= '3') c.quality = q[0] - '0';
+            } else if (t == "TEXT" && (depth == 1 || (depth == 2 && IsUnder(lines, i, j, "DATA")))) {
+                std::string text = FullValue(lines, j);
+                if (!text.empty()) c.text += (c.text.empty() ? "" : "\n") + text;
+            }
+        }
+        return c;
+    }
+
+    // Whether line j's parent line is a tag under line i.
+    static bool IsUnder(const std::vector<Line>& lines, std::size_t i, std::size_t j, std::string_view tag) {
+        for (std::size_t k = j; k-- > i;)
+            if (lines[k].level == lines[j].level - 1) return lines[k].tag == tag;
+        return false;
+    }
+
+    void SourceRecord(const std::vector<Line>& lines) {
+        Source s;
+        s.id = StripAts(lines[0].xref);
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i].level != 1) continue;
+            std::string_view t = lines[i].tag;
+            if (t == "TITL") s.title = Squash(FullValue(lines, i));
+            else if (t == "AUTH") s.author = Squash(FullValue(lines, i));
+            else if (t == "PUBL") s.publication = Squash(FullValue(lines, i));
+            else if (t == "ABBR") s.abbreviation = Squash(FullValue(lines, i));
+            else if (t == "TEXT") s.text += (s.text.empty() ? "" : "\n") + FullValue(lines, i);
+            else if (t == "REPO") {
+                // A pointer is resolved once every record is read.
+                s.repository = IsPointer(lines[i].value) ? std::string(lines[i].value) : Squash(FullValue(lines, i));
+                for (std::size_t j = i + 1; j < End(lines, i); ++j)
+                    if (lines[j].tag == "CALN" && !lines[j].value.empty()) s.repository += "\x1f" + Decoded(lines[j].value);
+            } else if (IsNote(t)) {
+                NoteIndex note = NoteOf(lines, i);
+                if (note != kNone) s.notes.push_back(note);
+            }
+        }
+        Add(tree_.sourceById, s.id, tree_.sources.size());
+        tree_.sources.push_back(std::move(s));
+    }
+
+    void RepositoryRecord(const std::vector<Line>& lines) {
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].level == 1 && lines[i].tag == "NAME") {
+                repositories_.emplace(StripAts(lines[0].xref), Squash(FullValue(lines, i)));
+                return;
+            }
+    }
+
+    // A source's repository pointer as its name, then its call number.
+    void ResolveRepository(Source& s) const {
+        std::size_t sep = s.repository.find('\x1f');
+        std::string name = s.repository.substr(0, sep);
+        std::string number = sep == std::string::npos ? std::string() : s.repository.substr(sep + 1);
+        if (IsPointer(name)) {
+            auto it = repositories_.find(StripAts(name));
+            name = it != repositories_.end() ? it->second : std::string();
+        }
+        s.repository = name;
+        if (!number.empty()) s.repository += (name.empty() ? "cote " : ", cote ") + number;
+    }
+
+    void ResolveCitations(std::vector<Citation>& citations) const {
+        for (Citation& c : citations)
+            if (!c.ref.empty()) c.source = tree_.FindSource(c.ref);
     }
 
     void NoteRecord(const std::vector<Line>& lines) {
@@ -365,6 +468,7 @@ private:
     // Tree::notes is known (a shared note's once its record is read).
     std::unordered_map<std::string, NoteIndex> sharedNotes_;
     std::vector<bool> noteRead_;
+    std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
 };
 
 void AddUnique(std::vector<int>& v, int x) {
@@ -375,6 +479,17 @@ void RecordReader::Finish() {
     // A shared note that is not in the file.
     for (const auto& [id, at] : sharedNotes_)
         if (!noteRead_[at]) tree_.notes[at] = "(note @" + Squash(decoder_.Decode(id)) + "@ absente du fichier)";
+    // Sources: their repositories, and the citations' pointers.
+    for (Source& s : tree_.sources) ResolveRepository(s);
+    for (Person& p : tree_.people) {
+        ResolveCitations(p.citations);
+        for (Event& e : p.events) ResolveCitations(e.citations);
+        for (Event& e : p.occupations) ResolveCitations(e.citations);
+    }
+    for (Family& f : tree_.families) {
+        ResolveCitations(f.citations);
+        for (Event& e : f.events) ResolveCitations(e.citations);
+    }
     // Links, from both sides: the family's HUSB, WIFE and CHIL lines and the
     // individual's FAMS and FAMC lines.
     for (std::size_t fi = 0; fi < tree_.families.size(); ++fi) {
@@ -432,6 +547,25 @@ int FindIn(const std::unordered_map<std::string, int>& map, std::string_view poi
 
 int Tree::FindPerson(std::string_view pointer) const { return FindIn(personById, pointer, 'I'); }
 int Tree::FindFamily(std::string_view pointer) const { return FindIn(familyById, pointer, 'F'); }
+int Tree::FindSource(std::string_view pointer) const { return FindIn(sourceById, pointer, 'S'); }
+
+std::string TidyPlace(std::string_view place) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t comma = place.find(',', from);
+        std::string_view part = place.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+        while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
+        while (!part.empty() && IsBlank(part.back())) part.remove_suffix(1);
+        if (!part.empty()) {
+            if (!out.empty()) out += ", ";
+            out.append(part);
+        }
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
 
 Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     Tree tree;

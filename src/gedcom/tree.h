@@ -17,6 +17,16 @@ namespace gedcom {
 // shared note cited by many records is never copied.
 using NoteIndex = int;
 
+// A citation of a source: "2 SOUR @S1@" with its PAGE and QUAY, or a
+// source given as text ("2 SOUR Registre de la paroisse").
+struct Citation {
+    int source = -1;   // in Tree::sources; -1 for a text, or a pointer that leads nowhere
+    std::string ref;   // the pointer as written, without its "@"
+    std::string text;  // the source given as text, or the TEXT of its DATA
+    std::string page;  // PAGE: where in the source
+    int quality = -1;  // QUAY, 0 (unreliable) to 3 (direct and primary); -1 when not given
+};
+
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
     std::string label;  // "Naissance", or the TYPE of an EVEN
@@ -24,6 +34,8 @@ struct Event {
     std::string date;   // as written; see InterpretDate
     std::string place;
     std::vector<NoteIndex> notes;
+    std::vector<Citation> citations;
+    std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
 };
 
 constexpr int kNone = -1;
@@ -45,6 +57,7 @@ struct Person {
     std::vector<std::string> missingParentRefs;  // pointers that lead nowhere
     std::vector<std::string> missingSpouseRefs;
     std::string file;  // the page's file name in INDIV
+    std::vector<Citation> citations;  // of the person and of their names
 };
 
 struct Family {
@@ -57,6 +70,16 @@ struct Family {
     std::vector<int> children;
     std::vector<std::string> missingChildRefs;
     std::string file;  // the page's file name in FAMILLES
+    std::vector<Citation> citations;
+};
+
+// A SOUR record.
+struct Source {
+    std::string id;
+    std::string title, author, publication, abbreviation, text;
+    std::string repository;  // the NAME of its REPO record (and call number), or the text given
+    std::vector<NoteIndex> notes;
+    std::string file;  // the page's file name in SOURCES
 };
 
 struct Tree {
@@ -68,12 +91,15 @@ struct Tree {
     // not in the file.
     std::vector<std::string> notes;
     std::unordered_map<std::string, int> personById, familyById;
+    std::vector<Source> sources;
+    std::unordered_map<std::string, int> sourceById;
 
     // The record a pointer ("@I12@" or "I12") leads to, or kNone. A pointer
     // that matches no record is tried again with the prefix that the
     // rewrite of the record headers adds ("I" for people, "F" for families).
     int FindPerson(std::string_view pointer) const;
     int FindFamily(std::string_view pointer) const;
+    int FindSource(std::string_view pointer) const;
 };
 
 // Progress of the reading: called now and then with the bytes read so far.
@@ -81,6 +107,10 @@ using ReadProgress = void (*)(void* context, std::size_t done, std::size_t total
 
 // Reads a whole GEDCOM file held in memory (its bytes as on disk).
 Tree ReadTree(std::string_view bytes, ReadProgress progress = nullptr, void* context = nullptr);
+
+// A place as the pages show it: its parts without the empty ones, a blank
+// after each comma (",Versailles,,78646" gives "Versailles, 78646").
+std::string TidyPlace(std::string_view place);
 
 // Names: "Jean Pierre DUPONT" (given names, the surname in capitals, the
 // suffix), or "?" when the record has no name.

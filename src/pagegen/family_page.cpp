@@ -48,6 +48,7 @@ void PageRenderer::FamilyPage(std::string& out, int index) const {
         out += "</ol>\n</section>\n";
     }
     if (open) Notes(out, f.notes);
+    if (open) CitationSection(out, f.citations);
     Foot(out);
 }
 

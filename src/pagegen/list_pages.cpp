@@ -116,62 +116,109 @@ void PageRenderer::SurnameIndex(std::string& out) const {
     Foot(out);
 }
 
-void PageRenderer::SurnamePage(std::string& out, std::size_t surname) const {
+void PageRenderer::PrepareLists() {
+    surnameParts_.clear();
+    for (const Surname& s : surnames_) surnameParts_.push_back(SplitByCount(s.people.size(), kEntriesPerPage, s.file));
+    for (int husbands = 0; husbands < 2; ++husbands) {
+        std::vector<SpouseLine>& lines = spouseLines_[husbands];
+        lines.clear();
+        // The living are not listed: their place in the list would tell their name.
+        spouseLiving_[husbands] = 0;
+        for (std::size_t i = 0; i < tree_.families.size(); ++i) {
+            int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
+            if (person == gedcom::kNone) continue;
+            if (living_[person]) ++spouseLiving_[husbands];
+            else lines.push_back({static_cast<int>(i), person});
+        }
+        std::stable_sort(lines.begin(), lines.end(), [&](const SpouseLine& a, const SpouseLine& b) {
+            const PersonInfo &x = info_[a.person], &y = info_[b.person];
+            if (x.key != y.key || x.upper != y.upper) return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
+            if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
+            return a.family < b.family;
+        });
+        spouseParts_[husbands].clear();
+        if (lines.size() <= kEntriesPerPage) continue;
+        std::vector<std::string> initials;
+        initials.reserve(lines.size());
+        for (const SpouseLine& l : lines) initials.push_back(ListInitial(info_[l.person].key));
+        FileNamer namer({"INDEX"});
+        spouseParts_[husbands] = SplitByInitial(initials, kEntriesPerPage, namer);
+    }
+}
+
+void PageRenderer::SurnamePage(std::string& out, std::size_t surname, std::size_t part) const {
     const Surname& s = surnames_[surname];
+    const std::vector<ListPart>& parts = surnameParts_[surname];
     std::string title = s.text.empty() ? std::string("Individus sans patronyme") : s.text;
+    if (parts[part].number) title += " (" + std::to_string(parts[part].number) + ")";
     Head(out, title);
     out += "<h1>";
     AppendEscaped(out, title);
     out += "</h1>\n<p>" + std::to_string(s.people.size()) + (s.people.size() > 1 ? " individus." : " individu.") +
-           " <a href=\"index.htm\">Tous les patronymes</a></p>\n<ul class=\"liste\">\n";
-    for (int p : s.people) {
+           " <a href=\"index.htm\">Tous les patronymes</a></p>\n";
+    PartLinks(out, parts, part, nullptr);
+    out += "<ul class=\"liste\">\n";
+    for (std::size_t i = parts[part].begin; i < parts[part].end; ++i) {
         out += "<li>";
-        PersonLink(out, p);
+        PersonLink(out, s.people[i]);
         out += "</li>\n";
     }
     out += "</ul>\n";
+    PartLinks(out, parts, part, nullptr);
     Foot(out);
 }
 
-void PageRenderer::SpouseList(std::string& out, bool husbands) const {
-    struct Line {
-        int family;
-        int person;
+std::string PageRenderer::SpouseListFile(bool husbands, std::size_t page) const {
+    return page == 0 ? std::string("index.htm") : spouseParts_[husbands][page - 1].file;
+}
+
+void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page) const {
+    const std::vector<SpouseLine>& lines = spouseLines_[husbands];
+    const std::vector<ListPart>& parts = spouseParts_[husbands];
+    auto line = [&](std::string& o, const SpouseLine& l) {
+        const gedcom::Family& f = tree_.families[l.family];
+        FamilyLink(o, l.family);
+        AppendEscaped(o, info_[l.person].listName);
+        o += "</a>";
+        if (!info_[l.person].years.empty()) o += " <span class=\"annees\">(" + info_[l.person].years + ")</span>";
+        int spouse = husbands ? f.wife : f.husband;
+        o += husbands ? ", époux de " : ", épouse de ";
+        if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
+        else o += husbands ? "épouse inconnue" : "époux inconnu";
+        std::string year = Private(f) ? std::string() : MarriageYear(f);
+        if (!year.empty()) o += ", mariage : " + year;
     };
-    std::vector<Line> lines;
-    // The living are not listed: their place in the list would tell their name.
-    std::size_t living = 0;
-    for (std::size_t i = 0; i < tree_.families.size(); ++i) {
-        int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
-        if (person == gedcom::kNone) continue;
-        if (living_[person]) ++living;
-        else lines.push_back({static_cast<int>(i), person});
+    std::string title = husbands ? "Liste des époux" : "Liste des épouses";
+    if (page > 0) {
+        const ListPart& part = parts[page - 1];
+        title += " : " + PartTitle(part);
+        Head(out, title);
+        out += "<h1>" + title + "</h1>\n";
+        PartLinks(out, parts, page - 1, "index.htm");
+        out += "<ul class=\"liste\">\n";
+        for (std::size_t i = part.begin; i < part.end; ++i) {
+            out += "<li>";
+            line(out, lines[i]);
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+        PartLinks(out, parts, page - 1, "index.htm");
+        Foot(out);
+        return;
     }
-    std::stable_sort(lines.begin(), lines.end(), [&](const Line& a, const Line& b) {
-        const PersonInfo &x = info_[a.person], &y = info_[b.person];
-        if (x.key != y.key || x.upper != y.upper) return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
-        if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
-        return a.family < b.family;
-    });
-    const char* title = husbands ? "Liste des époux" : "Liste des épouses";
     Head(out, title);
-    out += "<h1>";
-    out += title;
-    out += "</h1>\n";
-    LetterLists(out, lines, [&](const Line& l) -> const std::string& { return info_[l.person].key; },
-                [&](std::string& o, const Line& l) {
-                    const gedcom::Family& f = tree_.families[l.family];
-                    FamilyLink(o, l.family);
-                    AppendEscaped(o, info_[l.person].listName);
-                    o += "</a>";
-                    if (!info_[l.person].years.empty()) o += " <span class=\"annees\">(" + info_[l.person].years + ")</span>";
-                    int spouse = husbands ? f.wife : f.husband;
-                    o += husbands ? ", époux de " : ", épouse de ";
-                    if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
-                    else o += husbands ? "épouse inconnue" : "époux inconnu";
-                    std::string year = Private(f) ? std::string() : MarriageYear(f);
-                    if (!year.empty()) o += ", mariage : " + year;
-                });
+    out += "<h1>" + title + "</h1>\n";
+    if (parts.empty()) {
+        LetterLists(out, lines, [&](const SpouseLine& l) -> const std::string& { return info_[l.person].key; }, line);
+    } else {
+        out += "<p>" + std::to_string(lines.size()) + " unions.</p>\n";
+        PartTable(out, parts, [&](std::size_t i) {
+            std::string s;
+            AppendEscaped(s, info_[lines[i].person].listName);
+            return s;
+        });
+    }
+    std::size_t living = spouseLiving_[husbands];
     if (living) {
         out += "<p>" + std::to_string(living) + (living > 1 ? " unions de personnes vivantes ne sont pas listées.</p>\n"
                                                             : " union d'une personne vivante n'est pas listée.</p>\n");

@@ -5,6 +5,7 @@
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/living.h"
+#include "pagegen/search_script.h"
 
 namespace pagegen {
 
@@ -28,7 +29,8 @@ void PageRenderer::Head(std::string& out, const std::string& title) const {
     out += "</title>\n<link rel=\"stylesheet\" href=\"../" + names_.styleSheet + "\">\n</head>\n<body>\n";
     out += "<nav><a href=\"../" + names_.home + "\">Accueil</a> · <a href=\"../" + names_.patro +
            "/index.htm\">Patronymes</a> · <a href=\"../" + names_.epoux + "/index.htm\">Époux</a> · <a href=\"../" +
-           names_.epouses + "/index.htm\">Épouses</a></nav>\n<main>\n";
+           names_.epouses + "/index.htm\">Épouses</a> · <a href=\"../" + names_.personnes +
+           "/index.htm\">Individus</a> · <a href=\"../" + names_.sources + "/index.htm\">Sources</a> · <a href=\"../" + names_.lieux + "/index.htm\">Lieux</a>\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
 }
 
 void PageRenderer::Foot(std::string& out) const {

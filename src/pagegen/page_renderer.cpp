@@ -127,6 +127,7 @@ int ThisYear() {
 PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear)
     : tree_(tree), names_(std::move(names)) {
     Prepare(currentYear ? currentYear : ThisYear());
+    PrepareIndexes();
 }
 
 void PageRenderer::MakePublic() {

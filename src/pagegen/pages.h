@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gedcom/tree.h"
+#include "pagegen/list_split.h"
 
 namespace pagegen {
 
@@ -19,7 +21,18 @@ namespace pagegen {
 // this system tells letter case apart.
 struct SiteNames {
     std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
+    // The folders the page generator makes for itself, and the search
+    // script in the site folder.
+    std::string personnes, recherche, sources, lieux, searchScript;
 };
+
+// The folders of the site that only the page generator makes.
+inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
+inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
+inline constexpr const char kSourcesFolder[] = "c:\\SITE\\SOURCES";
+inline constexpr const char kLieuxFolder[] = "c:\\SITE\\LIEUX";
+// The search script, in the site folder.
+inline constexpr const char kSearchScriptFile[] = "recherche.js";
 
 // The style sheet's name in the site folder.
 inline constexpr const char kStyleSheetFile[] = "genealogie.css";
@@ -41,8 +54,35 @@ public:
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
     void SurnameIndex(std::string& out) const;
-    void SurnamePage(std::string& out, std::size_t surname) const;
-    void SpouseList(std::string& out, bool husbands) const;
+    // A surname's page, cut into parts of at most kEntriesPerPage people.
+    std::size_t SurnamePartCount(std::size_t surname) const { return surnameParts_[surname].size(); }
+    const std::string& SurnamePartFile(std::size_t surname, std::size_t part) const {
+        return surnameParts_[surname][part].file;
+    }
+    void SurnamePage(std::string& out, std::size_t surname, std::size_t part = 0) const;
+    // A spouse list: index.htm, then its pages by letter when it is cut.
+    std::size_t SpouseListCount(bool husbands) const { return spouseParts_[husbands].size() + 1; }
+    std::string SpouseListFile(bool husbands, std::size_t page) const;
+    void SpouseList(std::string& out, bool husbands, std::size_t page = 0) const;
+
+    // The index of every person that may be shown: index.htm, then its
+    // pages when the list is cut (person_index.cpp).
+    std::size_t PersonIndexCount() const { return indexParts_.size() + 1; }
+    std::string PersonIndexFile(std::size_t page) const;
+    void PersonIndex(std::string& out, std::size_t page) const;
+    // The search index, in files of the search folder: file name and content.
+    std::vector<std::pair<std::string, std::string>> SearchIndex() const;
+
+    // The sources: their index and a page for each (source_pages.cpp).
+    std::size_t SourceCount() const { return tree_.sources.size(); }
+    void SourceIndex(std::string& out) const;
+    void SourcePage(std::string& out, std::size_t source) const;
+
+    // The places: their index, then each place's pages (place_pages.cpp).
+    // Page 0 is index.htm.
+    std::size_t PlacePageCount() const;
+    std::string PlacePageFile(std::size_t page) const;
+    void PlacePage(std::string& out, std::size_t page) const;
 
 private:
     // What the lists need of a person, worked out once.
@@ -66,6 +106,27 @@ private:
     void MakePublic();
     // A family with a living spouse: its events and notes are theirs too.
     bool Private(const gedcom::Family& f) const;
+    void PrepareIndexes();
+    // Whether a person may be named on the site.
+    bool Published(int person) const;
+    // Whether a family's events and notes may be shown: none of its spouses is hidden.
+    bool FamilyPublished(const gedcom::Family& f) const;
+    // The citations of an event, a person or a family, linked to their
+    // sources; as a section of the page when heading is given.
+    void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    // The texts of the sources and citations through PublicText.
+    void MakeSourcesPublic();
+    void PrepareSources();
+    void PreparePlaces();
+    void PrepareLists();
+    // Four generations of ancestors, three of descendants (charts.cpp).
+    void PedigreeChart(std::string& out, int person) const;
+    void PedigreeCell(std::string& out, int person, bool self) const;
+    void DescendantList(std::string& out, int person) const;
+    void Descendants(std::string& out, int person, int depth) const;
+    // An event's place, linked to its page, and its coordinates.
+    void PlaceCell(std::string& out, const gedcom::Event& e) const;
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -80,8 +141,6 @@ private:
     // nothing when no row has anything to show.
     void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
     void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
-    void AncestorChart(std::string& out, int person) const;
-    void ChartCell(std::string& out, int person, const char* cls, int rowspan) const;
     int Father(int person) const;
     int Mother(int person) const;
 
@@ -93,6 +152,43 @@ private:
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
     std::vector<bool> living_;
+
+    // The all-persons index: the people shown, in order, and its pages.
+    std::vector<int> indexOrder_;
+    std::vector<ListPart> indexParts_;
+    // The parts of each surname's page; the lines of the two spouse lists
+    // (wives, husbands), in order, the living left out, and their pages.
+    std::vector<std::vector<ListPart>> surnameParts_;
+    struct SpouseLine {
+        int family;
+        int person;
+    };
+    std::vector<SpouseLine> spouseLines_[2];
+    std::size_t spouseLiving_[2] = {0, 0};
+    std::vector<ListPart> spouseParts_[2];
+    // Who cites each source: a person or a family, what of theirs, and how.
+    struct Mention {
+        int person = gedcom::kNone, family = gedcom::kNone;
+        std::string what;  // the event's label, empty for the record itself
+        const gedcom::Citation* citation = nullptr;
+    };
+    std::vector<std::vector<Mention>> citedBy_;
+    // The places named by the events that may be shown, in order, each
+    // with its events and the pages they take.
+    struct PlaceEvent {
+        int person = gedcom::kNone, family = gedcom::kNone;
+        const gedcom::Event* event = nullptr;
+        int year = 0;
+    };
+    struct Place {
+        std::string text, key, upper;
+        std::vector<PlaceEvent> events;
+        std::vector<ListPart> parts;
+    };
+    std::vector<Place> places_;
+    std::unordered_map<std::string, int> placeByText_;
+    std::vector<ListPart> placeIndexParts_;  // the index's own pages when it is cut
+    std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
 
 // Said where a living person would be named.

@@ -24,12 +24,17 @@ void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>&
         out += "</th><td>";
         AppendEscaped(out, bare ? std::string("date inconnue") : d.text);
         out += "</td><td>";
-        AppendEscaped(out, e.place);
+        PlaceCell(out, e);
         out += "</td></tr>\n";
         for (gedcom::NoteIndex n : e.notes) {
             if (tree_.notes[n].empty()) continue;
             out += "<tr><td></td><td colspan=\"2\" class=\"note\">";
             AppendEscapedLines(out, tree_.notes[n]);
+            out += "</td></tr>\n";
+        }
+        if (!e.citations.empty()) {
+            out += "<tr><td></td><td colspan=\"2\" class=\"sources\">";
+            Citations(out, e.citations);
             out += "</td></tr>\n";
         }
     }
@@ -75,44 +80,6 @@ int PageRenderer::Mother(int person) const {
     for (int f : tree_.people[person].parentFamilies)
         if (tree_.families[f].wife != gedcom::kNone) return tree_.families[f].wife;
     return gedcom::kNone;
-}
-
-void PageRenderer::ChartCell(std::string& out, int person, const char* cls, int rowspan) const {
-    out += "<td";
-    if (rowspan > 1) out += " rowspan=\"" + std::to_string(rowspan) + "\"";
-    out += " class=\"";
-    out += cls;
-    out += "\">";
-    if (person == gedcom::kNone) {
-        out += "?";
-    } else if (living_[person]) {
-        PersonLink(out, person, false);
-    } else {
-        if (rowspan == 4) AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));  // the page's own person
-        else PersonLink(out, person, false);
-        if (!info_[person].years.empty()) {
-            out += "<br><span class=\"annees\">";
-            out += info_[person].years;
-            out += "</span>";
-        }
-    }
-    out += "</td>";
-}
-
-void PageRenderer::AncestorChart(std::string& out, int person) const {
-    int father = Father(person), mother = Mother(person);
-    out += "<section>\n<h2>Ascendance</h2>\n<table class=\"ascendance\">\n<tr>";
-    ChartCell(out, person, "g0", 4);
-    ChartCell(out, father, "g1", 2);
-    ChartCell(out, Father(father), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, Mother(father), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, mother, "g1", 2);
-    ChartCell(out, Father(mother), "g2", 1);
-    out += "</tr>\n<tr>";
-    ChartCell(out, Mother(mother), "g2", 1);
-    out += "</tr>\n</table>\n</section>\n";
 }
 
 void PageRenderer::PersonPage(std::string& out, int index) const {
@@ -205,8 +172,10 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</section>\n";
     }
-    AncestorChart(out, index);
+    PedigreeChart(out, index);
+    DescendantList(out, index);
     Notes(out, p.notes);
+    CitationSection(out, p.citations);
     Foot(out);
 }
 

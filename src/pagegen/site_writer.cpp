@@ -17,6 +17,7 @@
 #include "pagegen/background_image.h"
 #include "pagegen/page_folder.h"
 #include "pagegen/pages.h"
+#include "pagegen/search_script.h"
 #include "pagegen/style_sheet.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -182,8 +183,7 @@ void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
     }
 }
 
-bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
-                                const std::string& epouses) const {
+bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const {
     std::string name = site.OnDisk(app::kIndexPage);
     std::string path = site.path() + "/" + name;
     std::string page;
@@ -219,9 +219,13 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const std::string& patro, cons
     if (!page.empty() && page.back() != '\n') page += "\r\n";
     std::size_t families = tree_.families.size(), people = tree_.people.size();
     page += app::kHomeMarker;
-    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" + epoux +
-            "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + epouses +
-            "/index.htm\">Liste des &eacute;pouses</A></P>\r\n";
+    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
+            names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
+            "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
+            "/index.htm\">Index des individus</A> - <A HREF=\"" + names.sources +
+            "/index.htm\">Index des sources</A> - <A HREF=\"" + names.lieux +
+            "/index.htm\">Index des lieux</A></P>\r\n";
+    page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
@@ -241,6 +245,10 @@ SiteSummary SiteWriter::Run() {
     auto patro = OpenSiteFolder(app::kPatroFolder, true);
     auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
     auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
+    auto personnes = OpenSiteFolder(kPersonnesFolder, true);
+    auto recherche = OpenSiteFolder(kRechercheFolder, true);
+    auto sources = OpenSiteFolder(kSourcesFolder, true);
+    auto lieux = OpenSiteFolder(kLieuxFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -248,6 +256,11 @@ SiteSummary SiteWriter::Run() {
     names.patro = LastName(patro->path());
     names.epoux = LastName(epoux->path());
     names.epouses = LastName(epouses->path());
+    names.personnes = LastName(personnes->path());
+    names.recherche = LastName(recherche->path());
+    names.sources = LastName(sources->path());
+    names.lieux = LastName(lieux->path());
+    names.searchScript = site->OnDisk(kSearchScriptFile);
     names.home = site->OnDisk(app::kIndexPage);
     names.styleSheet = site->OnDisk(kStyleSheetFile);
     PageRenderer pages(tree_, names);
@@ -274,20 +287,49 @@ SiteSummary SiteWriter::Run() {
     Put(*patro, app::kIndexPage, page);
     Advance(Stage::kSurnames, 1);
     for (std::size_t i = 0; i < pages.SurnameCount(); ++i) {
-        page.clear();
-        pages.SurnamePage(page, i);
-        Put(*patro, pages.SurnameFile(i), page);
+        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) {
+            page.clear();
+            pages.SurnamePage(page, i, part);
+            Put(*patro, pages.SurnamePartFile(i, part), page);
+        }
         Advance(Stage::kSurnames, i + 2);
     }
-    Begin(Stage::kSpouseLists, 2);
+    std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
+    Begin(Stage::kSpouseLists, husbandPages + wifePages);
+    for (std::size_t i = 0; i < husbandPages; ++i) {
+        page.clear();
+        pages.SpouseList(page, true, i);
+        Put(*epoux, pages.SpouseListFile(true, i), page);
+        Advance(Stage::kSpouseLists, i + 1);
+    }
+    for (std::size_t i = 0; i < wifePages; ++i) {
+        page.clear();
+        pages.SpouseList(page, false, i);
+        Put(*epouses, pages.SpouseListFile(false, i), page);
+        Advance(Stage::kSpouseLists, husbandPages + i + 1);
+    }
+
+    // The index of every person and the search index.
+    for (std::size_t i = 0; i < pages.PersonIndexCount(); ++i) {
+        page.clear();
+        pages.PersonIndex(page, i);
+        Put(*personnes, pages.PersonIndexFile(i), page);
+    }
+    for (const auto& [name, content] : pages.SearchIndex()) Put(*recherche, name, content);
+    Put(*site, names.searchScript, SearchScript());
     page.clear();
-    pages.SpouseList(page, true);
-    Put(*epoux, app::kIndexPage, page);
-    Advance(Stage::kSpouseLists, 1);
-    page.clear();
-    pages.SpouseList(page, false);
-    Put(*epouses, app::kIndexPage, page);
-    Advance(Stage::kSpouseLists, 2);
+    pages.SourceIndex(page);
+    Put(*sources, app::kIndexPage, page);
+    for (std::size_t i = 0; i < pages.SourceCount(); ++i) {
+        page.clear();
+        pages.SourcePage(page, i);
+        Put(*sources, tree_.sources[i].file, page);
+    }
+    for (std::size_t i = 0; i < pages.PlacePageCount(); ++i) {
+        page.clear();
+        pages.PlacePage(page, i);
+        Put(*lieux, pages.PlacePageFile(i), page);
+    }
 
     // The style sheet is written once: a sheet the user changed stays.
     if (!site->Exists(kStyleSheetFile)) {
@@ -304,7 +346,7 @@ SiteSummary SiteWriter::Run() {
         ++summary_.unchanged;
     }
     try {
-        if (UpdateHomePage(*site, names.patro, names.epoux, names.epouses)) ++summary_.written;
+        if (UpdateHomePage(*site, names)) ++summary_.written;
         else ++summary_.unchanged;
     } catch (const dos::DosError& e) {
         // A home page that is a link or a folder, or that cannot be read,
@@ -322,7 +364,9 @@ SiteSummary SiteWriter::Run() {
     // a family gone from the tree, a surname no longer borne.
     const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
                                                            {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
-                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()}};
+                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
+                                                           {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()},
+                                                           {"SOURCES", sources.get()}, {"LIEUX", lieux.get()}};
     std::string list;
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];

@@ -11,6 +11,7 @@
 
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
+#include "pagegen/pages.h"
 
 namespace pagegen {
 
@@ -32,8 +33,7 @@ private:
     }
     // Replaces what an earlier run appended to index.htm, or appends it;
     // false when the page already held it.
-    bool UpdateHomePage(PageFolder& site, const std::string& patro, const std::string& epoux,
-                        const std::string& epouses) const;
+    bool UpdateHomePage(PageFolder& site, const SiteNames& names) const;
 
     // Writes one file of the site; a failure is noted and the others go on.
     void Put(PageFolder& folder, const std::string& name, std::string_view content);

@@ -27,10 +27,53 @@ table.evenements td:nth-of-type(2) { overflow-wrap: anywhere; }
 table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }
 table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.3em 0.6em; background: #f0f0fa; vertical-align: middle; min-width: 12em; }
 table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
+.ascendance { display: flex; gap: 0.5em; align-items: stretch; }
+.ascendance .generation { flex: 1 1 0; min-width: 0; display: flex; flex-direction: column; }
+.ascendance .cases { flex: 1; display: flex; flex-direction: column; justify-content: space-around; gap: 0.3em; }
+.ascendance h3 { margin: 0 0 0.2em; font-size: 0.85em; color: #555555; font-weight: normal; }
+.ascendance .case { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.25em 0.5em; background: #f0f0fa; font-size: 0.9em; overflow-wrap: anywhere; }
+.ascendance .g0 .case { background: #e0e0f5; }
+.ascendance .g3 .case { font-size: 0.82em; }
+.descendance ul { margin: 0.2em 0; padding-left: 1.4em; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
-ul.liste { columns: 2 20em; }
-@media (max-width: 40em) { table.evenements th, table.evenements td:nth-of-type(1) { width: auto; } table.ascendance td { min-width: 0; } }
+ul.liste { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
+ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
+nav.pages { margin: 0.8em 0; line-height: 2; }
+nav.pages a, nav.pages strong { margin-right: 0.5em; }
+ul.parties { columns: 2 24em; }
+form.recherche { display: inline-block; position: relative; margin: 0.3em 0 0.3em 1em; }
+form.recherche input { font-size: 1em; padding: 0.15em 0.4em; width: 14em; max-width: 60vw; }
+#recherche-resultats { position: absolute; right: 0; z-index: 10; margin: 0.2em 0 0; padding: 0.3em 0; list-style: none; width: 26em; max-width: 92vw; max-height: 70vh; overflow-y: auto; background: #ffffff; color: #1e1e28; border: 1px solid #9a94c0; box-shadow: 0 3px 8px rgba(0, 0, 0, 0.25); text-align: left; }
+#recherche-resultats li { padding: 0.2em 0.8em; }
+#recherche-resultats a { color: #0000ff; }
+#recherche-resultats .info { color: #555555; font-style: italic; }
 footer { max-width: 60em; margin: 0 auto; padding: 0.6em 1.5em; font-size: 0.85em; color: #555555; text-align: center; }
+main { overflow-wrap: break-word; }
+img { max-width: 100%; height: auto; }
+figure.image { display: inline-block; margin: 0.4em 1em 0.6em 0; max-width: 100%; vertical-align: top; }
+figure.image img { display: block; max-height: 18em; border: 1px solid #c8c2b0; }
+figure.image figcaption { font-size: 0.88em; color: #555555; max-width: 20em; }
+/* Petits ecrans : rien ne deborde, les tableaux s'empilent. */
+@media (max-width: 40em) {
+  nav { padding: 0.5em 0.8em; }
+  main { padding: 0.6em 0.8em 1.5em; }
+  h1 { font-size: 1.45em; }
+  form.recherche { display: block; margin: 0.4em 0 0; }
+  form.recherche input { width: 100%; max-width: none; box-sizing: border-box; }
+  #recherche-resultats { left: 0; right: auto; width: 100%; max-width: none; box-sizing: border-box; }
+  table.evenements, table.evenements tbody, table.evenements tr, table.evenements th, table.evenements td { display: block; width: auto; }
+  table.evenements th, table.evenements td:nth-of-type(1) { width: auto; }
+  table.evenements tr { border-bottom: 1px dotted #d8d2c0; padding: 0.2em 0; }
+  table.evenements th, table.evenements td { border-bottom: none; padding: 0; }
+  table.evenements th { font-weight: bold; }
+  table.evenements td:empty { display: none; }
+  .ascendance { display: block; }
+  .ascendance .generation { margin-bottom: 0.5em; }
+  .ascendance .cases { display: grid; grid-template-columns: repeat(auto-fill, minmax(9em, 1fr)); }
+  .ascendance .case { font-size: 0.9em; }
+  ul.parties { columns: 1; }
+  ul.colonnes, ul.liste { grid-template-columns: 1fr; }
+}
 )";
     return {kSheet, sizeof kSheet - 1};
 }

@@ -67,8 +67,11 @@ std::string Unpublishable(const std::string& page) {
     static const std::regex tag("<[^>]*>");
     static const std::regex leak("(^|[^0-9])(19[0-9][1-9]|19[1-9]0|2[01][0-9][0-9])($|[^0-9])|[A-Za-z0-9._-]@[A-Za-z0-9-]+\\.[A-Za-z]");
     // Neither an identifier ("individu @I1950@ (absent du fichier)"), nor a
-    // year before the era, nor the count of the index is one of those.
-    static const std::regex allowed("@[^@ \\n]+@|[0-9]+ individus,|[0-9]+(/[0-9]+)? av\\. J\\.-C\\.");
+    // year before the era, nor a count of the indexes, nor a place's
+    // coordinates is one of those.
+    static const std::regex allowed(
+        "@[^@ \\n]+@|[0-9]+ (individus?|personnes? vivantes?|lieux|sources?|citations?|événements?)[ ,.)]|"
+        "[0-9]+(/[0-9]+)? av\\. J\\.-C\\.|-?[0-9]+\\.[0-9]+, -?[0-9]+\\.[0-9]+");
     std::string text = std::regex_replace(std::regex_replace(page, tag, " "), allowed, " ");
     std::smatch m;
     if (!std::regex_search(text, m, leak)) return std::string();

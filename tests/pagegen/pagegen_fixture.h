@@ -52,7 +52,7 @@ inline std::vector<std::string> BrokenLinks(const fs::path& site) {
             ids.insert((*it)[1]);
         for (auto it = std::sregex_iterator(page.begin(), page.end(), href); it != std::sregex_iterator(); ++it) {
             std::string target = (*it)[1];
-            if (target.rfind("mailto:", 0) == 0) continue;
+            if (target.rfind("mailto:", 0) == 0 || target.rfind("https://", 0) == 0) continue;
             bool ok;
             if (target.rfind("#", 0) == 0) {
                 ok = ids.count(target.substr(1)) != 0;

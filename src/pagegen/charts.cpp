@@ -1,0 +1,88 @@
+// The charts of a person's page: four generations of ancestors, one column
+// per generation (stacked on a narrow screen), and three generations of
+// descendants as nested lists.
+#include "gedcom/unicode.h"
+#include "pagegen/html.h"
+#include "pagegen/pages.h"
+
+namespace pagegen {
+
+namespace {
+
+const char* const kGenerations[] = {"", "Parents", "Grands-parents", "Arrière-grands-parents"};
+
+}  // namespace
+
+void PageRenderer::PedigreeCell(std::string& out, int person, bool self) const {
+    out += "<div class=\"case\">";
+    if (person == gedcom::kNone) {
+        out += "<span class=\"inconnu\">?</span>";
+    } else if (!Published(person)) {
+        PersonLink(out, person, false);
+    } else {
+        if (self) {
+            out += "<strong>";
+            AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));
+            out += "</strong>";
+        } else {
+            PersonLink(out, person, false);
+        }
+        if (!info_[person].years.empty()) out += "<br><span class=\"annees\">" + info_[person].years + "</span>";
+    }
+    out += "</div>\n";
+}
+
+void PageRenderer::PedigreeChart(std::string& out, int person) const {
+    constexpr int kDepth = 4;
+    out += "<section>\n<h2>Ascendance</h2>\n<div class=\"ascendance\">\n";
+    std::vector<int> generation{person};
+    for (int g = 0; g < kDepth; ++g) {
+        out += "<div class=\"generation g" + std::to_string(g) + "\">\n";
+        if (g) out += "<h3>" + std::string(kGenerations[g]) + "</h3>\n";
+        out += "<div class=\"cases\">\n";
+        for (int p : generation) PedigreeCell(out, p, g == 0);
+        out += "</div>\n</div>\n";
+        std::vector<int> next;
+        for (int p : generation) {
+            // The ancestors of someone hidden are theirs: not shown.
+            bool known = p != gedcom::kNone && Published(p);
+            next.push_back(known ? Father(p) : gedcom::kNone);
+            next.push_back(known ? Mother(p) : gedcom::kNone);
+        }
+        generation = std::move(next);
+    }
+    out += "</div>\n</section>\n";
+}
+
+void PageRenderer::Descendants(std::string& out, int person, int depth) const {
+    out += "<ul>\n";
+    for (int fi : tree_.people[person].spouseFamilies) {
+        const gedcom::Family& f = tree_.families[fi];
+        for (int c : f.children) {
+            out += "<li>";
+            PersonLink(out, c);
+            // The family of someone hidden is theirs: not shown.
+            if (depth > 1 && Published(c)) {
+                bool any = false;
+                for (int cf : tree_.people[c].spouseFamilies) any = any || !tree_.families[cf].children.empty();
+                if (any) {
+                    out += "\n";
+                    Descendants(out, c, depth - 1);
+                }
+            }
+            out += "</li>\n";
+        }
+    }
+    out += "</ul>\n";
+}
+
+void PageRenderer::DescendantList(std::string& out, int person) const {
+    bool any = false;
+    for (int fi : tree_.people[person].spouseFamilies) any = any || !tree_.families[fi].children.empty();
+    if (!any) return;
+    out += "<section>\n<h2>Descendance</h2>\n<div class=\"descendance\">\n";
+    Descendants(out, person, 3);
+    out += "</div>\n</section>\n";
+}
+
+}  // namespace pagegen

@@ -1,0 +1,20 @@
+// The search box's script, written once in the site folder. It reads the
+// search index of the site's folder RECHERCHE one letter's file at a time,
+// through script elements, so that it works from the disk (file://) as on
+// any web server, without a server of its own.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pagegen/pages.h"
+
+namespace pagegen {
+
+std::string_view SearchScript();
+
+// The search form of the pages; base leads from the page to the site
+// folder ("../", or "" on the home page).
+std::string SearchForm(const std::string& base, const SiteNames& names);
+
+}  // namespace pagegen

@@ -1,0 +1,2 @@
+rechercheDonnees("0","indiv/",[
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("a","indiv/",[
+["DUPRÉ Angèle","","I6"]
+]);

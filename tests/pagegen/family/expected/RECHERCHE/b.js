@@ -1,0 +1,3 @@
+rechercheDonnees("b","indiv/",[
+["MARTIN Jean-Baptiste","° 1845","I1"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("d","indiv/",[
+["DUPRÉ Angèle","","I6"]
+]);

@@ -1,0 +1,4 @@
+rechercheDonnees("e","indiv/",[
+["ÉLUARD Louis","","I7"],
+["MARTIN Émile","° 1875","I3"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("h","indiv/",[
+["LEFÈVRE Hélène","° 1848","I2"]
+]);

@@ -1,0 +1,2 @@
+rechercheDonnees("i","indiv/",[
+]);

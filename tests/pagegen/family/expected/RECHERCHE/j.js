@@ -1,0 +1,3 @@
+rechercheDonnees("j","indiv/",[
+["MARTIN Jean-Baptiste","° 1845","I1"]
+]);

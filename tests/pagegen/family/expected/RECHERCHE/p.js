@@ -1,0 +1,3 @@
+rechercheDonnees("p","indiv/",[
+["MARTIN Pierre","° 1800, † 1880","I5"]
+]);

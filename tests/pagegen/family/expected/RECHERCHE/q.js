@@ -1,0 +1,2 @@
+rechercheDonnees("q","indiv/",[
+]);

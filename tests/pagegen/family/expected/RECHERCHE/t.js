@@ -1,0 +1,3 @@
+rechercheDonnees("t","indiv/",[
+["MARTIN Marie-Thérèse","° 1872/1873","I4"]
+]);

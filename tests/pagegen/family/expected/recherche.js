@@ -1,0 +1,79 @@
+/* Recherche d'individus dans les pages de la genealogie */
+(function () {
+  "use strict";
+  var script = document.currentScript;
+  var base = script ? script.src.replace(/[^\/]*$/, "") : "";
+  var folder = (script && script.getAttribute("data-index")) || "recherche/";
+  var shards = {}, asked = {}, max = 50;
+  var special = { "\u0153": "oe", "\u00e6": "ae", "\u00df": "ss", "\u00f8": "o", "\u0111": "d", "\u00f0": "d", "\u0142": "l", "\u00fe": "th", "\u0131": "i" };
+  function fold(t) {
+    return t.normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase()
+      .replace(/[\u0153\u00e6\u00df\u00f8\u0111\u00f0\u0142\u00fe\u0131]/g, function (c) { return special[c]; });
+  }
+  function words(t) {
+    return fold(t).split(/[^0-9a-z\u0080-\uffff]+/).filter(function (w) { return w.length > 0; });
+  }
+  function letter(w) { var c = w.charAt(0); return c >= "a" && c <= "z" ? c : "0"; }
+  var input = document.getElementById("recherche");
+  var box = document.getElementById("recherche-resultats");
+  window.rechercheDonnees = function (key, dir, list) {
+    shards[key] = { dir: dir, list: list, words: list.map(function (e) { return words(e[0]); }) };
+    show();
+  };
+  if (!input || !box) return;
+  function note(t) {
+    var li = document.createElement("li");
+    li.className = "info";
+    li.textContent = t;
+    box.appendChild(li);
+  }
+  function show() {
+    var q = words(input.value);
+    box.textContent = "";
+    box.hidden = q.length === 0;
+    if (!q.length) return;
+    var key = letter(q[0]), shard = shards[key];
+    if (!shard) {
+      if (!asked[key]) {
+        asked[key] = true;
+        var s = document.createElement("script");
+        s.src = base + folder + key + ".js";
+        s.onerror = function () { box.textContent = ""; note("Index de recherche introuvable."); };
+        document.head.appendChild(s);
+      }
+      // Loaded at once from a cache, the results are shown already.
+      if (!shards[key]) note("Recherche\u2026");
+      return;
+    }
+    var found = 0;
+    for (var i = 0; i < shard.list.length; i++) {
+      var w = shard.words[i];
+      var all = q.every(function (x) { return w.some(function (y) { return y.lastIndexOf(x, 0) === 0; }); });
+      if (!all || ++found > max) continue;
+      var e = shard.list[i], li = document.createElement("li"), a = document.createElement("a");
+      a.href = base + shard.dir + e[2] + ".htm";
+      a.textContent = e[0];
+      li.appendChild(a);
+      if (e[1]) {
+        var y = document.createElement("span");
+        y.className = "annees";
+        y.textContent = " (" + e[1] + ")";
+        li.appendChild(y);
+      }
+      box.appendChild(li);
+    }
+    if (!found) note("Aucun individu trouv\u00e9.");
+    else if (found > max) note(found + " individus trouv\u00e9s ; les " + max + " premiers sont affich\u00e9s.");
+  }
+  input.addEventListener("input", show);
+  if (input.form) input.form.addEventListener("submit", function (ev) {
+    var a = box.querySelector("a");
+    if (a) { ev.preventDefault(); window.location.href = a.href; }
+  });
+  // The form sent without the script's help lands on the index with ?nom=.
+  var asked0 = /[?&]nom=([^&#]*)/.exec((window.location && window.location.search) || "");
+  if (asked0 && !input.value) {
+    try { input.value = decodeURIComponent(asked0[1].replace(/\+/g, " ")); } catch (e) { input.value = ""; }
+  }
+  if (input.value) show();
+})();

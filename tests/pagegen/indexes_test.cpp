@@ -1,0 +1,196 @@
+// The index of every person, cut into pages, and the search over the
+// site's static search index, run through the site's own script.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <set>
+
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+// 400 AUBERT (one letter over a page), 100 BERNARD, one ZOLA.
+std::string LongTree() {
+    std::string g = "0 HEAD\r\n1 CHAR UTF-8\r\n";
+    for (int i = 0; i < 400; ++i) g += "0 @A" + std::to_string(i) + "@ INDI\r\n1 NAME Jean" + std::to_string(1000 + i) + " /Aubert/\r\n1 DEAT Y\r\n";
+    for (int i = 0; i < 100; ++i) g += "0 @B" + std::to_string(i) + "@ INDI\r\n1 NAME Paul /Bernard/\r\n1 DEAT Y\r\n";
+    // 350 unions: each AUBERT with a BERNARD.
+    for (int i = 0; i < 350; ++i)
+        g += "0 @F" + std::to_string(i) + "@ FAM\r\n1 HUSB @A" + std::to_string(i) + "@\r\n1 WIFE @B" + std::to_string(i % 100) + "@\r\n";
+    g += "0 @Z1@ INDI\r\n1 NAME \xC3\x89mile /Zola/\r\n1 BIRT\r\n2 DATE 1840\r\n1 DEAT\r\n2 DATE 1902\r\n0 TRLR\r\n";
+    return g;
+}
+
+std::vector<std::string> Matches(const std::string& text, const std::string& pattern) {
+    std::regex re(pattern);
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
+    TempDrive drive;
+    drive.Prepare(LongTree());
+    pagegen::GenerateSite(nullptr);
+    fs::path dir = drive.site() / "PERSONNES";
+    std::string index = ReadFile(dir / "index.htm");
+    EXPECT_NE(index.find("501 individus."), std::string::npos);
+    // The index page names each part with its first and last entry.
+    std::vector<std::string> parts = Matches(index, "<li><a href=\"([^\"]+)\">");
+    EXPECT_EQ(parts, (std::vector<std::string>{"A.htm", "A-2.htm", "B.htm", "Z.htm"}));
+    EXPECT_NE(index.find("<a href=\"A.htm\">A (1)</a> : AUBERT Jean1000 – AUBERT Jean1199 (200)"), std::string::npos);
+    std::multiset<std::string> listed;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string page = ReadFile(dir / parts[i]);
+        // Back to the index, to every other part, to the previous and next.
+        EXPECT_NE(page.find("<a href=\"index.htm\">Sommaire</a>"), std::string::npos) << parts[i];
+        for (std::size_t j = 0; j < parts.size(); ++j)
+            if (j != i) EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+        if (i > 0) EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+        if (i + 1 < parts.size()) EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+        std::vector<std::string> people = Matches(page, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
+        EXPECT_LE(people.size(), 300u) << parts[i];
+        listed.insert(people.begin(), people.end());
+        // Read left to right: one grid list, not columns read downwards.
+        EXPECT_NE(page.find("<ul class=\"colonnes\">"), std::string::npos);
+    }
+    // Every person once, and in order within a part.
+    EXPECT_EQ(listed.size(), 501u);
+    EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 501u);
+    std::string z = ReadFile(dir / "Z.htm");
+    EXPECT_NE(z.find("ZOLA \xC3\x89mile</a> <span class=\"annees\">(° 1840)</span>"), std::string::npos) << z;
+    std::string a2 = ReadFile(dir / "A-2.htm");
+    EXPECT_LT(a2.find("Jean1200"), a2.find("Jean1399"));
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+    // A tree that fits one page again: the parts go.
+    WriteFile(drive.root() / "GEDCOM.GED", "0 HEAD\r\n0 @Z1@ INDI\r\n1 NAME Emile /Zola/\r\n1 DEAT Y\r\n0 TRLR\r\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The pages of a cut list, each with the entries it holds, checked to be
+// linked to every other page of the list (and to the previous and next).
+std::vector<std::vector<std::string>> CheckParts(const fs::path& dir, const std::vector<std::string>& parts,
+                                                 const std::string& entry) {
+    std::vector<std::vector<std::string>> entries;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string page = ReadFile(dir / parts[i]);
+        for (std::size_t j = 0; j < parts.size(); ++j)
+            if (j != i) EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+        if (i > 0) EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+        if (i + 1 < parts.size()) EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+        entries.push_back(Matches(page, entry));
+        EXPECT_LE(entries.back().size(), 300u) << parts[i];
+    }
+    return entries;
+}
+
+TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
+    TempDrive drive;
+    drive.Prepare(LongTree());
+    pagegen::GenerateSite(nullptr);
+    // 400 AUBERT: two pages of 200, in order of the given names.
+    auto surname = CheckParts(drive.site() / "patro", {"AUBERT.htm", "AUBERT__p2.htm"}, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
+    ASSERT_EQ(surname.size(), 2u);
+    EXPECT_EQ(surname[0].size(), 200u);
+    EXPECT_EQ(surname[1].size(), 200u);
+    EXPECT_EQ(surname[0].front(), "A0.htm");
+    EXPECT_EQ(surname[1].back(), "A399.htm");
+    EXPECT_NE(ReadFile(drive.site() / "patro" / "AUBERT__p2.htm").find("<h1>AUBERT (2)</h1>"), std::string::npos);
+    // 100 BERNARD: one page, no part links.
+    EXPECT_EQ(ReadFile(drive.site() / "patro" / "BERNARD.htm").find("class=\"pages\""), std::string::npos);
+    // 350 husbands, all under A: the index names two pages of 175.
+    std::string husbands = ReadFile(drive.site() / "epoux" / "index.htm");
+    EXPECT_EQ(Matches(husbands, "<li><a href=\"([^\"]+)\">"), (std::vector<std::string>{"A.htm", "A-2.htm"}));
+    auto lines = CheckParts(drive.site() / "epoux", {"A.htm", "A-2.htm"}, "<li><a href=\"\\.\\./familles/([^\"]+)\">");
+    EXPECT_EQ(lines[0].size() + lines[1].size(), 350u);
+    EXPECT_NE(ReadFile(drive.site() / "epouses" / "index.htm").find("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "B-2.htm"));
+    // Every page, the lists' included, in columns read left to right.
+    EXPECT_NE(ReadFile(drive.site() / "genealogie.css").find("ul.liste { display: grid;"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
+    TempDrive drive;
+    drive.Prepare("0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
+                  "0 @I2@ INDI\r\n1 NAME Anne /Roux/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
+                  "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n0 TRLR\r\n");
+    pagegen::GenerateSite(nullptr);
+    std::string home = ReadFile(drive.site() / "index.htm");
+    EXPECT_NE(home.find("<A HREF=\"PERSONNES/index.htm\">Index des individus</A>"), std::string::npos);
+    EXPECT_NE(home.find("<script src=\"recherche.js\" data-index=\"RECHERCHE/\" defer></script>"), std::string::npos);
+    for (const auto& [name, page] : drive.SiteFiles()) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".htm" || name == "index.htm") continue;
+        EXPECT_NE(page.find("<a href=\"../PERSONNES/index.htm\">Individus</a>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<input type=\"search\" id=\"recherche\""), std::string::npos) << name;
+        EXPECT_NE(page.find("<script src=\"../recherche.js\" data-index=\"RECHERCHE/\" defer></script>"), std::string::npos)
+            << name;
+    }
+    // A short list stays on one page, under letter headings.
+    std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
+    EXPECT_NE(index.find("<h2 id=\"lettre-1\">D</h2>"), std::string::npos);
+    EXPECT_NE(index.find("<h2 id=\"lettre-2\">R</h2>"), std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive.site() / "PERSONNES"), fs::directory_iterator()), 1);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+// What the site's search script shows for each query, one line per result.
+std::string Search(const fs::path& site, const std::vector<std::string>& queries) {
+    std::string cmd = "node " + (fs::path(TILBERON_SOURCE_DIR) / "tests/pagegen/search/harness.js").string() + " '" +
+                      site.string() + "'";
+    for (const std::string& q : queries) cmd += " '" + q + "'";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "node could not be started";
+    char buf[4096];
+    while (std::size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int status = pclose(p);
+    if (status != 0) out += "exit status " + std::to_string(status);
+    return out;
+}
+
+TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
+    ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
+    TempDrive drive;
+    drive.Prepare(LongTree());
+    pagegen::GenerateSite(nullptr);
+    std::string out = Search(drive.site(), {"emile", "ZOL ém", "jean13", "paul bern", "xyz", "\"<"});
+    EXPECT_EQ(out,
+              "? emile\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
+              "? ZOL ém\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
+              "? jean13\n"
+              // 100 matches: the first 50 shown, and how many there are.
+              + [] {
+                    std::string s;
+                    for (int i = 1300; i < 1350; ++i) s += "AUBERT Jean" + std::to_string(i) + "\t\tindiv/A" + std::to_string(i - 1000) + ".htm\n";
+                    return s;
+                }() +
+              "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
+              "? paul bern\n" +
+              [] {
+                  std::string s;
+                  for (int i = 0; i < 50; ++i) s += "BERNARD Paul\t\tindiv/B" + std::to_string(i) + ".htm\n";
+                  return s;
+              }() +
+              "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
+              "? xyz\n! Aucun individu trouvé.\n"
+              "? \"<\n");
+    // Each name is in the file of each of its words' first letters only.
+    auto files = drive.SiteFiles();
+    for (const auto& [name, content] : files) {
+        if (name.rfind("RECHERCHE/", 0) != 0) continue;
+        char letter = name[10];
+        EXPECT_EQ(content.find("ZOLA") != std::string::npos, letter == 'z' || letter == 'e') << name;
+        EXPECT_EQ(content.find("AUBERT") != std::string::npos, letter == 'a' || letter == 'j') << name;
+    }
+    EXPECT_EQ(files.count("RECHERCHE/0.js"), 1u);  // asked for by a query of digits
+}
+
+}  // namespace

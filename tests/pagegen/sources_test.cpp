@@ -1,0 +1,212 @@
+// One crafted family with sources, citations, places and a deep pedigree:
+// what the reader makes of them, and the pages that show them, linked both
+// ways.
+#include <gtest/gtest.h>
+
+#include "gedcom/tree.h"
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+// Five generations of fathers (I1 the youngest), a mother, sources of
+// every kind of citation.
+const char kRich[] =
+    "0 HEAD\r\n1 CHAR UTF-8\r\n"
+    "0 @R1@ REPO\r\n1 NAME Archives de l'Eure\r\n"
+    "0 @S1@ SOUR\r\n1 TITL Registre paroissial\r\n2 CONC  d'\xC3\x89vreux\r\n1 AUTH Curé Martin\r\n1 PUBL Microfilm 5 Mi 12\r\n"
+    "1 REPO @R1@\r\n2 CALN 3 E 12\r\n1 TEXT Baptêmes, mariages\r\n2 CONT et sépultures\r\n1 NOTE Lacunes <1790>\r\n"
+    "0 @S2@ SOUR\r\n1 ABBR Recensement\r\n"
+    "0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n2 SOUR @S2@\r\n1 SEX M\r\n"
+    "1 BIRT\r\n2 DATE 1 MAY 1850\r\n2 PLAC ,Évreux,,27229,Eure, \r\n3 MAP\r\n4 LATI N49.0241\r\n4 LONG E1.1508\r\n"
+    "2 SOUR @S1@\r\n3 PAGE folio 12\r\n3 QUAY 3\r\n3 DATA\r\n4 TEXT Jean, fils de Pierre\r\n"
+    "1 DEAT\r\n2 DATE 1880\r\n2 PLAC Rouen,Seine-Maritime\r\n2 SOUR Souvenir de famille\r\n2 SOUR @S9@\r\n"
+    "1 SOUR @S1@\r\n2 PAGE folio 40\r\n2 QUAY 1\r\n1 FAMC @F1@\r\n1 FAMS @F5@\r\n"
+    "0 @I2@ INDI\r\n1 NAME Pierre /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1820\r\n2 PLAC Évreux, 27229, Eure\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n1 FAMC @F2@\r\n"
+    "0 @I3@ INDI\r\n1 NAME Marie /Roux/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 1825\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
+    "0 @I4@ INDI\r\n1 NAME Paul /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1790\r\n1 DEAT Y\r\n1 FAMS @F2@\r\n1 FAMC @F3@\r\n"
+    "0 @I5@ INDI\r\n1 NAME Luc /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1760\r\n1 DEAT Y\r\n1 FAMS @F3@\r\n1 FAMC @F4@\r\n"
+    "0 @I6@ INDI\r\n1 NAME Marc /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1730\r\n1 DEAT Y\r\n1 FAMS @F4@\r\n"
+    "0 @F1@ FAM\r\n1 HUSB @I2@\r\n1 WIFE @I3@\r\n1 CHIL @I1@\r\n1 MARR\r\n2 DATE 1848\r\n2 PLAC Évreux,27229,Eure\r\n"
+    "2 SOUR @S1@\r\n3 PAGE folio 9\r\n"
+    "0 @F2@ FAM\r\n1 HUSB @I4@\r\n1 CHIL @I2@\r\n"
+    "0 @F3@ FAM\r\n1 HUSB @I5@\r\n1 CHIL @I4@\r\n"
+    "0 @F4@ FAM\r\n1 HUSB @I6@\r\n1 CHIL @I5@\r\n"
+    // A living granddaughter of Pierre: named nowhere (her surname may
+    // count in the surname index).
+    "0 @I7@ INDI\r\n1 NAME Léa /Vivant/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 2010\r\n2 PLAC Nantes\r\n2 SOUR @S1@\r\n3 PAGE folio 99\r\n"
+    "1 FAMC @F5@\r\n"
+    "0 @F5@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I7@\r\n"
+    "0 TRLR\r\n";
+
+TEST(Sources, ReadWithTheirRepositoryAndEveryCitation) {
+    gedcom::Tree tree = gedcom::ReadTree(kRich);
+    ASSERT_EQ(tree.sources.size(), 2u);
+    const gedcom::Source& s = tree.sources[0];
+    EXPECT_EQ(s.title, "Registre paroissial d'\xC3\x89vreux");
+    EXPECT_EQ(s.author, "Curé Martin");
+    EXPECT_EQ(s.publication, "Microfilm 5 Mi 12");
+    EXPECT_EQ(s.repository, "Archives de l'Eure, cote 3 E 12");
+    EXPECT_EQ(s.text, "Baptêmes, mariages\net sépultures");
+    ASSERT_EQ(s.notes.size(), 1u);
+    const gedcom::Person& jean = tree.people[0];
+    // The name's citation and the person's own.
+    ASSERT_EQ(jean.citations.size(), 2u);
+    EXPECT_EQ(jean.citations[0].source, 1);
+    EXPECT_EQ(jean.citations[1].source, 0);
+    EXPECT_EQ(jean.citations[1].page, "folio 40");
+    EXPECT_EQ(jean.citations[1].quality, 1);
+    const gedcom::Event& birth = jean.events[0];
+    ASSERT_EQ(birth.citations.size(), 1u);
+    EXPECT_EQ(birth.citations[0].page, "folio 12");
+    EXPECT_EQ(birth.citations[0].quality, 3);
+    EXPECT_EQ(birth.citations[0].text, "Jean, fils de Pierre");
+    EXPECT_EQ(birth.latitude, "N49.0241");
+    EXPECT_EQ(birth.longitude, "E1.1508");
+    const gedcom::Event& death = jean.events[1];
+    ASSERT_EQ(death.citations.size(), 2u);
+    EXPECT_EQ(death.citations[0].source, gedcom::kNone);
+    EXPECT_EQ(death.citations[0].text, "Souvenir de famille");
+    EXPECT_EQ(death.citations[1].source, gedcom::kNone);
+    EXPECT_EQ(death.citations[1].ref, "S9");
+    ASSERT_EQ(tree.families[0].events[0].citations.size(), 1u);
+    EXPECT_EQ(tree.families[0].events[0].citations[0].source, 0);
+}
+
+TEST(Sources, APagePerSourceLinkedBothWaysWithPageAndQuality) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    fs::path dir = drive.site() / "SOURCES";
+    std::string index = ReadFile(dir / "index.htm");
+    EXPECT_NE(index.find("<a href=\"S1.htm\">Registre paroissial d&#39;Évreux</a>, Curé Martin"), std::string::npos);
+    EXPECT_NE(index.find("<a href=\"S2.htm\">Recensement</a>"), std::string::npos);
+    EXPECT_LT(index.find("S2.htm"), index.find("S1.htm"));  // in the order of their titles
+    std::string s1 = ReadFile(dir / "S1.htm");
+    for (const char* shown : {"<th scope=\"row\">Dépôt</th><td>Archives de l&#39;Eure, cote 3 E 12</td>",
+                              "Baptêmes, mariages<br>\net sépultures", "Lacunes &lt;1790&gt;",
+                              "<a href=\"index.htm\">Toutes les sources</a>"})
+        EXPECT_NE(s1.find(shown), std::string::npos) << shown;
+    // Who cites it: the birth, the person, the marriage; each page back.
+    EXPECT_NE(s1.find("<a href=\"../indiv/I1.htm\">Jean DUPONT</a> <span class=\"annees\">(° 1850, † 1880)</span> : "
+                      "Naissance, folio 12, fiabilité : directe</li>"),
+              std::string::npos);
+    EXPECT_NE(s1.find("(° 1850, † 1880)</span>, folio 40, fiabilité : douteuse</li>"), std::string::npos);
+    EXPECT_NE(s1.find("<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"),
+              std::string::npos);
+    std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_NE(jean.find("Source : <a href=\"../SOURCES/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
+                        "fiabilité : directe : « Jean, fils de Pierre »"),
+              std::string::npos);
+    EXPECT_NE(jean.find("Source : Souvenir de famille</span>"), std::string::npos);
+    EXPECT_NE(jean.find("<span class=\"absent\">source @S9@ (absent du fichier)</span>"), std::string::npos);
+    EXPECT_NE(jean.find("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../SOURCES/S2.htm\">"),
+              std::string::npos);
+    std::string family = ReadFile(drive.site() / "familles" / "F1.htm");
+    EXPECT_NE(family.find("<a href=\"../SOURCES/S1.htm\">"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+TEST(Places, ShownWithABlankAfterEachCommaAndNoEmptyPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {",Évreux,,27229,Eure, ", "Évreux, 27229, Eure"},
+        {"Rouen,Seine-Maritime", "Rouen, Seine-Maritime"},
+        {"Paris", "Paris"},
+        {" , ,", ""},
+        {"", ""},
+    };
+    for (auto [written, shown] : cases) EXPECT_EQ(gedcom::TidyPlace(written), shown) << written;
+}
+
+TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    fs::path dir = drive.site() / "LIEUX";
+    std::string index = ReadFile(dir / "index.htm");
+    // Three spellings of Évreux are one place; Rouen the other.
+    EXPECT_NE(index.find("<p>2 lieux.</p>"), std::string::npos);
+    EXPECT_NE(index.find("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"annees\">(3 événements)</span></li>"),
+              std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a>"), std::string::npos);
+    std::string evreux = ReadFile(dir / "EVREUX-27229-EURE.htm");
+    EXPECT_NE(evreux.find("<h1>Évreux, 27229, Eure</h1>"), std::string::npos);
+    EXPECT_NE(evreux.find("coordonnées : <a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508#map=13/49.0241/1.1508\""),
+              std::string::npos);
+    // The events there in date order, each linked to its page.
+    std::size_t pierre = evreux.find("<li>Naissance 1820 : <a href=\"../indiv/I2.htm\">Pierre DUPONT</a>");
+    std::size_t marriage = evreux.find("<li>Mariage 1848 : <a href=\"../familles/F1.htm\">DUPONT Pierre et ROUX Marie</a>");
+    std::size_t jean = evreux.find("<li>Naissance 1850 : <a href=\"../indiv/I1.htm\">Jean DUPONT</a>");
+    ASSERT_NE(jean, std::string::npos) << evreux;
+    EXPECT_LT(pierre, marriage);
+    EXPECT_LT(marriage, jean);
+    // And back from the events' rows.
+    std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_NE(page.find("<td><a href=\"../LIEUX/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"coordonnees\">"
+                        "(<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508"),
+              std::string::npos);
+    EXPECT_NE(page.find("<a href=\"../LIEUX/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"), std::string::npos);
+    EXPECT_NE(ReadFile(drive.site() / "familles" / "F1.htm").find("<a href=\"../LIEUX/EVREUX-27229-EURE.htm\">"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Charts, FourGenerationsUpAndThreeDown) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
+    std::string chart = jean.substr(jean.find("<h2>Ascendance</h2>"));
+    chart = chart.substr(0, chart.find("</section>"));
+    EXPECT_EQ(Count(chart, "<div class=\"case\">"), 15u);
+    EXPECT_EQ(Count(chart, "<span class=\"inconnu\">?</span>"), 10u);
+    EXPECT_NE(chart.find("<div class=\"case\"><strong>Jean DUPONT</strong><br><span class=\"annees\">° 1850, † 1880</span>"),
+              std::string::npos);
+    // Father and mother, then the father's line up to the great-grandfather.
+    std::size_t at = 0;
+    for (const char* id : {"I2", "I3", "I4", "I5"}) {
+        std::size_t next = chart.find(std::string("href=\"../indiv/") + id + ".htm\"", at);
+        EXPECT_NE(next, std::string::npos) << id;
+        at = next;
+    }
+    EXPECT_EQ(chart.find("I6.htm"), std::string::npos);  // a fifth generation
+    EXPECT_NE(chart.find("<h3>Arrière-grands-parents</h3>"), std::string::npos);
+
+    std::string marc = ReadFile(drive.site() / "indiv" / "I6.htm");
+    std::string down = marc.substr(marc.find("<h2>Descendance</h2>"));
+    down = down.substr(0, down.find("</section>"));
+    std::size_t luc = down.find("I5.htm"), paul = down.find("I4.htm"), pierre = down.find("I2.htm");
+    ASSERT_NE(pierre, std::string::npos) << down;
+    EXPECT_LT(luc, paul);
+    EXPECT_LT(paul, pierre);
+    EXPECT_EQ(Count(down, "<ul>"), 3u);  // nested, one list a generation
+    EXPECT_EQ(down.find("I1.htm"), std::string::npos);  // a fourth generation
+}
+
+TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name == "GEDCOM.GED") continue;
+        EXPECT_EQ(content.find("Léa"), std::string::npos) << name;
+        EXPECT_EQ(content.find("Nantes"), std::string::npos) << name;
+        EXPECT_EQ(content.find("folio 99"), std::string::npos) << name;
+        if (name.rfind("indiv/", 0) != 0) EXPECT_EQ(content.find("I7.htm"), std::string::npos) << name;
+    }
+    // Her father's descendants say she is there, and no more.
+    std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li><span class=\"vivant\">Personne vivante</span></li>"),
+              std::string::npos);
+    std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
+    EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;
+}
+
+}  // namespace
