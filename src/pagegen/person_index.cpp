@@ -200,6 +200,7 @@ void PageRenderer::MakeSourcesPublic() {
     for (gedcom::Source& s : tree_.sources)
         for (std::string* t : {&s.title, &s.author, &s.publication, &s.abbreviation, &s.text, &s.repository}) *t = PublicText(*t);
     for (gedcom::Person& p : tree_.people) {
+        for (gedcom::Media& m : p.media) m.title = PublicText(m.title);
         cited(p.citations);
         for (gedcom::Event& e : p.events) cited(e.citations);
         for (gedcom::Event& e : p.occupations) cited(e.citations);
