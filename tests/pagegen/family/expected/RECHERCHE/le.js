@@ -1,3 +1,3 @@
-rechercheDonnees("h","indiv/",[
+rechercheDonnees("le","indiv/",[
 ["LEFÈVRE Hélène","° 1848","I2"]
 ]);

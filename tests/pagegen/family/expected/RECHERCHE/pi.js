@@ -1,3 +1,3 @@
-rechercheDonnees("p","indiv/",[
+rechercheDonnees("pi","indiv/",[
 ["MARTIN Pierre","° 1800, † 1880","I5"]
 ]);

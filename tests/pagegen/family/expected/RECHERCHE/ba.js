@@ -1,3 +1,3 @@
-rechercheDonnees("j","indiv/",[
+rechercheDonnees("ba","indiv/",[
 ["MARTIN Jean-Baptiste","° 1845","I1"]
 ]);

@@ -1,3 +1,3 @@
-rechercheDonnees("b","indiv/",[
+rechercheDonnees("je","indiv/",[
 ["MARTIN Jean-Baptiste","° 1845","I1"]
 ]);

@@ -1,3 +1,3 @@
-rechercheDonnees("t","indiv/",[
+rechercheDonnees("th","indiv/",[
 ["MARTIN Marie-Thérèse","° 1872/1873","I4"]
 ]);

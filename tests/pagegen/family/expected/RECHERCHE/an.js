@@ -1,0 +1,3 @@
+rechercheDonnees("an","indiv/",[
+["DUPRÉ Angèle","","I6"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("du","indiv/",[
+["DUPRÉ Angèle","","I6"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("el","indiv/",[
+["ÉLUARD Louis","","I7"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("em","indiv/",[
+["MARTIN Émile","° 1875","I3"]
+]);

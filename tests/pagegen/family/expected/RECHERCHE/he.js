@@ -1,0 +1,3 @@
+rechercheDonnees("he","indiv/",[
+["LEFÈVRE Hélène","° 1848","I2"]
+]);

@@ -1,0 +1,3 @@
+rechercheDonnees("lo","indiv/",[
+["ÉLUARD Louis","","I7"]
+]);
