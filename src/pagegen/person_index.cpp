@@ -13,21 +13,30 @@ namespace pagegen {
 
 namespace {
 
-// A text as a JavaScript string literal.
+// A text as a JavaScript string literal in ASCII only, so that it reads
+// the same whatever the encoding of the page that loads it (the home page
+// may say none).
 void AppendJsString(std::string& out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
+    auto unit = [&](std::uint32_t u) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+    };
     out += '"';
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::uint32_t cp = gedcom::NextCodePoint(text, pos);
+        if (cp == gedcom::kBadSequence) cp = 0xFFFD;
+        if (cp == '"' || cp == '\\') {
             out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == '<' || c == '>') {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += static_cast<char>(cp);
+        } else if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>') {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            unit(cp);
         } else {
-            out += ch;
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
         }
     }
     out += '"';

@@ -2,6 +2,7 @@
 // site's static search index, run through the site's own script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -192,6 +193,9 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
         std::string key = name.substr(10, 2);
         EXPECT_EQ(content.find("ZOLA") != std::string::npos, key == "zo" || key == "em") << name;
         EXPECT_EQ(content.find("AUBERT") != std::string::npos, key == "au" || key == "je") << name;
+        // ASCII only: read alike by a page in any encoding (the home page says none).
+        EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << name;
     }
     EXPECT_EQ(written, (std::vector<std::string>{"au.js", "be.js", "em.js", "je.js", "pa.js", "zo.js"}));
 }

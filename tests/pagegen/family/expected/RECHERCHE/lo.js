@@ -1,3 +1,3 @@
 rechercheDonnees("lo","indiv/",[
-["ÉLUARD Louis","","I7"]
+["\u00c9LUARD Louis","","I7"]
 ]);
