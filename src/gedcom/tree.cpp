@@ -150,6 +150,7 @@ public:
         else if ((tag == "NOTE" || tag == "SNOTE") && !lines[0].xref.empty()) NoteRecord(lines);
         else if (tag == "SOUR" && !lines[0].xref.empty()) SourceRecord(lines);
         else if (tag == "REPO" && !lines[0].xref.empty()) RepositoryRecord(lines);
+        else if (tag == "OBJE" && !lines[0].xref.empty()) mediaRecords_.emplace(StripAts(lines[0].xref), ReadMedia(lines, 0));
     }
 
     void Finish();
@@ -275,6 +276,8 @@ private:
                 if (note != kNone) p.notes.push_back(note);
             } else if (t == "SOUR") {
                 p.citations.push_back(ReadCitation(lines, i));
+            } else if (t == "OBJE") {
+                for (Media& m : ReadMedia(lines, i)) p.media.push_back(std::move(m));
             } else if (t == "OCCU") {
                 bool happened;
                 p.occupations.push_back(ReadEvent(lines, i, "", happened));
@@ -431,6 +434,53 @@ private:
             }
     }
 
+    // The files of an OBJE structure (inline or a record) at line i; a
+    // pointer to a record, to be resolved once every record is read.
+    std::vector<Media> ReadMedia(const std::vector<Line>& lines, std::size_t i) const {
+        std::vector<Media> files;
+        if (IsPointer(lines[i].value)) {
+            Media m;
+            m.ref = StripAts(lines[i].value);
+            for (std::size_t j = i + 1; j < End(lines, i); ++j)
+                if (lines[j].level == lines[i].level + 1 && lines[j].tag == "TITL") m.title = Squash(FullValue(lines, j));
+            files.push_back(std::move(m));
+            return files;
+        }
+        std::string title;
+        for (std::size_t j = i + 1; j < End(lines, i); ++j) {
+            if (lines[j].level != lines[i].level + 1) continue;
+            if (lines[j].tag == "TITL") title = Squash(FullValue(lines, j));
+            else if (lines[j].tag == "FILE") {
+                Media m;
+                m.file = Squash(FullValue(lines, j));
+                for (std::size_t k = j + 1; k < End(lines, j); ++k)
+                    if (lines[k].level == lines[j].level + 1 && lines[k].tag == "TITL") m.title = Squash(FullValue(lines, k));
+                files.push_back(std::move(m));
+            }
+        }
+        for (Media& m : files)
+            if (m.title.empty()) m.title = title;
+        return files;
+    }
+
+    // Pointers to OBJE records as the files of those records.
+    void ResolveMedia(std::vector<Media>& media) const {
+        std::vector<Media> out;
+        for (Media& m : media) {
+            if (m.ref.empty()) {
+                out.push_back(std::move(m));
+                continue;
+            }
+            auto it = mediaRecords_.find(m.ref);
+            if (it == mediaRecords_.end()) continue;
+            for (Media r : it->second) {
+                if (!m.title.empty()) r.title = m.title;
+                out.push_back(std::move(r));
+            }
+        }
+        media = std::move(out);
+    }
+
     // A source's repository pointer as its name, then its call number.
     void ResolveRepository(Source& s) const {
         std::size_t sep = s.repository.find('\x1f');
@@ -469,6 +519,7 @@ private:
     std::unordered_map<std::string, NoteIndex> sharedNotes_;
     std::vector<bool> noteRead_;
     std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
+    std::unordered_map<std::string, std::vector<Media>> mediaRecords_;  // OBJE identifier -> its files
 };
 
 void AddUnique(std::vector<int>& v, int x) {
@@ -482,6 +533,7 @@ void RecordReader::Finish() {
     // Sources: their repositories, and the citations' pointers.
     for (Source& s : tree_.sources) ResolveRepository(s);
     for (Person& p : tree_.people) {
+        ResolveMedia(p.media);
         ResolveCitations(p.citations);
         for (Event& e : p.events) ResolveCitations(e.citations);
         for (Event& e : p.occupations) ResolveCitations(e.citations);

@@ -27,6 +27,14 @@ struct Citation {
     int quality = -1;  // QUAY, 0 (unreliable) to 3 (direct and primary); -1 when not given
 };
 
+// A picture or other file of a person (OBJE), as the tree names it.
+struct Media {
+    std::string file;      // FILE, as written (a DOS, Windows or relative path)
+    std::string title;     // TITL
+    std::string ref;       // an OBJE record pointed to, until it is read
+    std::string siteFile;  // its copy's name in the site, once copied
+};
+
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
     std::string label;  // "Naissance", or the TYPE of an EVEN
@@ -58,6 +66,7 @@ struct Person {
     std::vector<std::string> missingSpouseRefs;
     std::string file;  // the page's file name in INDIV
     std::vector<Citation> citations;  // of the person and of their names
+    std::vector<Media> media;
 };
 
 struct Family {

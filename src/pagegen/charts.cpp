@@ -85,4 +85,23 @@ void PageRenderer::DescendantList(std::string& out, int person) const {
     out += "</div>\n</section>\n";
 }
 
+void PageRenderer::Pictures(std::string& out, const gedcom::Person& p) const {
+    bool open = false;
+    for (const gedcom::Media& m : p.media) {
+        if (m.siteFile.empty()) continue;  // never a broken image
+        if (!open) out += "<section>\n<h2>Images</h2>\n";
+        open = true;
+        out += "<figure class=\"image\"><img src=\"../" + names_.images + "/" + m.siteFile + "\" alt=\"";
+        AppendEscaped(out, m.title.empty() ? gedcom::DisplayName(p) : m.title);
+        out += "\" loading=\"lazy\">";
+        if (!m.title.empty()) {
+            out += "<figcaption>";
+            AppendEscaped(out, m.title);
+            out += "</figcaption>";
+        }
+        out += "</figure>\n";
+    }
+    if (open) out += "</section>\n";
+}
+
 }  // namespace pagegen

@@ -23,7 +23,7 @@ struct SiteNames {
     std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
     // The folders the page generator makes for itself, and the search
     // script in the site folder.
-    std::string personnes, recherche, sources, lieux, searchScript;
+    std::string personnes, recherche, sources, lieux, images, searchScript;
 };
 
 // The folders of the site that only the page generator makes.
@@ -31,6 +31,7 @@ inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
 inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
 inline constexpr const char kSourcesFolder[] = "c:\\SITE\\SOURCES";
 inline constexpr const char kLieuxFolder[] = "c:\\SITE\\LIEUX";
+inline constexpr const char kImagesFolder[] = "c:\\SITE\\IMAGES";
 // The search script, in the site folder.
 inline constexpr const char kSearchScriptFile[] = "recherche.js";
 
@@ -50,6 +51,8 @@ public:
     const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
     // The surnames that are not empty.
     std::size_t NamedSurnames() const;
+    // Who the site treats as living, one flag a person.
+    const std::vector<bool>& LivingFlags() const { return living_; }
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
@@ -120,6 +123,8 @@ private:
     void PrepareSources();
     void PreparePlaces();
     void PrepareLists();
+    // The pictures of a person that were copied into the site.
+    void Pictures(std::string& out, const gedcom::Person& p) const;
     // Four generations of ancestors, three of descendants (charts.cpp).
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;

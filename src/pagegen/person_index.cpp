@@ -1,6 +1,6 @@
 // The index of every person that may be shown, cut into pages when it is
-// long, and the search index: the same people, filed by the first letter
-// of each word of their name, one small script per letter.
+// long, and the search index: the same people, filed by the first two
+// letters of each word of their name, one small script for each pair.
 #include <algorithm>
 #include <map>
 
@@ -13,21 +13,30 @@ namespace pagegen {
 
 namespace {
 
-// A text as a JavaScript string literal.
+// A text as a JavaScript string literal in ASCII only, so that it reads
+// the same whatever the encoding of the page that loads it (the home page
+// may say none).
 void AppendJsString(std::string& out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
+    auto unit = [&](std::uint32_t u) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+    };
     out += '"';
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::uint32_t cp = gedcom::NextCodePoint(text, pos);
+        if (cp == gedcom::kBadSequence) cp = 0xFFFD;
+        if (cp == '"' || cp == '\\') {
             out += '\\';
-            out += ch;
-        } else if (c < 0x20 || c == '<' || c == '>') {
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += static_cast<char>(cp);
+        } else if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>') {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            unit(cp);
         } else {
-            out += ch;
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
         }
     }
     out += '"';
@@ -37,25 +46,44 @@ bool WordByte(unsigned char c) { return c >= 0x80 || (c >= '0' && c <= '9') || (
 
 }  // namespace
 
-// The search files of a name: one letter (a to z, "0" for the rest) for
-// each word, as the search script works it out from what is typed.
-std::string SearchLetters(std::string_view name) {
-    std::string letters;
+namespace {
+
+// A folded character of a search key: a to z and 0 to 9, "0" for the rest.
+char KeyChar(char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (c >= '0' && c <= '9') return c;
+    return '0';
+}
+
+// The search files of a name: the first two letters of each of its words
+// of two letters or more, folded as the search script folds what is typed
+// (accents dropped, small letters, "0" for any other character); the
+// script asks for the file of the first word typed.
+std::vector<std::string> SearchKeys(std::string_view name) {
+    std::vector<std::string> keys;
     std::size_t i = 0;
     while (i < name.size()) {
         while (i < name.size() && !WordByte(static_cast<unsigned char>(name[i]))) ++i;
         std::size_t start = i;
         while (i < name.size() && WordByte(static_cast<unsigned char>(name[i]))) ++i;
         if (i == start) break;
-        // The word's first character only, as the script folds it.
-        std::size_t pos = start;
-        gedcom::NextCodePoint(name, pos);
-        std::string key = gedcom::OrderKey(name.substr(start, pos - start));
-        char letter = !key.empty() && key[0] >= 'A' && key[0] <= 'Z' ? static_cast<char>(key[0] - 'A' + 'a') : '0';
-        if (letters.find(letter) == std::string::npos) letters += letter;
+        // The word's first two characters, as its order key folds them
+        // ("Émile" and "Emile" give "em", "Œdipe" gives "oe").
+        std::string folded = gedcom::OrderKey(name.substr(start, i - start));
+        if (folded.empty()) continue;
+        std::size_t pos = 0;
+        std::uint32_t first = gedcom::NextCodePoint(folded, pos);
+        if (pos >= folded.size()) continue;  // one letter: never what a search starts with
+        std::uint32_t second = gedcom::NextCodePoint(folded, pos);
+        std::string key;
+        key += KeyChar(first < 0x80 ? static_cast<char>(first) : '\0');
+        key += KeyChar(second < 0x80 ? static_cast<char>(second) : '\0');
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     }
-    return letters;
+    return keys;
 }
+
+}  // namespace
 
 void PageRenderer::PrepareIndexes() {
     MakeSourcesPublic();
@@ -152,7 +180,7 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
 }
 
 std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() const {
-    std::map<char, std::string> files;
+    std::map<std::string, std::string> files;
     for (int p : indexOrder_) {
         const gedcom::Person& person = tree_.people[p];
         std::string entry = "[";
@@ -163,25 +191,21 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         // Every page's name ends with ".htm"; the script adds it again.
         AppendJsString(entry, std::string_view(person.file).substr(0, person.file.size() - 4));
         entry += "],\n";
-        for (char letter : SearchLetters(info_[p].listName)) files[letter] += entry;
+        for (const std::string& key : SearchKeys(info_[p].listName)) files[key] += entry;
     }
+    // Only the files that hold someone: the script takes a file it cannot
+    // load for one without anybody.
     std::vector<std::pair<std::string, std::string>> out;
-    // Every letter has its file, so that the script never asks for one
-    // that is not there.
-    for (char letter : std::string("0abcdefghijklmnopqrstuvwxyz")) {
-        std::string content = "rechercheDonnees(\"";
-        content += letter;
-        content += "\",";
+    for (auto& [key, entries] : files) {
+        std::string content = "rechercheDonnees(";
+        AppendJsString(content, key);
+        content += ',';
         AppendJsString(content, names_.indiv + "/");
         content += ",[\n";
-        auto it = files.find(letter);
-        if (it != files.end()) {
-            it->second.resize(it->second.size() - 2);  // the last ",\n"
-            content += it->second;
-            content += '\n';
-        }
-        content += "]);\n";
-        out.emplace_back(std::string(1, letter) + ".js", std::move(content));
+        entries.resize(entries.size() - 2);  // the last ",\n"
+        content += entries;
+        content += "\n]);\n";
+        out.emplace_back(key + ".js", std::move(content));
     }
     return out;
 }
@@ -200,6 +224,7 @@ void PageRenderer::MakeSourcesPublic() {
     for (gedcom::Source& s : tree_.sources)
         for (std::string* t : {&s.title, &s.author, &s.publication, &s.abbreviation, &s.text, &s.repository}) *t = PublicText(*t);
     for (gedcom::Person& p : tree_.people) {
+        for (gedcom::Media& m : p.media) m.title = PublicText(m.title);
         cited(p.citations);
         for (gedcom::Event& e : p.events) cited(e.citations);
         for (gedcom::Event& e : p.occupations) cited(e.citations);

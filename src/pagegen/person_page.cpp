@@ -115,6 +115,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</p>\n";
     }
+    Pictures(out, p);
     EventTable(out, p.events, "Événements");
     EventTable(out, p.occupations, "Profession");
 

@@ -147,15 +147,20 @@ std::string SiteReadyText(const SiteSummary& summary) {
         if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");
         text += "||Votre site :";
     }
-    return text + "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
+    text += "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
+    if (std::size_t n = summary.missingPictures)
+        text += "||" + std::to_string(n) + (n > 1 ? " images introuvables ou illisibles" : " image introuvable ou illisible");
+    return text;
 }
 
 void ShowSiteReady(const SiteSummary& summary) {
     ui::UiMouseShow();
+    // Two more lines for the pictures that could not be copied.
+    int more = summary.missingPictures ? 1 : 0;
     if (summary.unwritten.empty())
-        ui::UiAlertBox(4, SiteReadyText(summary), 9, 7, 16, 74, "OK", "", "", "CREATION DU SITE");
+        ui::UiAlertBox(4, SiteReadyText(summary), 9 - more, 7, 16 + more, 74, "OK", "", "", "CREATION DU SITE");
     else
-        ui::UiAlertBox(4, SiteReadyText(summary), 4, 7, 21, 74, "OK", "", "", "CREATION DU SITE");
+        ui::UiAlertBox(4, SiteReadyText(summary), 4 - more, 7, 21 + more, 74, "OK", "", "", "CREATION DU SITE");
     ui::UiMouseHide();
     ui::M().Refresh(true);
 }

@@ -17,6 +17,7 @@
 #include "pagegen/background_image.h"
 #include "pagegen/page_folder.h"
 #include "pagegen/pages.h"
+#include "pagegen/pictures.h"
 #include "pagegen/search_script.h"
 #include "pagegen/style_sheet.h"
 #include "platform/dos_drive.h"
@@ -249,6 +250,7 @@ SiteSummary SiteWriter::Run() {
     auto recherche = OpenSiteFolder(kRechercheFolder, true);
     auto sources = OpenSiteFolder(kSourcesFolder, true);
     auto lieux = OpenSiteFolder(kLieuxFolder, true);
+    auto images = OpenSiteFolder(kImagesFolder, true);
 
     SiteNames names;
     names.indiv = LastName(indiv->path());
@@ -260,10 +262,17 @@ SiteSummary SiteWriter::Run() {
     names.recherche = LastName(recherche->path());
     names.sources = LastName(sources->path());
     names.lieux = LastName(lieux->path());
+    names.images = LastName(images->path());
     names.searchScript = site->OnDisk(kSearchScriptFile);
     names.home = site->OnDisk(app::kIndexPage);
     names.styleSheet = site->OnDisk(kStyleSheetFile);
     PageRenderer pages(tree_, names);
+    {
+        // The pictures first: the person pages show those copied.
+        summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), [&](const std::string& name, std::string_view bytes) {
+            Put(*images, name, bytes);
+        });
+    }
     std::string page;
     page.reserve(1 << 16);
 
@@ -366,7 +375,8 @@ SiteSummary SiteWriter::Run() {
                                                            {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
                                                            {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
                                                            {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()},
-                                                           {"SOURCES", sources.get()}, {"LIEUX", lieux.get()}};
+                                                           {"SOURCES", sources.get()}, {"LIEUX", lieux.get()},
+                                                           {"IMAGES", images.get()}};
     std::string list;
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];

@@ -38,7 +38,8 @@ table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
 ul.liste { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
 ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
-nav.pages { margin: 0.8em 0; line-height: 2; }
+nav.pages { background: none; color: inherit; padding: 0; margin: 0.8em 0; font-size: 0.95em; line-height: 2; }
+nav.pages a { color: #0000ff; }
 nav.pages a, nav.pages strong { margin-right: 0.5em; }
 ul.parties { columns: 2 24em; }
 form.recherche { display: inline-block; position: relative; margin: 0.3em 0 0.3em 1em; }

@@ -2,6 +2,7 @@
 // site's static search index, run through the site's own script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <set>
@@ -161,7 +162,7 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
     TempDrive drive;
     drive.Prepare(LongTree());
     pagegen::GenerateSite(nullptr);
-    std::string out = Search(drive.site(), {"emile", "ZOL ém", "jean13", "paul bern", "xyz", "\"<"});
+    std::string out = Search(drive.site(), {"emile", "ZOL ém", "jean13", "paul bern", "xyz", "\"<", "é"});
     EXPECT_EQ(out,
               "? emile\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
               "? ZOL ém\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
@@ -181,16 +182,22 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
               }() +
               "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
               "? xyz\n! Aucun individu trouvé.\n"
-              "? \"<\n");
-    // Each name is in the file of each of its words' first letters only.
-    auto files = drive.SiteFiles();
-    for (const auto& [name, content] : files) {
+              "? \"<\n"
+              "? é\n! Tapez au moins deux lettres.\n");
+    // Each name is in the file of each of its words' first two letters
+    // only, and only those files are written.
+    std::vector<std::string> written;
+    for (const auto& [name, content] : drive.SiteFiles()) {
         if (name.rfind("RECHERCHE/", 0) != 0) continue;
-        char letter = name[10];
-        EXPECT_EQ(content.find("ZOLA") != std::string::npos, letter == 'z' || letter == 'e') << name;
-        EXPECT_EQ(content.find("AUBERT") != std::string::npos, letter == 'a' || letter == 'j') << name;
+        written.push_back(name.substr(10));
+        std::string key = name.substr(10, 2);
+        EXPECT_EQ(content.find("ZOLA") != std::string::npos, key == "zo" || key == "em") << name;
+        EXPECT_EQ(content.find("AUBERT") != std::string::npos, key == "au" || key == "je") << name;
+        // ASCII only: read alike by a page in any encoding (the home page says none).
+        EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << name;
     }
-    EXPECT_EQ(files.count("RECHERCHE/0.js"), 1u);  // asked for by a query of digits
+    EXPECT_EQ(written, (std::vector<std::string>{"au.js", "be.js", "em.js", "je.js", "pa.js", "zo.js"}));
 }
 
 }  // namespace

@@ -109,6 +109,28 @@ TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     ui::InstallMachine(nullptr);
 }
 
+TEST(Screen, FinalAlertCountsThePicturesNotFound) {
+    RecordingDevice& device = InstallRecordingMachine();
+    pagegen::DrawBackground();
+    device.Keys("\r");
+    pagegen::SiteSummary summary;
+    summary.homePage = "/home/marie/SITE/index.htm";
+    summary.missingPictures = 3;
+    pagegen::ShowSiteReady(summary);
+    std::string all;
+    for (const video::Screen& shown : device.shown) {
+        std::string screen;
+        for (int row = 1; row <= video::kRows; ++row) screen += shown.Text(row) + "\n";
+        if (screen.find("3 images introuvables ou illisibles") != std::string::npos) all = screen;
+    }
+    ASSERT_NE(all, "") << "no alert counted the pictures";
+    // Everything else still in the box, its button too.
+    EXPECT_NE(all.find("Votre site est pr\x88t"), std::string::npos);
+    EXPECT_NE(all.find("/home/marie/SITE/index.htm"), std::string::npos);
+    EXPECT_NE(all.find("\x11 OK \x10"), std::string::npos);
+    ui::InstallMachine(nullptr);
+}
+
 TEST(Screen, ALongPathIsCutAtItsStart) {
     pagegen::SiteSummary summary;
     summary.homePage = "/" + std::string(200, 'x') + "/SITE/index.htm";

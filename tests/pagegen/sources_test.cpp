@@ -7,6 +7,10 @@
 #include "pagegen/generator.h"
 #include "pagegen_fixture.h"
 
+#include <unistd.h>
+
+#include <regex>
+
 namespace {
 
 using namespace pagegen_test;
@@ -24,6 +28,10 @@ const char kRich[] =
     "2 SOUR @S1@\r\n3 PAGE folio 12\r\n3 QUAY 3\r\n3 DATA\r\n4 TEXT Jean, fils de Pierre\r\n"
     "1 DEAT\r\n2 DATE 1880\r\n2 PLAC Rouen,Seine-Maritime\r\n2 SOUR Souvenir de famille\r\n2 SOUR @S9@\r\n"
     "1 SOUR @S1@\r\n2 PAGE folio 40\r\n2 QUAY 1\r\n1 FAMC @F1@\r\n1 FAMS @F5@\r\n"
+    // Pictures: a DOS path, a record with a "/" path, and five that cannot be used.
+    "1 OBJE\r\n2 FORM jpeg\r\n2 FILE photos\\jean.jpg\r\n2 TITL Jean vers 1870\r\n1 OBJE @O1@\r\n"
+    "1 OBJE\r\n2 FILE C:\\photos\\absent.jpg\r\n1 OBJE\r\n2 FILE photos/notes.txt\r\n1 OBJE\r\n2 FILE D:\\jean.jpg\r\n"
+    "1 OBJE\r\n2 FILE ..\\..\\..\\etc\\hostname\r\n1 OBJE\r\n2 FILE photos/lien.jpg\r\n"
     "0 @I2@ INDI\r\n1 NAME Pierre /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1820\r\n2 PLAC Évreux, 27229, Eure\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n1 FAMC @F2@\r\n"
     "0 @I3@ INDI\r\n1 NAME Marie /Roux/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 1825\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
     "0 @I4@ INDI\r\n1 NAME Paul /Dupont/\r\n1 SEX M\r\n1 BIRT\r\n2 DATE 1790\r\n1 DEAT Y\r\n1 FAMS @F2@\r\n1 FAMC @F3@\r\n"
@@ -37,8 +45,9 @@ const char kRich[] =
     // A living granddaughter of Pierre: named nowhere (her surname may
     // count in the surname index).
     "0 @I7@ INDI\r\n1 NAME Léa /Vivant/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 2010\r\n2 PLAC Nantes\r\n2 SOUR @S1@\r\n3 PAGE folio 99\r\n"
-    "1 FAMC @F5@\r\n"
+    "1 FAMC @F5@\r\n1 OBJE\r\n2 FILE photos\\jean.jpg\r\n"
     "0 @F5@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I7@\r\n"
+    "0 @O1@ OBJE\r\n1 FILE photos/mariage.png\r\n2 FORM png\r\n2 TITL Le mariage <1848>\r\n"
     "0 TRLR\r\n";
 
 TEST(Sources, ReadWithTheirRepositoryAndEveryCitation) {
@@ -207,6 +216,39 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
               std::string::npos);
     std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
     EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;
+}
+
+TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p');
+    fs::create_directories(drive.root() / "photos");
+    WriteFile(drive.root() / "photos" / "jean.jpg", jpeg);
+    WriteFile(drive.root() / "photos" / "MARIAGE.PNG", png);  // DOS names match in any case
+    WriteFile(drive.root() / "photos" / "notes.txt", "pas une image");
+    ASSERT_EQ(symlink("/etc/hostname", (drive.root() / "photos" / "lien.jpg").c_str()), 0);
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    // absent.jpg, notes.txt, drive D:, out of the drive, a link out of it.
+    EXPECT_EQ(summary.missingPictures, 5u);
+    auto files = drive.SiteFiles();
+    std::vector<std::string> pictures;
+    for (const auto& [name, bytes] : files)
+        if (name.rfind("IMAGES/", 0) == 0) pictures.push_back(name);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"IMAGES/jean.jpg", "IMAGES/mariage.png"}));
+    EXPECT_EQ(files["IMAGES/jean.jpg"], jpeg);
+    EXPECT_EQ(files["IMAGES/mariage.png"], png);
+    std::string page = files["indiv/I1.htm"];
+    EXPECT_NE(page.find("<figure class=\"image\"><img src=\"../IMAGES/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
+                        "<figcaption>Jean vers 1870</figcaption></figure>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"../IMAGES/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""), std::string::npos);
+    // Every picture shown is in the site: no broken image anywhere.
+    static const std::regex src("src=\"\\.\\./([^\"]+)\"");
+    for (const auto& [name, content] : files)
+        for (auto it = std::sregex_iterator(content.begin(), content.end(), src); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(files.count((*it)[1]), 1u) << name << " -> " << (*it)[1];
+    EXPECT_EQ(page.find("<img", page.find("mariage.png") + 1), std::string::npos);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
   function words(t) {
     return fold(t).split(/[^0-9a-z\u0080-\uffff]+/).filter(function (w) { return w.length > 0; });
   }
-  function letter(w) { var c = w.charAt(0); return c >= "a" && c <= "z" ? c : "0"; }
+  function keyChar(c) { return (c >= "a" && c <= "z") || (c >= "0" && c <= "9") ? c : "0"; }
+  // The index file of a word: its first two characters.
+  function fileOf(w) { return keyChar(w.charAt(0)) + keyChar(w.charAt(1)); }
   var input = document.getElementById("recherche");
   var box = document.getElementById("recherche-resultats");
   window.rechercheDonnees = function (key, dir, list) {
@@ -32,13 +34,18 @@
     box.textContent = "";
     box.hidden = q.length === 0;
     if (!q.length) return;
-    var key = letter(q[0]), shard = shards[key];
+    if (q[0].length < 2) {
+      note("Tapez au moins deux lettres.");
+      return;
+    }
+    var key = fileOf(q[0]), shard = shards[key];
     if (!shard) {
       if (!asked[key]) {
         asked[key] = true;
         var s = document.createElement("script");
         s.src = base + folder + key + ".js";
-        s.onerror = function () { box.textContent = ""; note("Index de recherche introuvable."); };
+        // No file: nobody's name has a word that starts so.
+        s.onerror = function () { window.rechercheDonnees(key, "", []); };
         document.head.appendChild(s);
       }
       // Loaded at once from a cache, the results are shown already.

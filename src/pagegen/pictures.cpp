@@ -1,0 +1,111 @@
+#include "pagegen/pictures.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <unordered_map>
+
+#include "pagegen/file_names.h"
+#include "platform/dos_drive.h"
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+
+namespace pagegen {
+
+namespace {
+
+// No picture of a family site is larger; a larger file is not copied.
+constexpr off_t kMaxPicture = 32 << 20;
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out = real;
+    free(real);
+    return out;
+}
+
+// The DOS path of a FILE value, empty when it cannot be on drive C: (a URL,
+// another drive).
+std::string DosPath(std::string file) {
+    if (file.empty() || file.find("://") != std::string::npos) return std::string();
+    for (char& c : file)
+        if (c == '/') c = '\\';
+    if (file.size() >= 2 && file[1] == ':') {
+        char d = file[0];
+        if (d != 'c' && d != 'C') return std::string();
+    }
+    return file;
+}
+
+std::string StemOf(const std::string& dosPath) {
+    std::size_t slash = dosPath.find_last_of("\\:");
+    std::string name = dosPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return SafeStem(name);
+}
+
+}  // namespace
+
+std::string PictureKind(std::string_view b) {
+    auto starts = [&](std::string_view magic) { return b.substr(0, magic.size()) == magic; };
+    if (starts("\xFF\xD8\xFF")) return "jpg";
+    if (starts("\x89PNG\r\n\x1A\n")) return "png";
+    if (starts("GIF87a") || starts("GIF89a")) return "gif";
+    if (b.size() >= 12 && starts("RIFF") && b.substr(8, 4) == "WEBP") return "webp";
+    if (starts("BM") && b.size() > 26) return "bmp";
+    return std::string();
+}
+
+std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureWriter& write) {
+    dos::Drive& drive = dos::CurrentDrive();
+    std::string root = RealPath(drive.root());
+    std::unordered_map<std::string, std::string> copied;  // real host path -> name in the site; "" for unusable
+    FileNamer names;
+    std::size_t missing = 0;
+    for (std::size_t i = 0; i < tree.people.size(); ++i) {
+        if (hidden[i]) continue;
+        for (gedcom::Media& m : tree.people[i].media) {
+            std::string dos = DosPath(m.file);
+            std::string real;
+            if (!dos.empty()) {
+                try {
+                    real = RealPath(drive.Resolve(dos));
+                } catch (const dos::DosError&) {
+                    real.clear();
+                }
+            }
+            // Only a file inside the drive, reached by any links on the way.
+            if (real.empty() || root.empty() || real.compare(0, root.size(), root) != 0 ||
+                (real.size() > root.size() && real[root.size()] != '/' && root != "/")) {
+                ++missing;
+                continue;
+            }
+            auto it = copied.find(real);
+            if (it == copied.end()) {
+                std::string name;
+                try {
+                    platform::FileDescriptor fd = platform::OpenRegularFile(real, "ReadPicture");
+                    struct stat st;
+                    if (fstat(fd.get(), &st) == 0 && st.st_size <= kMaxPicture) {
+                        std::string bytes = platform::ReadWholeFile(fd.get(), "ReadPicture");
+                        std::string kind = PictureKind(bytes);
+                        if (!kind.empty()) {
+                            name = names.Claim(StemOf(dos)) + "." + kind;
+                            write(name, bytes);
+                        }
+                    }
+                } catch (const dos::DosError&) {
+                    name.clear();
+                }
+                it = copied.emplace(real, name).first;
+            }
+            m.siteFile = it->second;
+            if (m.siteFile.empty()) ++missing;
+        }
+    }
+    return missing;
+}
+
+}  // namespace pagegen

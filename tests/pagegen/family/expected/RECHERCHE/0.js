@@ -1,2 +1,0 @@
-rechercheDonnees("0","indiv/",[
-]);

@@ -1,3 +1,0 @@
-rechercheDonnees("a","indiv/",[
-["DUPRÉ Angèle","","I6"]
-]);

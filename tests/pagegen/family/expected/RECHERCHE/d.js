@@ -1,3 +1,0 @@
-rechercheDonnees("d","indiv/",[
-["DUPRÉ Angèle","","I6"]
-]);

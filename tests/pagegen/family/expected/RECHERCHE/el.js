@@ -1,0 +1,3 @@
+rechercheDonnees("el","indiv/",[
+["\u00c9LUARD Louis","","I7"]
+]);

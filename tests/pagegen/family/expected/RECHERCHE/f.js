@@ -1,2 +1,0 @@
-rechercheDonnees("f","indiv/",[
-]);

@@ -1,3 +1,0 @@
-rechercheDonnees("h","indiv/",[
-["LEFÈVRE Hélène","° 1848","I2"]
-]);

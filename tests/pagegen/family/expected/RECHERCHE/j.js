@@ -1,3 +1,0 @@
-rechercheDonnees("j","indiv/",[
-["MARTIN Jean-Baptiste","° 1845","I1"]
-]);

@@ -1,4 +1,0 @@
-rechercheDonnees("l","indiv/",[
-["ÉLUARD Louis","","I7"],
-["LEFÈVRE Hélène","° 1848","I2"]
-]);

@@ -1,0 +1,3 @@
+rechercheDonnees("lo","indiv/",[
+["\u00c9LUARD Louis","","I7"]
+]);

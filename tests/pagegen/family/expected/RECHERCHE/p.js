@@ -1,3 +1,0 @@
-rechercheDonnees("p","indiv/",[
-["MARTIN Pierre","° 1800, † 1880","I5"]
-]);

@@ -1,3 +1,0 @@
-rechercheDonnees("t","indiv/",[
-["MARTIN Marie-Thérèse","° 1872/1873","I4"]
-]);

@@ -1,2 +1,0 @@
-rechercheDonnees("v","indiv/",[
-]);
