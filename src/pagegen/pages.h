@@ -27,11 +27,11 @@ struct SiteNames {
 };
 
 // The folders of the site that only the page generator makes.
-inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\PERSONNES";
-inline constexpr const char kRechercheFolder[] = "c:\\SITE\\RECHERCHE";
-inline constexpr const char kSourcesFolder[] = "c:\\SITE\\SOURCES";
-inline constexpr const char kLieuxFolder[] = "c:\\SITE\\LIEUX";
-inline constexpr const char kImagesFolder[] = "c:\\SITE\\IMAGES";
+inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\personnes";
+inline constexpr const char kRechercheFolder[] = "c:\\SITE\\recherche";
+inline constexpr const char kSourcesFolder[] = "c:\\SITE\\sources";
+inline constexpr const char kLieuxFolder[] = "c:\\SITE\\lieux";
+inline constexpr const char kImagesFolder[] = "c:\\SITE\\images";
 // The search script, in the site folder.
 inline constexpr const char kSearchScriptFile[] = "recherche.js";
 

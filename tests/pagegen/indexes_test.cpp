@@ -38,7 +38,7 @@ TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
     TempDrive drive;
     drive.Prepare(LongTree());
     pagegen::GenerateSite(nullptr);
-    fs::path dir = drive.site() / "PERSONNES";
+    fs::path dir = drive.site() / "personnes";
     std::string index = ReadFile(dir / "index.htm");
     EXPECT_NE(index.find("501 individus."), std::string::npos);
     // The index page names each part with its first and last entry.
@@ -125,20 +125,20 @@ TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
                   "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n0 TRLR\r\n");
     pagegen::GenerateSite(nullptr);
     std::string home = ReadFile(drive.site() / "index.htm");
-    EXPECT_NE(home.find("<A HREF=\"PERSONNES/index.htm\">Index des individus</A>"), std::string::npos);
-    EXPECT_NE(home.find("<script src=\"recherche.js\" data-index=\"RECHERCHE/\" defer></script>"), std::string::npos);
+    EXPECT_NE(home.find("<A HREF=\"personnes/index.htm\">Index des individus</A>"), std::string::npos);
+    EXPECT_NE(home.find("<script src=\"recherche.js\" data-index=\"recherche/\" defer></script>"), std::string::npos);
     for (const auto& [name, page] : drive.SiteFiles()) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".htm" || name == "index.htm") continue;
-        EXPECT_NE(page.find("<a href=\"../PERSONNES/index.htm\">Individus</a>"), std::string::npos) << name;
+        EXPECT_NE(page.find("<a href=\"../personnes/index.htm\">Individus</a>"), std::string::npos) << name;
         EXPECT_NE(page.find("<input type=\"search\" id=\"recherche\""), std::string::npos) << name;
-        EXPECT_NE(page.find("<script src=\"../recherche.js\" data-index=\"RECHERCHE/\" defer></script>"), std::string::npos)
+        EXPECT_NE(page.find("<script src=\"../recherche.js\" data-index=\"recherche/\" defer></script>"), std::string::npos)
             << name;
     }
     // A short list stays on one page, under letter headings.
-    std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
+    std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
     EXPECT_NE(index.find("<h2 id=\"lettre-1\">D</h2>"), std::string::npos);
     EXPECT_NE(index.find("<h2 id=\"lettre-2\">R</h2>"), std::string::npos);
-    EXPECT_EQ(std::distance(fs::directory_iterator(drive.site() / "PERSONNES"), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive.site() / "personnes"), fs::directory_iterator()), 1);
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
@@ -188,7 +188,7 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
     // only, and only those files are written.
     std::vector<std::string> written;
     for (const auto& [name, content] : drive.SiteFiles()) {
-        if (name.rfind("RECHERCHE/", 0) != 0) continue;
+        if (name.rfind("recherche/", 0) != 0) continue;
         written.push_back(name.substr(10));
         std::string key = name.substr(10, 2);
         EXPECT_EQ(content.find("ZOLA") != std::string::npos, key == "zo" || key == "em") << name;

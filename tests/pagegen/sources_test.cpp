@@ -88,7 +88,7 @@ TEST(Sources, APagePerSourceLinkedBothWaysWithPageAndQuality) {
     TempDrive drive;
     drive.Prepare(kRich);
     pagegen::GenerateSite(nullptr);
-    fs::path dir = drive.site() / "SOURCES";
+    fs::path dir = drive.site() / "sources";
     std::string index = ReadFile(dir / "index.htm");
     EXPECT_NE(index.find("<a href=\"S1.htm\">Registre paroissial d&#39;Évreux</a>, Curé Martin"), std::string::npos);
     EXPECT_NE(index.find("<a href=\"S2.htm\">Recensement</a>"), std::string::npos);
@@ -106,15 +106,15 @@ TEST(Sources, APagePerSourceLinkedBothWaysWithPageAndQuality) {
     EXPECT_NE(s1.find("<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"),
               std::string::npos);
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(jean.find("Source : <a href=\"../SOURCES/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
+    EXPECT_NE(jean.find("Source : <a href=\"../sources/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
                         "fiabilité : directe : « Jean, fils de Pierre »"),
               std::string::npos);
     EXPECT_NE(jean.find("Source : Souvenir de famille</span>"), std::string::npos);
     EXPECT_NE(jean.find("<span class=\"absent\">source @S9@ (absent du fichier)</span>"), std::string::npos);
-    EXPECT_NE(jean.find("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../SOURCES/S2.htm\">"),
+    EXPECT_NE(jean.find("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../sources/S2.htm\">"),
               std::string::npos);
     std::string family = ReadFile(drive.site() / "familles" / "F1.htm");
-    EXPECT_NE(family.find("<a href=\"../SOURCES/S1.htm\">"), std::string::npos);
+    EXPECT_NE(family.find("<a href=\"../sources/S1.htm\">"), std::string::npos);
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
@@ -133,7 +133,7 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     TempDrive drive;
     drive.Prepare(kRich);
     pagegen::GenerateSite(nullptr);
-    fs::path dir = drive.site() / "LIEUX";
+    fs::path dir = drive.site() / "lieux";
     std::string index = ReadFile(dir / "index.htm");
     // Three spellings of Évreux are one place; Rouen the other.
     EXPECT_NE(index.find("<p>2 lieux.</p>"), std::string::npos);
@@ -153,11 +153,11 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     EXPECT_LT(marriage, jean);
     // And back from the events' rows.
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(page.find("<td><a href=\"../LIEUX/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"coordonnees\">"
+    EXPECT_NE(page.find("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"coordonnees\">"
                         "(<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508"),
               std::string::npos);
-    EXPECT_NE(page.find("<a href=\"../LIEUX/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"), std::string::npos);
-    EXPECT_NE(ReadFile(drive.site() / "familles" / "F1.htm").find("<a href=\"../LIEUX/EVREUX-27229-EURE.htm\">"), std::string::npos);
+    EXPECT_NE(page.find("<a href=\"../lieux/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"), std::string::npos);
+    EXPECT_NE(ReadFile(drive.site() / "familles" / "F1.htm").find("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"), std::string::npos);
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
@@ -214,7 +214,7 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
     EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li><span class=\"vivant\">Personne vivante</span></li>"),
               std::string::npos);
-    std::string index = ReadFile(drive.site() / "PERSONNES" / "index.htm");
+    std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
     EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;
 }
 
@@ -234,15 +234,15 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     auto files = drive.SiteFiles();
     std::vector<std::string> pictures;
     for (const auto& [name, bytes] : files)
-        if (name.rfind("IMAGES/", 0) == 0) pictures.push_back(name);
-    EXPECT_EQ(pictures, (std::vector<std::string>{"IMAGES/jean.jpg", "IMAGES/mariage.png"}));
-    EXPECT_EQ(files["IMAGES/jean.jpg"], jpeg);
-    EXPECT_EQ(files["IMAGES/mariage.png"], png);
+        if (name.rfind("images/", 0) == 0) pictures.push_back(name);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"images/jean.jpg", "images/mariage.png"}));
+    EXPECT_EQ(files["images/jean.jpg"], jpeg);
+    EXPECT_EQ(files["images/mariage.png"], png);
     std::string page = files["indiv/I1.htm"];
-    EXPECT_NE(page.find("<figure class=\"image\"><img src=\"../IMAGES/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
+    EXPECT_NE(page.find("<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
                         "<figcaption>Jean vers 1870</figcaption></figure>"),
               std::string::npos);
-    EXPECT_NE(page.find("<img src=\"../IMAGES/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"../images/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""), std::string::npos);
     // Every picture shown is in the site: no broken image anywhere.
     static const std::regex src("src=\"\\.\\./([^\"]+)\"");
     for (const auto& [name, content] : files)
