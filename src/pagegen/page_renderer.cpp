@@ -117,12 +117,12 @@ void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
     for (std::size_t i = 0; i < places.size(); ++i) children[places[i]] = dated[i];
 }
 
+}  // namespace
+
 int ThisYear() {
     std::string today = text::TodayDdMmYyyy();  // DD/MM/YYYY
     return std::atoi(today.c_str() + 6);
 }
-
-}  // namespace
 
 PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear)
     : tree_(tree), names_(std::move(names)) {

@@ -27,6 +27,9 @@ struct SiteNames {
 };
 
 // The folders of the site that only the page generator makes.
+// The year of today's date, from which the living are counted.
+int ThisYear();
+
 inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\personnes";
 inline constexpr const char kRechercheFolder[] = "c:\\SITE\\recherche";
 inline constexpr const char kSourcesFolder[] = "c:\\SITE\\sources";

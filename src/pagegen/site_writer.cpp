@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +21,7 @@
 #include "pagegen/pages.h"
 #include "pagegen/pictures.h"
 #include "pagegen/search_script.h"
+#include "pagegen/site_record.h"
 #include "pagegen/style_sheet.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -28,6 +31,19 @@
 namespace pagegen {
 
 namespace {
+
+// The folders of the site, each with the key its pages go by in the page
+// list.
+struct FolderKey {
+    const char* key;
+    const char* dosPath;
+};
+constexpr FolderKey kFolderKeys[] = {
+    {"", app::kSiteFolder},          {"INDIV", app::kIndivFolder},  {"FAMILLES", app::kFamillesFolder},
+    {"PATRO", app::kPatroFolder},    {"EPOUX", app::kEpouxFolder},  {"EPOUSES", app::kEpousesFolder},
+    {"PERSONNES", kPersonnesFolder}, {"RECHERCHE", kRechercheFolder}, {"SOURCES", kSourcesFolder},
+    {"LIEUX", kLieuxFolder},         {"IMAGES", kImagesFolder},
+};
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -122,6 +138,54 @@ std::vector<std::string> ReadPageList(const PageFolder& site) {
         from = nl + 1;
     }
     return lines;
+}
+
+// The digest of a file of folder; 0 when it cannot be read (or is a link).
+std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
+    platform::FileDescriptor fd(openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) return 0;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    try {
+        return Digest(platform::ReadWholeFile(fd.get(), "ReadPage"));
+    } catch (const dos::DosError&) {
+        return 0;
+    }
+}
+
+// The summary of a site that has nothing to rewrite: the page list of the
+// earlier run bears the same fingerprint, the home page is as that run left
+// it, and every file it lists is still there. Nothing otherwise.
+std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
+    std::vector<std::unique_ptr<PageFolder>> folders;
+    try {
+        for (const FolderKey& f : kFolderKeys) folders.push_back(OpenSiteFolder(f.dosPath, false));
+    } catch (const dos::DosError&) {
+        return std::nullopt;
+    }
+    PageFolder& site = *folders.front();
+    std::vector<std::string> lines = ReadPageList(site);
+    std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
+    if (!record || record->fingerprint != fingerprint) return std::nullopt;
+    if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
+    SiteSummary summary;
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        std::size_t slash = line.find('/');
+        if (slash == std::string::npos) return std::nullopt;
+        std::string key = line.substr(0, slash), name = line.substr(slash + 1);
+        std::size_t i = 0;
+        while (i < std::size(kFolderKeys) && key != kFolderKeys[i].key) ++i;
+        if (i == std::size(kFolderKeys) || !folders[i]->Exists(name)) return std::nullopt;
+        ++summary.unchanged;
+    }
+    ++summary.unchanged;  // the home page
+    summary.people = record->people;
+    summary.families = record->families;
+    summary.surnames = record->surnames;
+    summary.missingPictures = record->missingPictures;
+    summary.homePage = site.path() + "/" + site.OnDisk(app::kIndexPage);
+    return summary;
 }
 
 // The reason of a failed write, in French.
@@ -230,6 +294,7 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
+    homeDigest_ = Digest(page);
     // The same page again: left as it is, with its date.
     if (page == before) return false;
     // Written beside it and renamed over it only when complete.
@@ -340,9 +405,15 @@ SiteSummary SiteWriter::Run() {
         Put(*lieux, pages.PlacePageFile(i), page);
     }
 
-    // The style sheet is written once: a sheet the user changed stays.
-    if (!site->Exists(kStyleSheetFile)) {
+    // The style sheet: written when missing, and brought up to date when it
+    // is the one an earlier run left; a sheet the user changed stays.
+    std::vector<std::string> earlier = ReadPageList(*site);
+    std::optional<SiteRecord> before = earlier.empty() ? std::nullopt : ParseRecordLine(earlier.front());
+    SiteRecord record;
+    if (!site->Exists(kStyleSheetFile) ||
+        (before && before->sheet != 0 && DigestOfFile(*site, names.styleSheet) == before->sheet)) {
         Put(*site, names.styleSheet, StyleSheet());
+        record.sheet = Digest(StyleSheet());
     } else {
         wrote_[site.get()].insert(Capitals(kStyleSheetFile));
         ++summary_.unchanged;
@@ -354,9 +425,11 @@ SiteSummary SiteWriter::Run() {
         wrote_[site.get()].insert(Capitals(kBackgroundImage));
         ++summary_.unchanged;
     }
+    bool homeLeft = false;
     try {
         if (UpdateHomePage(*site, names)) ++summary_.written;
         else ++summary_.unchanged;
+        homeLeft = true;
     } catch (const dos::DosError& e) {
         // A home page that is a link or a folder, or that cannot be read,
         // is kept as it is; the pages stay written.
@@ -365,19 +438,30 @@ SiteSummary SiteWriter::Run() {
 
     // For plain web servers, an index.html leading to the home page; one
     // the user made stays.
-    std::vector<std::string> earlier = ReadPageList(*site);
     std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
     if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
 
     // The pages of an earlier run that this one did not write: a person or
     // a family gone from the tree, a surname no longer borne.
-    const std::pair<const char*, PageFolder*> folders[] = {{"", site.get()},           {"INDIV", indiv.get()},
-                                                           {"FAMILLES", familles.get()}, {"PATRO", patro.get()},
-                                                           {"EPOUX", epoux.get()},       {"EPOUSES", epouses.get()},
-                                                           {"PERSONNES", personnes.get()}, {"RECHERCHE", recherche.get()},
-                                                           {"SOURCES", sources.get()}, {"LIEUX", lieux.get()},
-                                                           {"IMAGES", images.get()}};
+    // In the order of kFolderKeys.
+    PageFolder* const opened[] = {site.get(),  indiv.get(),     familles.get(),  patro.get(),
+                                  epoux.get(), epouses.get(),   personnes.get(), recherche.get(),
+                                  sources.get(), lieux.get(),   images.get()};
+    static_assert(std::size(opened) == std::size(kFolderKeys));
+    std::vector<std::pair<const char*, PageFolder*>> folders;
+    for (std::size_t i = 0; i < std::size(kFolderKeys); ++i) folders.emplace_back(kFolderKeys[i].key, opened[i]);
     std::string list;
+    // What the next run needs to see that nothing changed; only a run that
+    // wrote everything it had to leaves it.
+    if (!fingerprint_.empty() && homeLeft && summary_.unwritten.empty()) {
+        record.fingerprint = fingerprint_;
+        record.people = tree_.people.size();
+        record.families = tree_.families.size();
+        record.surnames = pages.NamedSurnames();
+        record.missingPictures = summary_.missingPictures;
+        record.home = homeDigest_;
+        list += RecordLine(record) + "\n";
+    }
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];
         std::string prefix = std::string(key) + "/";
@@ -423,9 +507,13 @@ SiteSummary GenerateSite(ProgressSink* sink) {
     std::string siteHost = drive.Resolve(app::kSiteFolder);
     if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
 
+    // Nothing changed since the last run: nothing to make again.
+    std::string fingerprint = Fingerprint(gedcom, ThisYear());
+    if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) return std::move(*same);
+
     if (sink) sink->Begin(Stage::kReading, gedcom.size());
     gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-    SiteWriter writer(tree, sink);
+    SiteWriter writer(tree, sink, fingerprint);
     return writer.Run();
 }
 

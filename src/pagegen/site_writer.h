@@ -4,6 +4,7 @@
 // GenerateSite (pagegen/generator.h) reads GEDCOM.GED and runs it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,10 @@ class PageFolder;
 
 class SiteWriter {
 public:
-    SiteWriter(gedcom::Tree& tree, ProgressSink* sink) : tree_(tree), sink_(sink) {}
+    // fingerprint: what the site is made from (see site_record.h); empty,
+    // the next run makes every page again.
+    SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint = {})
+        : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)) {}
 
     // Throws dos::DosError.
     SiteSummary Run();
@@ -40,6 +44,8 @@ private:
 
     gedcom::Tree& tree_;
     ProgressSink* sink_;
+    std::string fingerprint_;
+    mutable std::uint64_t homeDigest_ = 0;  // of the home page as left
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.
     std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "pagegen/generator.h"
+#include "pagegen/site_record.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 
@@ -32,6 +33,19 @@ TEST(Site, SmallFamilyGivesTheExpectedPages) {
     EXPECT_EQ(summary.surnames, 4u);
     EXPECT_EQ(summary.homePage, (drive.site() / "index.htm").string());
     auto written = drive.SiteFiles();
+    // The page list opens with the record of the run, whose fingerprint
+    // changes with every build of the generator: compared apart.
+    std::string& list = written[".pages-du-site"];
+    ASSERT_EQ(list.rfind("#empreinte ", 0), 0u) << list.substr(0, 80);
+    std::string record = list.substr(0, list.find('\n') + 1);
+    list.erase(0, record.size());
+    std::optional<pagegen::SiteRecord> parsed = pagegen::ParseRecordLine(record.substr(0, record.size() - 1));
+    ASSERT_TRUE(parsed.has_value()) << record;
+    EXPECT_EQ(parsed->people, 8u);
+    EXPECT_EQ(parsed->families, 3u);
+    EXPECT_EQ(parsed->surnames, 4u);
+    EXPECT_EQ(parsed->home, pagegen::Digest(written["index.htm"]));
+    EXPECT_EQ(parsed->sheet, pagegen::Digest(written["genealogie.css"]));
     if (std::getenv("PAGEGEN_UPDATE_EXPECTED")) {
         // Regenerates the expected files after a deliberate change; review
         // the difference before committing it.
