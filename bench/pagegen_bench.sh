@@ -67,5 +67,6 @@ printf 'site: %d files, %d kB\n' "$files" "$size"
 printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.5)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
 mr=$(median "${rerun_times[@]}")
 printf 're-run: %.3f s, against the first run %.2f (goal <= 0.2)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
-find "$work/site" -type f -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'
+find "$work/site" -type f \( -name '*.htm' -o -name '*.html' \) -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'
+find "$work/site" -type f ! -name '*.htm' ! -name '*.html' -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest other file: %s, %d bytes\n", $2, $1}'
 printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB)\n' "$(echo "$peak / 1024" | bc -l)"
