@@ -182,7 +182,17 @@ void PageRenderer::Prepare(int currentYear) {
             in.givenUpper = gedcom::UpperText(p.given);
             in.years = YearsOf(p, in.sortYear);
         }
-        in.key = gedcom::OrderKey(in.listName);
+        // Filed under the name, not its particle: "de MONTFORT Anne" among
+        // the M, as the surname index files it.
+        if (!living_[i] && !p.surname.empty()) {
+            gedcom::Person filed;
+            filed.surname = SplitParticle(p.surname).name;
+            filed.given = p.given;
+            filed.suffix = p.suffix;
+            in.key = gedcom::OrderKey(gedcom::ListName(filed));
+        } else {
+            in.key = gedcom::OrderKey(in.listName);
+        }
         in.upper = gedcom::UpperText(in.listName);
         std::string group = p.surname.empty() ? std::string() : SurnameGroupKey(p.surname);
         if (group.empty() && !p.surname.empty()) group = "\x01" + gedcom::UpperText(p.surname);

@@ -142,6 +142,13 @@ TEST_F(PublicSite, SurnamesOfEverySpellingFiledTogetherUnderTheName) {
         if (name.rfind("patro/", 0) == 0) surnamePages.push_back(name);
     EXPECT_EQ(surnamePages, (std::vector<std::string>{"patro/LEFEVRE.htm", "patro/MONTFORT.htm", "patro/PARKIN.htm",
                                                       "patro/index.htm"}));
+    // The lists of people file them under the name too, not its particle.
+    for (const char* list : {"personnes/index.htm"}) {
+        SCOPED_TRACE(list);
+        const std::string& people = Page(list);
+        EXPECT_TRUE(Before(people, "LEF\xC3\x88VRE", "DE MONTFORT Guillaume")) << people;
+        EXPECT_TRUE(Before(people, "DE MONTFORT Guillaume", "PARKIN")) << people;
+    }
     // The living count, unnamed and last.
     const std::string& montfort = Page("patro/MONTFORT.htm");
     EXPECT_TRUE(Before(montfort, "Paul DE MONTFORT", "Personne vivante"));
