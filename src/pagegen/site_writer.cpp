@@ -20,6 +20,7 @@
 #include "pagegen/page_folder.h"
 #include "pagegen/pages.h"
 #include "pagegen/pictures.h"
+#include "pagegen/render_ahead.h"
 #include "pagegen/search_script.h"
 #include "pagegen/site_record.h"
 #include "pagegen/style_sheet.h"
@@ -342,19 +343,19 @@ SiteSummary SiteWriter::Run() {
     page.reserve(1 << 16);
 
     Begin(Stage::kIndividuals, tree_.people.size());
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        page.clear();
-        pages.PersonPage(page, static_cast<int>(i));
-        Put(*indiv, tree_.people[i].file, page);
-        Advance(Stage::kIndividuals, i + 1);
-    }
+    RenderAhead(
+        tree_.people.size(), [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
+        [&](std::size_t i, const std::string& made) {
+            Put(*indiv, tree_.people[i].file, made);
+            Advance(Stage::kIndividuals, i + 1);
+        });
     Begin(Stage::kFamilies, tree_.families.size());
-    for (std::size_t i = 0; i < tree_.families.size(); ++i) {
-        page.clear();
-        pages.FamilyPage(page, static_cast<int>(i));
-        Put(*familles, tree_.families[i].file, page);
-        Advance(Stage::kFamilies, i + 1);
-    }
+    RenderAhead(
+        tree_.families.size(), [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
+        [&](std::size_t i, const std::string& made) {
+            Put(*familles, tree_.families[i].file, made);
+            Advance(Stage::kFamilies, i + 1);
+        });
     Begin(Stage::kSurnames, pages.SurnameCount() + 1);
     page.clear();
     pages.SurnameIndex(page);

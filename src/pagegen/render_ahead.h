@@ -1,0 +1,97 @@
+// Pages made on a second thread while this one writes them: making a page
+// and writing it cost about the same, so on two processors the two halves
+// overlap. The pages reach write in their order; an exception thrown while
+// making them is thrown again here. With one processor, or few pages, they
+// are made and written in turn.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pagegen {
+
+// make(out, i) appends page i to out (it must be safe to call from another
+// thread while write runs); write(i, page) takes page i.
+inline void RenderAhead(std::size_t count, const std::function<void(std::string&, std::size_t)>& make,
+                        const std::function<void(std::size_t, const std::string&)>& write) {
+    constexpr std::size_t kBatch = 128;
+    constexpr std::size_t kBatchesAhead = 3;
+    if (count < 2 * kBatch || std::thread::hardware_concurrency() < 2) {
+        std::string page;
+        for (std::size_t i = 0; i < count; ++i) {
+            page.clear();
+            make(page, i);
+            write(i, page);
+        }
+        return;
+    }
+    std::mutex m;
+    std::condition_variable changed;
+    std::deque<std::vector<std::string>> ready;
+    std::vector<std::vector<std::string>> spare;  // batches written, for reuse
+    bool stop = false;
+    std::exception_ptr failure;
+    std::thread maker([&] {
+        try {
+            for (std::size_t from = 0; from < count; from += kBatch) {
+                std::vector<std::string> batch;
+                {
+                    std::unique_lock<std::mutex> lock(m);
+                    changed.wait(lock, [&] { return stop || ready.size() < kBatchesAhead; });
+                    if (stop) return;
+                    if (!spare.empty()) {
+                        batch = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                std::size_t n = std::min(kBatch, count - from);
+                batch.resize(n);
+                for (std::size_t k = 0; k < n; ++k) {
+                    batch[k].clear();
+                    make(batch[k], from + k);
+                }
+                std::lock_guard<std::mutex> lock(m);
+                ready.push_back(std::move(batch));
+                changed.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m);
+            failure = std::current_exception();
+            changed.notify_all();
+        }
+    });
+    try {
+        for (std::size_t from = 0; from < count; from += kBatch) {
+            std::vector<std::string> batch;
+            {
+                std::unique_lock<std::mutex> lock(m);
+                changed.wait(lock, [&] { return !ready.empty() || failure; });
+                if (ready.empty()) std::rethrow_exception(failure);
+                batch = std::move(ready.front());
+                ready.pop_front();
+                changed.notify_all();
+            }
+            for (std::size_t k = 0; k < batch.size(); ++k) write(from + k, batch[k]);
+            std::lock_guard<std::mutex> lock(m);
+            spare.push_back(std::move(batch));
+        }
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            stop = true;
+            changed.notify_all();
+        }
+        maker.join();
+        throw;
+    }
+    maker.join();
+}
+
+}  // namespace pagegen
