@@ -1,0 +1,47 @@
+// Pages made ahead on a second thread reach the writer whole and in order,
+// and a failure on either side ends the run with that failure.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pagegen/render_ahead.h"
+
+namespace {
+
+TEST(RenderAhead, EveryPageInOrderWhateverTheCount) {
+    for (std::size_t count : {0u, 1u, 255u, 256u, 1000u, 5001u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> written;
+        pagegen::RenderAhead(
+            count, [](std::string& out, std::size_t i) { out += "page " + std::to_string(i); },
+            [&](std::size_t i, const std::string& page) {
+                EXPECT_EQ(i, written.size());
+                written.push_back(page);
+            });
+        ASSERT_EQ(written.size(), count);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(written[i], "page " + std::to_string(i));
+    }
+}
+
+TEST(RenderAhead, AFailureOnEitherSideIsThrownToTheCaller) {
+    std::size_t written = 0;
+    EXPECT_THROW(pagegen::RenderAhead(
+                     5000,
+                     [](std::string& out, std::size_t i) {
+                         if (i == 3000) throw std::runtime_error("make");
+                         out += "x";
+                     },
+                     [&](std::size_t, const std::string&) { ++written; }),
+                 std::runtime_error);
+    EXPECT_LE(written, 3000u);
+    EXPECT_THROW(pagegen::RenderAhead(
+                     5000, [](std::string& out, std::size_t) { out += "x"; },
+                     [](std::size_t i, const std::string&) {
+                         if (i == 700) throw std::length_error("write");
+                     }),
+                 std::length_error);
+}
+
+}  // namespace
