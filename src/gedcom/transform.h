@@ -8,16 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "text/helpers.h"
+
 namespace gedcom {
 
 enum class RecordKind { kNone, kIndividual, kFamily };
 
 // The text without its trailing blanks (byte 32 only).
-inline std::string_view TrimBlanks(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return text.substr(0, n);
-}
+inline std::string_view TrimBlanks(std::string_view text) { return text::TrailingBlanksTrimmed(text); }
 
 // A trimmed line that declares a character set which stops the folding: its
 // first twelve characters are "1 CHAR IBMPC" or "1 CHAR UTF-8", or it is,

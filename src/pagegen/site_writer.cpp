@@ -263,14 +263,7 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
             if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
                 throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
             mode = st.st_mode & 07777;
-            char buf[65536];
-            for (;;) {
-                ssize_t n = read(fd.get(), buf, sizeof buf);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) dos::ThrowErrno(errno, "UpdateHomePage");
-                if (n == 0) break;
-                page.append(buf, static_cast<std::size_t>(n));
-            }
+            page = platform::ReadWholeFile(fd.get(), "UpdateHomePage");
         } else if (errno != ENOENT) {
             dos::ThrowErrno(errno, "UpdateHomePage");
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace text {
 
@@ -19,5 +20,6 @@ std::string UpperAscii(std::string text);
 std::string LowerAscii(std::string text);
 // The text without its trailing blanks (byte 32 only).
 std::string TrimTrailingBlanks(std::string text);
+std::string_view TrailingBlanksTrimmed(std::string_view text);
 
 }  // namespace text
