@@ -18,12 +18,6 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-std::string_view TrailingBlanksTrimmed(std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && text[n - 1] == ' ') --n;
-    return text.substr(0, n);
-}
-
 std::string TrimTrailingBlanks(std::string text) {
     text.resize(TrailingBlanksTrimmed(text).size());
     return text;

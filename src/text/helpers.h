@@ -20,6 +20,10 @@ std::string UpperAscii(std::string text);
 std::string LowerAscii(std::string text);
 // The text without its trailing blanks (byte 32 only).
 std::string TrimTrailingBlanks(std::string text);
-std::string_view TrailingBlanksTrimmed(std::string_view text);
+inline std::string_view TrailingBlanksTrimmed(std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return text.substr(0, n);
+}
 
 }  // namespace text
