@@ -25,9 +25,16 @@ SurnameParts SplitParticle(std::string_view surname) {
     SurnameParts parts;
     std::string text(surname);
     // The typographic apostrophe counts as the plain one.
-    std::string plain = text;
-    for (std::size_t at = plain.find("\xE2\x80\x99"); at != std::string::npos; at = plain.find("\xE2\x80\x99", at))
-        plain.replace(at, 3, "'");
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 3, "\xE2\x80\x99") == 0) {
+            plain += '\'';
+            i += 3;
+        } else {
+            plain += text[i++];
+        }
+    }
     std::string lower = Lower(plain);
     auto tryParticle = [&](const std::string& p) {
         if (lower.compare(0, p.size(), p) != 0) return false;

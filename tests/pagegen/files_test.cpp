@@ -212,7 +212,9 @@ TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
     ChildRun r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 0) << r.err;
     for (const auto& e : fs::recursive_directory_iterator(drive.site()))
-        if (e.path().filename() != pagegen::kPageList) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        if (e.path().filename() != pagegen::kPageList) {
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
 }
 
 TEST(SiteFiles, ASecondRunRewritesNothing) {

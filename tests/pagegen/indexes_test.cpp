@@ -51,9 +51,15 @@ TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
         // Back to the index, to every other part, to the previous and next.
         EXPECT_NE(page.find("<a href=\"index.htm\">Sommaire</a>"), std::string::npos) << parts[i];
         for (std::size_t j = 0; j < parts.size(); ++j)
-            if (j != i) EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
-        if (i > 0) EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
-        if (i + 1 < parts.size()) EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+            if (j != i) {
+                EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+            }
+        if (i > 0) {
+            EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+        }
+        if (i + 1 < parts.size()) {
+            EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+        }
         std::vector<std::string> people = Matches(page, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
         EXPECT_LE(people.size(), 300u) << parts[i];
         listed.insert(people.begin(), people.end());
@@ -82,9 +88,15 @@ std::vector<std::vector<std::string>> CheckParts(const fs::path& dir, const std:
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string page = ReadFile(dir / parts[i]);
         for (std::size_t j = 0; j < parts.size(); ++j)
-            if (j != i) EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
-        if (i > 0) EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
-        if (i + 1 < parts.size()) EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+            if (j != i) {
+                EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+            }
+        if (i > 0) {
+            EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+        }
+        if (i + 1 < parts.size()) {
+            EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+        }
         entries.push_back(Matches(page, entry));
         EXPECT_LE(entries.back().size(), 300u) << parts[i];
     }

@@ -88,7 +88,9 @@ TEST(Site, HomePageKeepsItsTenLinesAndGetsTheLinksOnce) {
     // GEDCOM.GED is read, never changed; no work file is left anywhere.
     EXPECT_EQ(ReadFile(drive.root() / "GEDCOM.GED"), gedcom);
     for (const auto& e : fs::recursive_directory_iterator(drive.root()))
-        if (e.path().filename() != pagegen::kPageList) EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        if (e.path().filename() != pagegen::kPageList) {
+            EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
+        }
 }
 
 TEST(Site, AStyleSheetTheUserChangedStays) {

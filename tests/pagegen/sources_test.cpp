@@ -208,7 +208,9 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
         EXPECT_EQ(content.find("Léa"), std::string::npos) << name;
         EXPECT_EQ(content.find("Nantes"), std::string::npos) << name;
         EXPECT_EQ(content.find("folio 99"), std::string::npos) << name;
-        if (name.rfind("indiv/", 0) != 0) EXPECT_EQ(content.find("I7.htm"), std::string::npos) << name;
+        if (name.rfind("indiv/", 0) != 0) {
+            EXPECT_EQ(content.find("I7.htm"), std::string::npos) << name;
+        }
     }
     // Her father's descendants say she is there, and no more.
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
