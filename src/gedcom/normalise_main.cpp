@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 
+#include "gedcom/charset.h"
 #include "gedcom/normalise_engine.h"
 #include "gedcom/source_products.h"
-#include "screen/cp437.h"
 #include "platform/dos_error.h"
 #include "platform/signal_cleanup.h"
 
@@ -115,7 +115,7 @@ void PrintChanges(const gedcom::NormaliseSummary& s) {
 int Check(const std::string& file) {
     const gedcom::HeaderScan scan = gedcom::ScanGedcomHeader(file);
     const gedcom::NormaliseSummary changes = gedcom::CheckFile(file);
-    std::printf("%s\n%s\n", video::Cp437ToUtf8(scan.product).c_str(),
+    std::printf("%s\n%s\n", gedcom::Decoder(gedcom::Charset::kCp437).Decode(scan.product).c_str(),
                 scan.versionFound ? gedcom::VerdictName(scan.verdict) : "NoVersionLine");
     PrintChanges(changes);
     return std::fflush(stdout) == 0 ? 0 : 1;
