@@ -51,29 +51,10 @@ void MakePublic(std::string& text) {
     if (!text.empty()) text = PublicText(text);
 }
 
-// A place's jurisdictions as a reader writes them: "Windsor,,England"
-// gives "Windsor, England".
-std::string PlaceText(const std::string& place) {
-    std::string out;
-    std::size_t from = 0;
-    while (from <= place.size()) {
-        std::size_t comma = place.find(',', from);
-        if (comma == std::string::npos) comma = place.size();
-        std::size_t a = place.find_first_not_of(' ', from);
-        std::size_t b = place.find_last_not_of(' ', comma == 0 ? 0 : comma - 1);
-        if (a != std::string::npos && a < comma && b != std::string::npos && b >= a) {
-            if (!out.empty()) out += ", ";
-            out.append(place, a, b - a + 1);
-        }
-        from = comma + 1;
-    }
-    return out;
-}
-
 void MakePublic(gedcom::Event& e) {
     MakePublic(e.label);
     MakePublic(e.value);
-    if (e.place.find(',') != std::string::npos) e.place = PlaceText(e.place);
+    // The reader has tidied the place already (gedcom::TidyPlace).
     MakePublic(e.place);
 }
 
