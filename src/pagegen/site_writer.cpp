@@ -71,11 +71,6 @@ std::string RealPath(int fd, const std::string& path) {
     return out;
 }
 
-bool Within(const std::string& path, const std::string& root) {
-    if (root == "/") return true;
-    return path.compare(0, root.size(), root) == 0 && (path.size() == root.size() || path[root.size()] == '/');
-}
-
 // A folder of the site, checked before anything is written in it: it must
 // be in the start folder (which may itself be reached through links).
 // Sub-folders are made when they are missing.
@@ -87,11 +82,10 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make
         host = drive.Resolve(dosPath);
     }
     auto folder = std::make_unique<PageFolder>(host);
-    char* rootReal = realpath(drive.root().c_str(), nullptr);
-    std::string root = rootReal ? rootReal : drive.root();
-    std::free(rootReal);
+    // Checked again on the folder as opened: the drive has refused a link
+    // out of it on the way, but not what changed since.
     std::string real = RealPath(folder->fd(), host);
-    if (real.empty() || !Within(real, root)) {
+    if (real.empty() || !drive.Contains(real)) {
         struct stat st;
         bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
         std::string dos = "C:" + dosPath.substr(2);

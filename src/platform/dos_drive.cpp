@@ -66,6 +66,12 @@ Drive::Drive(std::string root) : root_(std::move(root)) {
     }
 }
 
+bool Drive::Contains(const std::string& realPath) const {
+    return realRoot_ == "/" || realPath == realRoot_ ||
+           (realPath.size() > realRoot_.size() && realPath.compare(0, realRoot_.size(), realRoot_) == 0 &&
+            realPath[realRoot_.size()] == '/');
+}
+
 void Drive::RefuseFolderLinkOutside(const std::vector<std::string>& parts) const {
     const std::string path = Join(root_, parts);
     struct stat st;
@@ -75,10 +81,7 @@ void Drive::RefuseFolderLinkOutside(const std::vector<std::string>& parts) const
     if (!real) return;
     std::string target = real;
     std::free(real);
-    const bool inside = realRoot_ == "/" || target == realRoot_ ||
-                        (target.size() > realRoot_.size() && target.compare(0, realRoot_.size(), realRoot_) == 0 &&
-                         target[realRoot_.size()] == '/');
-    if (inside) return;
+    if (Contains(target)) return;
     std::string dosName = "C:";
     for (const std::string& p : parts) dosName += "\\" + p;
     throw DosError(kPathFileAccessError, "ResolvePath",

@@ -18,6 +18,8 @@ public:
     explicit Drive(std::string root);
 
     const std::string& root() const { return root_; }
+    // realPath (every link followed) lies on the drive.
+    bool Contains(const std::string& realPath) const;
 
     // The host path of a DOS path. Throws DosError kBadFileName for a name
     // that holds a byte DOS forbids ("/" or NUL).
