@@ -70,12 +70,6 @@ private:
     std::uint64_t started_ = 0;
 };
 
-mode_t CurrentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
 std::string WorkFileName() { return ".tilberon-" + std::to_string(getpid()) + ".tmp"; }
 
 // The input is no longer what was opened: another size or time of change.
@@ -332,7 +326,7 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
         if (Changed(in.get(), inStat)) ThrowInputChanged();
 
         if (observer) observer->PhaseStarted(Phase::kCommitting, PhaseInfo{});
-        mode_t mode = exists ? (targetStat.st_mode & 07777) : (0666 & ~CurrentUmask());
+        mode_t mode = exists ? (targetStat.st_mode & 07777) : platform::NewFileMode();
         if (fchmod(out.get(), mode) != 0) dos::ThrowErrno(errno, "CloseFile");
         if (exists && geteuid() == 0) (void)!fchown(out.get(), targetStat.st_uid, targetStat.st_gid);
         if (fsync(out.get()) != 0) dos::ThrowErrno(errno, "CloseFile");

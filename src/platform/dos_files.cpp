@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kMaxOpenFiles = 15;
 
-mode_t CurrentUmask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
 // Closes a file; an output file is then renamed over the one it replaces.
 // Gives 0 or the errno of the first failure (the temporary file is then
 // removed and the old file stays).
@@ -71,7 +65,7 @@ void Files::OpenForOutput(int number, const std::string& dosPath) {
     if (open_.count(number)) throw DosError(kPathFileAccessError, "OpenForOutput");
     if (OpenCount() >= kMaxOpenFiles) throw DosError(kTooManyFiles, "OpenForOutput");
     std::string path = CurrentDrive().Resolve(dosPath);
-    mode_t mode = 0666 & ~CurrentUmask();
+    mode_t mode = platform::NewFileMode();
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) throw DosError(kPathFileAccessError, "OpenForOutput");
