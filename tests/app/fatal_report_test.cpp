@@ -17,10 +17,10 @@
 
 namespace {
 
-using exits_test::ChildResult;
-using exits_test::ReadFile;
-using exits_test::RunInChild;
-using exits_test::TempFolder;
+using child_test::ChildResult;
+using child_test::ReadFile;
+using child_test::RunInChild;
+using child_test::TempFolder;
 
 // A busy screen, so that what the report leaves alone is visible.
 void FillScreen() {
@@ -158,7 +158,7 @@ Ending EndWithReport(const dos::DosError& e, bool machine, bool console, const s
             dos::OpenFiles().OpenForOutput(3, "PAGE.HTM");
             dos::OpenFiles().WriteLine(3, "<p>début</p>");
             if (machine) {
-                auto& device = exits_test::InstallRecordingMachine(dump);
+                auto& device = child_test::InstallRecordingMachine(dump);
                 if (!keys.empty()) device.Keys(keys);
                 ui::Locate(3, 1);
             }

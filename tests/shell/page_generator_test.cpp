@@ -20,11 +20,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using exits_test::ChildResult;
-using exits_test::ReadFile;
-using exits_test::RunInChild;
-using exits_test::TempFolder;
-using exits_test::WriteFile;
+using child_test::ChildResult;
+using child_test::ReadFile;
+using child_test::RunInChild;
+using child_test::TempFolder;
+using child_test::WriteFile;
 
 // A sibling that tells who it is, how many arguments it got and where it
 // runs, then ends with status 42.
@@ -122,7 +122,7 @@ HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepar
     HandOff h;
     h.child = RunInChild([&] {
         dos::SetDriveRoot(folder.path().string());
-        exits_test::InstallRecordingMachine(dump);
+        child_test::InstallRecordingMachine(dump);
         ui::Locate(20, 1);
         // A file still open, its line not yet flushed.
         dos::OpenFiles().OpenForOutput(2, "index.htm");

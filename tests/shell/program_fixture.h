@@ -14,7 +14,7 @@
 #include "pty/pty_session.h"
 #include "support/files.h"
 
-namespace app_test {
+namespace program_test {
 
 namespace fs = std::filesystem;
 
@@ -68,4 +68,4 @@ protected:
     std::unique_ptr<pty_harness::PtySession> session_;
 };
 
-}  // namespace app_test
+}  // namespace program_test

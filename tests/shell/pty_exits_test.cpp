@@ -16,9 +16,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using exits_test::ReadFile;
-using exits_test::TempFolder;
-using exits_test::WriteFile;
+using child_test::ReadFile;
+using child_test::TempFolder;
+using child_test::WriteFile;
 using pty_harness::PtySession;
 namespace keys = pty_harness::keys;
 

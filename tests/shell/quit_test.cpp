@@ -132,9 +132,9 @@ TEST_F(Quit, EachAnswerToTheConfirmation) {
 }
 
 TEST_F(Quit, RefusalExitHandsTheScreenBackAndEndsWithStatusZeroDeletingNothing) {
-    exits_test::TempFolder drive;
-    exits_test::WriteFile(drive / "entete.txt", "0 HEAD\r\n");
-    exits_test::WriteFile(drive / "GEDCOM.GED", "0 HEAD\r\n");
+    child_test::TempFolder drive;
+    child_test::WriteFile(drive / "entete.txt", "0 HEAD\r\n");
+    child_test::WriteFile(drive / "GEDCOM.GED", "0 HEAD\r\n");
     dos::SetDriveRoot(drive.path().string());
     Start();
     try {
@@ -166,17 +166,17 @@ pid_t EndedProcess() {
 }
 
 TEST(QuitSteps, RemoveOnlyTheLeftOverWorkDataThenEndWithStatusZero) {
-    exits_test::TempFolder drive;
+    child_test::TempFolder drive;
     fs::create_directory(drive / "Famille");
     const std::string leftOver = ".tilberon-" + std::to_string(EndedProcess()) + ".tmp";
     // Work data of a run that is still going (process 1 always runs).
     const std::string running = ".tilberon-1.tmp";
     const std::vector<std::string> kept = {"entete.txt", "ENTETE.TXT.bak", "12.ind", "7.fam", "GEDCOM.GED", "notes.txt",
                                            running};
-    for (const std::string& f : kept) exits_test::WriteFile(drive / "Famille" / f, "x\r\n");
-    exits_test::WriteFile(drive / "Famille" / leftOver, "0 HEAD\r\n");
-    exits_test::WriteFile(drive / leftOver, "0 HEAD\r\n");  // another folder
-    exits_test::WriteFile(drive / "entete.txt", "x\r\n");
+    for (const std::string& f : kept) child_test::WriteFile(drive / "Famille" / f, "x\r\n");
+    child_test::WriteFile(drive / "Famille" / leftOver, "0 HEAD\r\n");
+    child_test::WriteFile(drive / leftOver, "0 HEAD\r\n");  // another folder
+    child_test::WriteFile(drive / "entete.txt", "x\r\n");
     dos::SetDriveRoot(drive.path().string());
     dos::CurrentDrive().ChangeFolder("\\FAMILLE");
     testing_support::InstallScriptedMachine();
@@ -189,7 +189,7 @@ TEST(QuitSteps, RemoveOnlyTheLeftOverWorkDataThenEndWithStatusZero) {
         EXPECT_EQ(end.status, 0);
     }
     EXPECT_FALSE(fs::exists(drive / "Famille" / leftOver));
-    for (const std::string& f : kept) EXPECT_EQ(exits_test::ReadFile(drive / "Famille" / f), "x\r\n") << f;
+    for (const std::string& f : kept) EXPECT_EQ(child_test::ReadFile(drive / "Famille" / f), "x\r\n") << f;
     EXPECT_TRUE(fs::exists(drive / leftOver));
     EXPECT_TRUE(fs::exists(drive / "entete.txt"));
 }
@@ -197,10 +197,10 @@ TEST(QuitSteps, RemoveOnlyTheLeftOverWorkDataThenEndWithStatusZero) {
 TEST(QuitSteps, LeftOverWorkDataThatCannotBeDeletedEndsInTheFatalReport) {
     // A folder bearing a work file's name cannot be deleted as a file, also
     // by root: "File not found", as for any refusal but a refused access.
-    exits_test::TempFolder drive;
+    child_test::TempFolder drive;
     const std::string leftOver = ".tilberon-" + std::to_string(EndedProcess()) + ".tmp";
     fs::create_directory(drive / leftOver);
-    exits_test::WriteFile(drive / leftOver / "inside", "x");
+    child_test::WriteFile(drive / leftOver / "inside", "x");
     dos::SetDriveRoot(drive.path().string());
     testing_support::InstallScriptedMachine();
     ui::UiCreateTables();

@@ -5,9 +5,9 @@
 
 namespace {
 
-using app_test::AppInTerminal;
-using app_test::ReadFile;
-using app_test::WriteFile;
+using program_test::AppInTerminal;
+using program_test::ReadFile;
+using program_test::WriteFile;
 namespace fs = std::filesystem;
 namespace keys = pty_harness::keys;
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-using app_test::AppInTerminal;
+using program_test::AppInTerminal;
 namespace keys = pty_harness::keys;
 
 const video::Rgb kSlateBlue{0x55, 0x55, 0xAA};

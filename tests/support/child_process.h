@@ -20,7 +20,7 @@
 #include "support/scripted_device.h"
 #include "ui/machine.h"
 
-namespace exits_test {
+namespace child_test {
 
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -120,4 +120,4 @@ inline RecordingDevice& InstallRecordingMachine(const std::string& dumpPath) {
     return ref;
 }
 
-}  // namespace exits_test
+}  // namespace child_test
