@@ -154,7 +154,10 @@ std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
 std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     std::vector<std::unique_ptr<PageFolder>> folders;
     try {
-        for (const FolderKey& f : kFolderKeys) folders.push_back(OpenSiteFolder(f.dosPath, false));
+        // Only read here: a folder the full run would refuse, it refuses
+        // and tells of once.
+        for (const FolderKey& f : kFolderKeys)
+            folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosPath)));
     } catch (const dos::DosError&) {
         return std::nullopt;
     }
