@@ -55,6 +55,7 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
             continue;
         }
         existing_.emplace(Capitals(name), name);
+        atOpening_.insert(Capitals(name));
     }
     closedir(d);
 }
@@ -84,7 +85,12 @@ bool PageFolder::Holds(const std::string& name, std::string_view content) const 
     return got == content.size() && std::string_view(buf.data(), got) == content;
 }
 
-bool PageFolder::Write(const std::string& name, std::string_view content) {
+platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::string_view content) const {
+    if (atOpening_.count(Capitals(name))) return platform::FileDescriptor();
+    return platform::UnnamedFileAt(dir_, content);
+}
+
+bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed) {
     std::string key = Capitals(name);
     auto it = existing_.find(key);
     mode_t mode = platform::NewFileMode();
@@ -107,9 +113,13 @@ bool PageFolder::Write(const std::string& name, std::string_view content) {
             }
         }
     }
-    // A name not in the folder: made whole at once, else put in place of
-    // what is there.
-    if (it != existing_.end() || !platform::CreateWholeFileAt(dir_, name, content, "WritePage"))
+    // A name not in the folder: made whole at once (or made already, and
+    // only named), else put in place of what is there.
+    bool made = false;
+    if (it == existing_.end())
+        made = unnamed.valid() ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
+                               : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
+    if (!made)
         platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
     // The same DOS name spelt otherwise: that file was the one replaced.
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)

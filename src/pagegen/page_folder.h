@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+
+#include "platform/host_file.h"
 
 namespace pagegen {
 
@@ -26,7 +29,14 @@ public:
     // or hard) in the way is replaced rather than written through. A file
     // that already holds content is left alone (false), so that its date
     // tells what changed.
-    bool Write(const std::string& name, std::string_view content);
+    // unnamed: the same content already in an unnamed file of this folder
+    // (from Unnamed), which then only needs its name.
+    bool Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed = platform::FileDescriptor());
+    // For a page made on another thread while this folder is written: its
+    // content in an unnamed file of the folder, when the folder held no file
+    // of that name on opening; invalid otherwise, or when it cannot be made
+    // (Write then does it all). Only reads what the opening found.
+    platform::FileDescriptor Unnamed(const std::string& name, std::string_view content) const;
     // Only when the folder has no file of that name in any case.
     bool Exists(const std::string& name) const;
     // The spelling on disk of a file of that name in any case, or name.
@@ -38,6 +48,7 @@ private:
     std::string path_;
     int dir_ = -1;
     std::unordered_map<std::string, std::string> existing_;  // name in capitals -> name on disk
+    std::unordered_set<std::string> atOpening_;              // the names of existing_ on opening
 };
 
 }  // namespace pagegen

@@ -2,7 +2,8 @@
 // and writing it cost about the same, so on two processors the two halves
 // overlap. The pages reach write in their order; an exception thrown while
 // making them is thrown again here. With one processor, or few pages, they
-// are made and written in turn.
+// are made and written in turn. A page is a string, or anything with
+// clear() that is emptied before it is made again.
 #pragma once
 
 #include <condition_variable>
@@ -13,18 +14,20 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace pagegen {
 
-// make(out, i) appends page i to out (it must be safe to call from another
+// make(out, i) makes page i in out (it must be safe to call from another
 // thread while write runs); write(i, page) takes page i.
-inline void RenderAhead(std::size_t count, const std::function<void(std::string&, std::size_t)>& make,
-                        const std::function<void(std::size_t, const std::string&)>& write) {
+template <typename Page = std::string>
+void RenderAhead(std::size_t count, const std::type_identity_t<std::function<void(Page&, std::size_t)>>& make,
+                 const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write) {
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
     if (count < 2 * kBatch || std::thread::hardware_concurrency() < 2) {
-        std::string page;
+        Page page;
         for (std::size_t i = 0; i < count; ++i) {
             page.clear();
             make(page, i);
@@ -34,14 +37,14 @@ inline void RenderAhead(std::size_t count, const std::function<void(std::string&
     }
     std::mutex m;
     std::condition_variable changed;
-    std::deque<std::vector<std::string>> ready;
-    std::vector<std::vector<std::string>> spare;  // batches written, for reuse
+    std::deque<std::vector<Page>> ready;
+    std::vector<std::vector<Page>> spare;  // batches written, for reuse
     bool stop = false;
     std::exception_ptr failure;
     std::thread maker([&] {
         try {
             for (std::size_t from = 0; from < count; from += kBatch) {
-                std::vector<std::string> batch;
+                std::vector<Page> batch;
                 {
                     std::unique_lock<std::mutex> lock(m);
                     changed.wait(lock, [&] { return stop || ready.size() < kBatchesAhead; });
@@ -69,7 +72,7 @@ inline void RenderAhead(std::size_t count, const std::function<void(std::string&
     });
     try {
         for (std::size_t from = 0; from < count; from += kBatch) {
-            std::vector<std::string> batch;
+            std::vector<Page> batch;
             {
                 std::unique_lock<std::mutex> lock(m);
                 changed.wait(lock, [&] { return !ready.empty() || failure; });

@@ -236,10 +236,57 @@ std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t 
     return lines;
 }
 
-void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content) {
+void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
+    std::vector<std::size_t> first;  // the first page of each run, counted over all
+    std::size_t total = 0;
+    for (const PageRun& r : runs) {
+        first.push_back(total);
+        total += r.count;
+    }
+    auto runOf = [&](std::size_t g) {
+        return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), g) - first.begin()) - 1;
+    };
+    // Each stage begins before its first page, or in its turn when it has
+    // none.
+    std::size_t begun = 0;
+    auto beginUpTo = [&](std::size_t run) {
+        for (; begun <= run && begun < runs.size(); ++begun)
+            if (runs[begun].stage) Begin(*runs[begun].stage, runs[begun].stageTotal);
+    };
+    // A page as made: its content, and the same in an unnamed file of its
+    // folder when that could be made there, so that writing it is only
+    // giving it its name.
+    struct MadePage {
+        std::string content;
+        platform::FileDescriptor unnamed;
+        void clear() {
+            content.clear();
+            unnamed.Close();
+        }
+    };
+    RenderAhead<MadePage>(
+        total,
+        [&](MadePage& out, std::size_t g) {
+            std::size_t r = runOf(g), k = g - first[r];
+            runs[r].make(out.content, k);
+            out.unnamed = runs[r].folder->Unnamed(runs[r].name(k), out.content);
+        },
+        [&](std::size_t g, MadePage& made) {
+            // An empty run has the same start as the next: the last of
+            // them holds the page.
+            std::size_t r = runOf(g), k = g - first[r];
+            beginUpTo(r);
+            Put(*runs[r].folder, runs[r].name(k), made.content, std::move(made.unnamed));
+            if (runs[r].written) runs[r].written(k);
+        });
+    beginUpTo(runs.size());
+}
+
+void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
+                     platform::FileDescriptor unnamed) {
     wrote_[&folder].insert(Capitals(name));
     try {
-        if (folder.Write(name, content)) ++summary_.written;
+        if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
         else ++summary_.unchanged;
     } catch (const dos::DosError& e) {
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
@@ -329,72 +376,54 @@ SiteSummary SiteWriter::Run() {
             Put(*images, name, bytes);
         });
     }
-    std::string page;
-    page.reserve(1 << 16);
-
-    Begin(Stage::kIndividuals, tree_.people.size());
-    RenderAhead(
-        tree_.people.size(), [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
-        [&](std::size_t i, const std::string& made) {
-            Put(*indiv, tree_.people[i].file, made);
-            Advance(Stage::kIndividuals, i + 1);
-        });
-    Begin(Stage::kFamilies, tree_.families.size());
-    RenderAhead(
-        tree_.families.size(), [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
-        [&](std::size_t i, const std::string& made) {
-            Put(*familles, tree_.families[i].file, made);
-            Advance(Stage::kFamilies, i + 1);
-        });
-    Begin(Stage::kSurnames, pages.SurnameCount() + 1);
-    page.clear();
-    pages.SurnameIndex(page);
-    Put(*patro, app::kIndexPage, page);
-    Advance(Stage::kSurnames, 1);
-    for (std::size_t i = 0; i < pages.SurnameCount(); ++i) {
-        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) {
-            page.clear();
-            pages.SurnamePage(page, i, part);
-            Put(*patro, pages.SurnamePartFile(i, part), page);
-        }
-        Advance(Stage::kSurnames, i + 2);
-    }
-    std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
-    Begin(Stage::kSpouseLists, husbandPages + wifePages);
-    for (std::size_t i = 0; i < husbandPages; ++i) {
-        page.clear();
-        pages.SpouseList(page, true, i);
-        Put(*epoux, pages.SpouseListFile(true, i), page);
-        Advance(Stage::kSpouseLists, i + 1);
-    }
-    for (std::size_t i = 0; i < wifePages; ++i) {
-        page.clear();
-        pages.SpouseList(page, false, i);
-        Put(*epouses, pages.SpouseListFile(false, i), page);
-        Advance(Stage::kSpouseLists, husbandPages + i + 1);
-    }
-
-    // The index of every person and the search index.
-    for (std::size_t i = 0; i < pages.PersonIndexCount(); ++i) {
-        page.clear();
-        pages.PersonIndex(page, i);
-        Put(*personnes, pages.PersonIndexFile(i), page);
-    }
-    for (const auto& [name, content] : pages.SearchIndex()) Put(*recherche, name, content);
-    Put(*site, names.searchScript, SearchScript());
-    page.clear();
-    pages.SourceIndex(page);
-    Put(*sources, app::kIndexPage, page);
-    for (std::size_t i = 0; i < pages.SourceCount(); ++i) {
-        page.clear();
-        pages.SourcePage(page, i);
-        Put(*sources, tree_.sources[i].file, page);
-    }
-    for (std::size_t i = 0; i < pages.PlacePageCount(); ++i) {
-        page.clear();
-        pages.PlacePage(page, i);
-        Put(*lieux, pages.PlacePageFile(i), page);
-    }
+    // Every page, in the order written. They are made on a second thread
+    // while this one writes them, the lists and indexes as well as the
+    // person pages: on two processors the writing, which waits on the
+    // folders, is the longer half.
+    std::vector<std::pair<std::size_t, std::size_t>> surnameParts;  // surname, part
+    for (std::size_t i = 0; i < pages.SurnameCount(); ++i)
+        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) surnameParts.emplace_back(i, part);
+    const std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
+    const std::vector<std::pair<std::string, std::string>> searchIndex = pages.SearchIndex();
+    std::vector<PageRun> runs = {
+        {indiv.get(), tree_.people.size(), [&](std::size_t i) { return tree_.people[i].file; },
+         [&](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
+         [&](std::size_t i) { Advance(Stage::kIndividuals, i + 1); }, Stage::kIndividuals, tree_.people.size()},
+        {familles.get(), tree_.families.size(), [&](std::size_t i) { return tree_.families[i].file; },
+         [&](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
+         [&](std::size_t i) { Advance(Stage::kFamilies, i + 1); }, Stage::kFamilies, tree_.families.size()},
+        {patro.get(), 1, [](std::size_t) { return std::string(app::kIndexPage); },
+         [&](std::string& out, std::size_t) { pages.SurnameIndex(out); },
+         [&](std::size_t) { Advance(Stage::kSurnames, 1); }, Stage::kSurnames, pages.SurnameCount() + 1},
+        {patro.get(), surnameParts.size(),
+         [&](std::size_t k) { return pages.SurnamePartFile(surnameParts[k].first, surnameParts[k].second); },
+         [&](std::string& out, std::size_t k) { pages.SurnamePage(out, surnameParts[k].first, surnameParts[k].second); },
+         [&](std::size_t k) {
+             // A surname is done with its last part.
+             if (k + 1 == surnameParts.size() || surnameParts[k + 1].first != surnameParts[k].first)
+                 Advance(Stage::kSurnames, surnameParts[k].first + 2);
+         }},
+        {epoux.get(), husbandPages, [&](std::size_t i) { return pages.SpouseListFile(true, i); },
+         [&](std::string& out, std::size_t i) { pages.SpouseList(out, true, i); },
+         [&](std::size_t i) { Advance(Stage::kSpouseLists, i + 1); }, Stage::kSpouseLists, husbandPages + wifePages},
+        {epouses.get(), wifePages, [&](std::size_t i) { return pages.SpouseListFile(false, i); },
+         [&](std::string& out, std::size_t i) { pages.SpouseList(out, false, i); },
+         [&](std::size_t i) { Advance(Stage::kSpouseLists, husbandPages + i + 1); }},
+        // The index of every person and the search index.
+        {personnes.get(), pages.PersonIndexCount(), [&](std::size_t i) { return pages.PersonIndexFile(i); },
+         [&](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }},
+        {recherche.get(), searchIndex.size(), [&](std::size_t i) { return searchIndex[i].first; },
+         [&](std::string& out, std::size_t i) { out += searchIndex[i].second; }},
+        {site.get(), 1, [&](std::size_t) { return names.searchScript; },
+         [](std::string& out, std::size_t) { out += SearchScript(); }},
+        {sources.get(), 1, [](std::size_t) { return std::string(app::kIndexPage); },
+         [&](std::string& out, std::size_t) { pages.SourceIndex(out); }},
+        {sources.get(), pages.SourceCount(), [&](std::size_t i) { return tree_.sources[i].file; },
+         [&](std::string& out, std::size_t i) { pages.SourcePage(out, i); }},
+        {lieux.get(), pages.PlacePageCount(), [&](std::size_t i) { return pages.PlacePageFile(i); },
+         [&](std::string& out, std::size_t i) { pages.PlacePage(out, i); }},
+    };
+    WriteRuns(runs);
 
     // The style sheet: written when missing, and brought up to date when it
     // is the one an earlier run left; a sheet the user changed stays.

@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
+#include "platform/host_file.h"
 
 namespace pagegen {
 
@@ -40,7 +44,24 @@ private:
     bool UpdateHomePage(PageFolder& site, const SiteNames& names) const;
 
     // Writes one file of the site; a failure is noted and the others go on.
-    void Put(PageFolder& folder, const std::string& name, std::string_view content);
+    // unnamed: the content already in an unnamed file of the folder.
+    void Put(PageFolder& folder, const std::string& name, std::string_view content,
+             platform::FileDescriptor unnamed = platform::FileDescriptor());
+
+    // Pages of one kind, in one folder: their names and how each is made
+    // (called from another thread: it only reads), what to tell once one is
+    // written, and the progress stage that begins with them.
+    struct PageRun {
+        PageFolder* folder;
+        std::size_t count;
+        std::function<std::string(std::size_t)> name;
+        std::function<void(std::string&, std::size_t)> make;
+        std::function<void(std::size_t)> written = {};
+        std::optional<Stage> stage = std::nullopt;
+        std::size_t stageTotal = 0;
+    };
+    // Writes the pages of the runs in their order.
+    void WriteRuns(const std::vector<PageRun>& runs);
 
     gedcom::Tree& tree_;
     ProgressSink* sink_;

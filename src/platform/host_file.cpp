@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,21 +127,57 @@ void ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
     ReplaceFileAt(AT_FDCWD, path, content, mode, true, operation);
 }
 
-bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation) {
-    FileDescriptor fd(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    if (!fd.valid()) {
-        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT) return false;
-        dos::ThrowErrno(errno, operation);
+namespace {
+
+// An unnamed file of the folder open as dir, or why there is none.
+int OpenUnnamed(int dir, FileDescriptor& fd) {
+    fd.Reset(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    return fd.valid() ? 0 : errno;
+}
+
+bool Unsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT; }
+
+}  // namespace
+
+FileDescriptor UnnamedFileAt(int dir, std::string_view content) {
+    FileDescriptor fd;
+    if (OpenUnnamed(dir, fd) != 0) return fd;
+    // Half the process's files at most, so that the files named meanwhile
+    // always find room.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || static_cast<rlim_t>(fd.get()) >= limit.rlim_cur / 2) {
+        fd.Close();
+        return fd;
     }
-    if (int err = WriteAll(fd.get(), content.data(), content.size())) dos::ThrowErrno(err, operation);
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd.get());
+    if (WriteAll(fd.get(), content.data(), content.size()) != 0) fd.Close();
+    return fd;
+}
+
+bool NameUnnamedFileAt(int fd, int dir, const std::string& name, const std::string& operation) {
     // linkat never replaces: a name that appeared meanwhile stays as it is.
-    if (linkat(AT_FDCWD, path, dir, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    // The file itself where the kernel lets it be named so, else through
+    // its path in /proc.
+    int linked = linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
+    if (linked != 0 && errno != EEXIST) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+        linked = linkat(AT_FDCWD, path, dir, name.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (linked != 0) {
         if (errno == EEXIST || errno == ENOENT || errno == EPERM) return false;
         dos::ThrowErrno(errno, operation);
     }
     return true;
+}
+
+bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation) {
+    FileDescriptor fd;
+    if (int err = OpenUnnamed(dir, fd)) {
+        if (Unsupported(err)) return false;
+        dos::ThrowErrno(err, operation);
+    }
+    if (int err = WriteAll(fd.get(), content.data(), content.size())) dos::ThrowErrno(err, operation);
+    return NameUnnamedFileAt(fd.get(), dir, name, operation);
 }
 
 mode_t NewFileMode() {

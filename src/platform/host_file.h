@@ -98,6 +98,16 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
 // DOS error of another failure under operation.
 bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation);
 
+// The two halves of it, for files made on one thread and named on another.
+// The content in a file of the folder open as dir that has no name yet (it
+// is gone when closed unnamed); invalid when none can be made or written,
+// or when the process already holds half the files it may open.
+FileDescriptor UnnamedFileAt(int dir, std::string_view content);
+// Gives that file the name; false when something of that name exists (it
+// is left alone) or the file cannot be named so; throws the DOS error of
+// another failure under operation.
+bool NameUnnamedFileAt(int fd, int dir, const std::string& name, const std::string& operation);
+
 // The permissions a new file gets from this process (0666 less the umask).
 mode_t NewFileMode();
 

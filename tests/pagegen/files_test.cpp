@@ -4,6 +4,7 @@
 // page that cannot be written; and a second run that rewrites nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 
 #include "pagegen/generator.h"
+#include "pagegen/page_folder.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -215,6 +217,55 @@ TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
         if (e.path().filename() != pagegen::kPageList) {
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         }
+}
+
+// Pages made on the second thread come with their content already in an
+// unnamed file: writing one only names it, and what is never named leaves
+// nothing behind.
+TEST(SiteFiles, APageMadeAheadIsOnlyNamedAndNeverTakesAnotherFilesPlace) {
+    TempDrive drive;
+    fs::create_directories(drive.site());
+    WriteFile(drive.site() / "old.htm", "old");
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(drive.site())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    pagegen::PageFolder folder(drive.site().string());
+    // A name the folder held on opening is compared and replaced as before.
+    EXPECT_FALSE(folder.Unnamed("OLD.HTM", "new").valid());
+    {
+        platform::FileDescriptor dropped = folder.Unnamed("gone.htm", "never named");
+        EXPECT_TRUE(dropped.valid());
+    }
+    platform::FileDescriptor made = folder.Unnamed("new.htm", "made ahead");
+    ASSERT_TRUE(made.valid());
+    EXPECT_EQ(names(), std::vector<std::string>{"old.htm"});
+    EXPECT_TRUE(folder.Write("new.htm", "made ahead", std::move(made)));
+    EXPECT_EQ(ReadFile(drive.site() / "new.htm"), "made ahead");
+    // The same name again in this run, in other letters: the file made ahead
+    // is dropped and the page put in place of the one written.
+    EXPECT_TRUE(folder.Write("NEW.HTM", "second", folder.Unnamed("NEW.HTM", "second")));
+    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.HTM", "old.htm"}));
+    EXPECT_EQ(ReadFile(drive.site() / "NEW.HTM"), "second");
+
+    // Never more than half the files the process may open: the rest stays
+    // for writing.
+    int next = dup(0);
+    ASSERT_GE(next, 0);
+    close(next);
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(next) * 2;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    bool refused = !folder.Unnamed("late.htm", "late").valid();
+    bool written = folder.Write("late.htm", "late");
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadFile(drive.site() / "late.htm"), "late");
 }
 
 TEST(SiteFiles, ASecondRunRewritesNothing) {
