@@ -17,13 +17,15 @@ namespace pagegen {
 namespace {
 
 // What ReplaceFileAt leaves of a page when the run is killed between the
-// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, the page list).
+// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, .js, .xml, the
+// page list).
 bool IsLeftOver(const std::string& name) {
     if (name.size() < 13 || name[0] != '.' || name[name.size() - 7] != '.') return false;
     for (std::size_t i = name.size() - 6; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     std::string_view stem(name.data(), name.size() - 7);
-    return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem == kPageList;
+    return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem.ends_with(".js") ||
+           stem.ends_with(".xml") || stem == kPageList;
 }
 
 std::string Capitals(std::string s) {

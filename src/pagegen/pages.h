@@ -56,6 +56,10 @@ public:
     std::size_t NamedSurnames() const;
     // Who the site treats as living, one flag a person.
     const std::vector<bool>& LivingFlags() const { return living_; }
+    // Whether a person may be named on the site.
+    bool Published(int person) const;
+    // Whether a family's events and notes may be shown: none of its spouses is hidden.
+    bool FamilyPublished(const gedcom::Family& f) const;
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
@@ -113,10 +117,6 @@ private:
     // A family with a living spouse: its events and notes are theirs too.
     bool Private(const gedcom::Family& f) const;
     void PrepareIndexes();
-    // Whether a person may be named on the site.
-    bool Published(int person) const;
-    // Whether a family's events and notes may be shown: none of its spouses is hidden.
-    bool FamilyPublished(const gedcom::Family& f) const;
     // The citations of an event, a person or a family, linked to their
     // sources; as a section of the page when heading is given.
     void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;

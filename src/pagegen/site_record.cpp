@@ -65,8 +65,11 @@ std::uint64_t Digest(std::string_view bytes) {
     return h;
 }
 
-std::string Fingerprint(std::string_view gedcom, int year) {
-    return Hex(Digest(gedcom)) + Hex(SelfDigest() ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull));
+std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress) {
+    std::uint64_t own = SelfDigest() ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull);
+    // Without an address, what it always was.
+    if (!siteAddress.empty()) own ^= Digest(siteAddress) * 31;
+    return Hex(Digest(gedcom)) + Hex(own);
 }
 
 std::string RecordLine(const SiteRecord& r) {

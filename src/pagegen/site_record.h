@@ -24,8 +24,9 @@ struct SiteRecord {
 // A 64-bit digest of bytes (not for secrets: it tells changes apart).
 std::uint64_t Digest(std::string_view bytes);
 
-// The fingerprint of a run on gedcom in year (hexadecimal).
-std::string Fingerprint(std::string_view gedcom, int year);
+// The fingerprint of a run on gedcom in year, for the site at siteAddress
+// (hexadecimal).
+std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress = {});
 
 // The record's line ("#" first, so that no folder's line is taken for it),
 // without its line end; and the record read back from such a line.

@@ -23,6 +23,7 @@
 #include "pagegen/render_ahead.h"
 #include "pagegen/search_script.h"
 #include "pagegen/site_record.h"
+#include "pagegen/sitemap.h"
 #include "pagegen/style_sheet.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -165,6 +166,10 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     std::vector<std::string> lines = ReadPageList(site);
     std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
     if (!record || record->fingerprint != fingerprint) return std::nullopt;
+    // The pictures are files of their own, which the fingerprint does not
+    // cover: a site with some is made again, and only those changed written.
+    for (const std::string& line : lines)
+        if (line.starts_with("IMAGES/")) return std::nullopt;
     if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
     SiteSummary summary;
     for (std::size_t l = 1; l < lines.size(); ++l) {
@@ -276,20 +281,26 @@ void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
             // them holds the page.
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
-            Put(*runs[r].folder, runs[r].name(k), made.content, std::move(made.unnamed));
-            if (runs[r].written) runs[r].written(k);
+            const PageRun& run = runs[r];
+            std::string name = run.name(k);
+            if (Put(*run.folder, name, made.content, std::move(made.unnamed)) && siteAddress_ && run.mapped &&
+                run.mapped(k))
+                mapped_.push_back(run.path + name);
+            if (run.written) run.written(k);
         });
     beginUpTo(runs.size());
 }
 
-void SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
+bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
                      platform::FileDescriptor unnamed) {
     wrote_[&folder].insert(Capitals(name));
     try {
         if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
         else ++summary_.unchanged;
+        return true;
     } catch (const dos::DosError& e) {
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
+        return false;
     }
 }
 
@@ -385,17 +396,24 @@ SiteSummary SiteWriter::Run() {
         for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) surnameParts.emplace_back(i, part);
     const std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
     const std::vector<std::pair<std::string, std::string>> searchIndex = pages.SearchIndex();
+    auto all = [](std::size_t) { return true; };
+    const std::string indivPath = names.indiv + "/", famillesPath = names.familles + "/",
+                      patroPath = names.patro + "/", epouxPath = names.epoux + "/", epousesPath = names.epouses + "/",
+                      personnesPath = names.personnes + "/", sourcesPath = names.sources + "/",
+                      lieuxPath = names.lieux + "/";
     std::vector<PageRun> runs = {
-        {indiv.get(), tree_.people.size(), [&](std::size_t i) { return tree_.people[i].file; },
+        {indiv.get(), indivPath, [&](std::size_t i) { return pages.Published(static_cast<int>(i)); },
+         tree_.people.size(), [&](std::size_t i) { return tree_.people[i].file; },
          [&](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
          [&](std::size_t i) { Advance(Stage::kIndividuals, i + 1); }, Stage::kIndividuals, tree_.people.size()},
-        {familles.get(), tree_.families.size(), [&](std::size_t i) { return tree_.families[i].file; },
+        {familles.get(), famillesPath, [&](std::size_t i) { return pages.FamilyPublished(tree_.families[i]); },
+         tree_.families.size(), [&](std::size_t i) { return tree_.families[i].file; },
          [&](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
          [&](std::size_t i) { Advance(Stage::kFamilies, i + 1); }, Stage::kFamilies, tree_.families.size()},
-        {patro.get(), 1, [](std::size_t) { return std::string(app::kIndexPage); },
+        {patro.get(), patroPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
          [&](std::string& out, std::size_t) { pages.SurnameIndex(out); },
          [&](std::size_t) { Advance(Stage::kSurnames, 1); }, Stage::kSurnames, pages.SurnameCount() + 1},
-        {patro.get(), surnameParts.size(),
+        {patro.get(), patroPath, all, surnameParts.size(),
          [&](std::size_t k) { return pages.SurnamePartFile(surnameParts[k].first, surnameParts[k].second); },
          [&](std::string& out, std::size_t k) { pages.SurnamePage(out, surnameParts[k].first, surnameParts[k].second); },
          [&](std::size_t k) {
@@ -403,24 +421,25 @@ SiteSummary SiteWriter::Run() {
              if (k + 1 == surnameParts.size() || surnameParts[k + 1].first != surnameParts[k].first)
                  Advance(Stage::kSurnames, surnameParts[k].first + 2);
          }},
-        {epoux.get(), husbandPages, [&](std::size_t i) { return pages.SpouseListFile(true, i); },
+        {epoux.get(), epouxPath, all, husbandPages, [&](std::size_t i) { return pages.SpouseListFile(true, i); },
          [&](std::string& out, std::size_t i) { pages.SpouseList(out, true, i); },
          [&](std::size_t i) { Advance(Stage::kSpouseLists, i + 1); }, Stage::kSpouseLists, husbandPages + wifePages},
-        {epouses.get(), wifePages, [&](std::size_t i) { return pages.SpouseListFile(false, i); },
+        {epouses.get(), epousesPath, all, wifePages, [&](std::size_t i) { return pages.SpouseListFile(false, i); },
          [&](std::string& out, std::size_t i) { pages.SpouseList(out, false, i); },
          [&](std::size_t i) { Advance(Stage::kSpouseLists, husbandPages + i + 1); }},
         // The index of every person and the search index.
-        {personnes.get(), pages.PersonIndexCount(), [&](std::size_t i) { return pages.PersonIndexFile(i); },
+        {personnes.get(), personnesPath, all, pages.PersonIndexCount(),
+         [&](std::size_t i) { return pages.PersonIndexFile(i); },
          [&](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }},
-        {recherche.get(), searchIndex.size(), [&](std::size_t i) { return searchIndex[i].first; },
+        {recherche.get(), "", nullptr, searchIndex.size(), [&](std::size_t i) { return searchIndex[i].first; },
          [&](std::string& out, std::size_t i) { out += searchIndex[i].second; }},
-        {site.get(), 1, [&](std::size_t) { return names.searchScript; },
+        {site.get(), "", nullptr, 1, [&](std::size_t) { return names.searchScript; },
          [](std::string& out, std::size_t) { out += SearchScript(); }},
-        {sources.get(), 1, [](std::size_t) { return std::string(app::kIndexPage); },
+        {sources.get(), sourcesPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
          [&](std::string& out, std::size_t) { pages.SourceIndex(out); }},
-        {sources.get(), pages.SourceCount(), [&](std::size_t i) { return tree_.sources[i].file; },
+        {sources.get(), sourcesPath, all, pages.SourceCount(), [&](std::size_t i) { return tree_.sources[i].file; },
          [&](std::string& out, std::size_t i) { pages.SourcePage(out, i); }},
-        {lieux.get(), pages.PlacePageCount(), [&](std::size_t i) { return pages.PlacePageFile(i); },
+        {lieux.get(), lieuxPath, all, pages.PlacePageCount(), [&](std::size_t i) { return pages.PlacePageFile(i); },
          [&](std::string& out, std::size_t i) { pages.PlacePage(out, i); }},
     };
     WriteRuns(runs);
@@ -460,6 +479,13 @@ SiteSummary SiteWriter::Run() {
     // the user made stays.
     std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
     if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
+
+    // The site map, when the site's address is known: the home page and the
+    // public pages written.
+    if (siteAddress_) {
+        if (homeLeft) mapped_.insert(mapped_.begin(), names.home);
+        for (const auto& [name, content] : SitemapFiles(*siteAddress_, mapped_)) Put(*site, site->OnDisk(name), content);
+    }
 
     // The pages of an earlier run that this one did not write: a person or
     // a family gone from the tree, a surname no longer borne.
@@ -527,13 +553,20 @@ SiteSummary GenerateSite(ProgressSink* sink) {
     std::string siteHost = drive.Resolve(app::kSiteFolder);
     if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
 
+    // The site's address, for its map.
+    std::string why;
+    std::optional<std::string> address = ReadSiteAddress(why);
+    if (!why.empty())
+        TellUser(std::string("Adresse du site ignorée (") + kSiteAddressFile + ") : " + why + " ; " + kSitemapFile +
+                 " n'est pas écrit.");
+
     // Nothing changed since the last run: nothing to make again.
-    std::string fingerprint = Fingerprint(gedcom, ThisYear());
+    std::string fingerprint = Fingerprint(gedcom, ThisYear(), address.value_or(std::string()));
     if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) return std::move(*same);
 
     if (sink) sink->Begin(Stage::kReading, gedcom.size());
     gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-    SiteWriter writer(tree, sink, fingerprint);
+    SiteWriter writer(tree, sink, fingerprint, address);
     return writer.Run();
 }
 

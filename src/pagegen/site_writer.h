@@ -26,8 +26,11 @@ class SiteWriter {
 public:
     // fingerprint: what the site is made from (see site_record.h); empty,
     // the next run makes every page again.
-    SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint = {})
-        : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)) {}
+    // siteAddress: where the site is published (see sitemap.h); given, the
+    // site map is written.
+    SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint = {},
+               std::optional<std::string> siteAddress = std::nullopt)
+        : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)), siteAddress_(std::move(siteAddress)) {}
 
     // Throws dos::DosError.
     SiteSummary Run();
@@ -45,14 +48,18 @@ private:
 
     // Writes one file of the site; a failure is noted and the others go on.
     // unnamed: the content already in an unnamed file of the folder.
-    void Put(PageFolder& folder, const std::string& name, std::string_view content,
+    // False when it could not be written.
+    bool Put(PageFolder& folder, const std::string& name, std::string_view content,
              platform::FileDescriptor unnamed = platform::FileDescriptor());
 
     // Pages of one kind, in one folder: their names and how each is made
     // (called from another thread: it only reads), what to tell once one is
-    // written, and the progress stage that begins with them.
+    // written, and the progress stage that begins with them. Those that
+    // mapped(k) allows go on the site map.
     struct PageRun {
         PageFolder* folder;
+        std::string path;  // of the folder in the site: "indiv/", or "" for the site's own
+        std::function<bool(std::size_t)> mapped;  // nothing: none of them
         std::size_t count;
         std::function<std::string(std::size_t)> name;
         std::function<void(std::string&, std::size_t)> make;
@@ -66,6 +73,8 @@ private:
     gedcom::Tree& tree_;
     ProgressSink* sink_;
     std::string fingerprint_;
+    std::optional<std::string> siteAddress_;
+    std::vector<std::string> mapped_;  // the public pages written, for the site map
     mutable std::uint64_t homeDigest_ = 0;  // of the home page as left
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.

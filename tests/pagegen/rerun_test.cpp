@@ -64,6 +64,7 @@ TEST(Rerun, NothingChangedIsNothingToMakeAndAnyChangeMakesEverythingAgain) {
          [&] { WriteFile(drive.site() / "index.htm", "<HTML><BODY>accueil</BODY></HTML>\r\n"); }},
         {"the tree changed", [&] { WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n"); }},
         {"the page list lost", [&] { fs::remove(drive.site() / ".pages-du-site"); }},
+        {"the site's address given", [&] { WriteFile(drive.root() / "ADRESSE-DU-SITE.TXT", "https://exemple.fr/\n"); }},
     };
     for (const Change& c : changes) {
         SCOPED_TRACE(c.what);

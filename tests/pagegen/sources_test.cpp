@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -251,6 +252,46 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
         for (auto it = std::sregex_iterator(content.begin(), content.end(), src); it != std::sregex_iterator(); ++it)
             EXPECT_EQ(files.count((*it)[1]), 1u) << name << " -> " << (*it)[1];
     EXPECT_EQ(page.find("<img", page.find("mariage.png") + 1), std::string::npos);
+
+    // A picture changed on the drive, the tree not: the next run copies it.
+    WriteFile(drive.root() / "photos" / "jean.jpg", jpeg + "retouchée");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(drive.site() / "images" / "jean.jpg"), jpeg + "retouchée");
+}
+
+// The site map: with the site's address given beside GEDCOM.GED, every
+// public page and nothing else; without it, none.
+TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.fr/famille\r\n");
+    pagegen::GenerateSite(nullptr);
+    auto files = drive.SiteFiles();
+    ASSERT_EQ(files.count("sitemap.xml"), 1u);
+    const std::string& map = files["sitemap.xml"];
+    EXPECT_TRUE(map.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+                                "<url><loc>https://exemple.fr/famille/index.htm</loc></url>\n"))
+        << map;
+    std::set<std::string> mapped, pages;
+    static const std::regex loc("<loc>https://exemple\\.fr/famille/([^<]+)</loc>");
+    for (auto it = std::sregex_iterator(map.begin(), map.end(), loc); it != std::sregex_iterator(); ++it)
+        mapped.insert((*it)[1]);
+    for (const auto& [name, content] : files)
+        if (name.ends_with(".htm")) pages.insert(name);
+    // Every page but that of the living granddaughter.
+    pages.erase("indiv/I7.htm");
+    EXPECT_EQ(mapped, pages);
+
+    // An address that is not one: no map, and the user is told why.
+    pagegen::TakeNotes();
+    WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_FALSE(fs::exists(drive.site() / "sitemap.xml"));
+    std::vector<std::string> notes = pagegen::TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse doit commencer par https:// ou "
+                        "http:// ; sitemap.xml n'est pas écrit.");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// The site's address as the user writes it, and the map files made from it.
+#include <gtest/gtest.h>
+
+#include "pagegen/sitemap.h"
+
+namespace {
+
+TEST(SiteAddress, TheFoldersAddressOrWhyNot) {
+    struct Case {
+        const char* text;
+        const char* address;  // nullptr: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"https://exemple.fr", "https://exemple.fr/", ""},
+        {"\xEF\xBB\xBF\r\n  HTTPS://Exemple.fr/Famille  \r\nune autre ligne\r\n", "https://Exemple.fr/Famille/", ""},
+        {"http://exemple.fr/famille/index.htm", "http://exemple.fr/famille/", ""},
+        {"https://exemple.fr/famille/", "https://exemple.fr/famille/", ""},
+        {"https://exemple.fr:8080/a&b/", "https://exemple.fr:8080/a&b/", ""},
+        {"", nullptr, "le fichier est vide"},
+        {" \r\n\t\r\n", nullptr, "le fichier est vide"},
+        {"exemple.fr/famille", nullptr, "l'adresse doit commencer par https:// ou http://"},
+        {"ftp://exemple.fr/", nullptr, "l'adresse doit commencer par https:// ou http://"},
+        {"https:///famille/", nullptr, "l'adresse ne nomme pas de serveur"},
+        {"https://moi@exemple.fr/", nullptr, "l'adresse ne nomme pas de serveur"},
+        {"https://exemple.fr/ma famille/", nullptr, "l'adresse contient un blanc ou un caractère qui n'y a pas sa place"},
+        {"https://exemple.fr/\"><script>/", nullptr, "l'adresse contient un blanc ou un caractère qui n'y a pas sa place"},
+        {"https://exemple.fr/famille/?page=1", nullptr, "l'adresse du dossier du site ne prend ni ? ni #"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string why;
+        std::optional<std::string> address = pagegen::ParseSiteAddress(c.text, why);
+        if (c.address) {
+            ASSERT_TRUE(address.has_value()) << why;
+            EXPECT_EQ(*address, c.address);
+        } else {
+            EXPECT_FALSE(address.has_value());
+            EXPECT_EQ(why, c.why);
+        }
+    }
+    std::string why;
+    EXPECT_FALSE(pagegen::ParseSiteAddress("https://exemple.fr/" + std::string(2000, 'a'), why));
+    EXPECT_EQ(why, "l'adresse est trop longue");
+}
+
+TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {
+    auto files = pagegen::SitemapFiles("https://exemple.fr/a&b/", {"index.htm", "indiv/I 1.htm"});
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].first, "sitemap.xml");
+    EXPECT_EQ(files[0].second,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+              "<url><loc>https://exemple.fr/a&amp;b/index.htm</loc></url>\n"
+              "<url><loc>https://exemple.fr/a&amp;b/indiv/I%201.htm</loc></url>\n"
+              "</urlset>\n");
+
+    std::vector<std::string> pages;
+    for (std::size_t i = 0; i < pagegen::kSitemapLimit + 1; ++i) pages.push_back("indiv/I" + std::to_string(i) + ".htm");
+    files = pagegen::SitemapFiles("https://exemple.fr/", pages);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[0].second,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+              "<sitemap><loc>https://exemple.fr/sitemap-1.xml</loc></sitemap>\n"
+              "<sitemap><loc>https://exemple.fr/sitemap-2.xml</loc></sitemap>\n"
+              "</sitemapindex>\n");
+    auto count = [](const std::string& s) {
+        std::size_t n = 0;
+        for (std::size_t at = s.find("<url>"); at != std::string::npos; at = s.find("<url>", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(files[1].first, "sitemap-1.xml");
+    EXPECT_EQ(count(files[1].second), pagegen::kSitemapLimit);
+    EXPECT_EQ(files[2].first, "sitemap-2.xml");
+    EXPECT_EQ(count(files[2].second), 1u);
+    EXPECT_NE(files[2].second.find("<loc>https://exemple.fr/indiv/I50000.htm</loc>"), std::string::npos);
+}
+
+}  // namespace
