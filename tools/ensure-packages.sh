@@ -7,9 +7,11 @@
 set -euo pipefail
 
 # What is needed, each with the Debian package that brings it (node runs
-# the site's search script in the tests).
+# the site's search script in the tests; the JPEG and PNG libraries make
+# the thumbnails of the site's pictures).
 commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy node:nodejs)
-modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev)
+modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev
+         libturbojpeg:libturbojpeg0-dev libpng:libpng-dev)
 
 missing=()
 for entry in "${commands[@]}"; do

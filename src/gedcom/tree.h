@@ -33,6 +33,8 @@ struct Media {
     std::string title;     // TITL
     std::string ref;       // an OBJE record pointed to, until it is read
     std::string siteFile;  // its copy's name in the site, once copied
+    std::string thumbnail;  // its thumbnail's name in the site, when it has one
+    int thumbnailWidth = 0, thumbnailHeight = 0;
 };
 
 struct Event {

@@ -91,9 +91,17 @@ void PageRenderer::Pictures(std::string& out, const gedcom::Person& p) const {
         if (m.siteFile.empty()) continue;  // never a broken image
         if (!open) out += "<section>\n<h2>Images</h2>\n";
         open = true;
-        out += "<figure class=\"image\"><img src=\"../" + names_.images + "/" + m.siteFile + "\" alt=\"";
+        const std::string picture = "../" + names_.images + "/" + m.siteFile;
+        out += "<figure class=\"image\">";
+        // A thumbnail leads to the picture itself.
+        if (!m.thumbnail.empty())
+            out += "<a href=\"" + picture + "\"><img src=\"../" + names_.images + "/" + m.thumbnail + "\" width=\"" +
+                   std::to_string(m.thumbnailWidth) + "\" height=\"" + std::to_string(m.thumbnailHeight) + "\" alt=\"";
+        else
+            out += "<img src=\"" + picture + "\" alt=\"";
         AppendEscaped(out, m.title.empty() ? gedcom::DisplayName(p) : m.title);
         out += "\" loading=\"lazy\">";
+        if (!m.thumbnail.empty()) out += "</a>";
         if (!m.title.empty()) {
             out += "<figcaption>";
             AppendEscaped(out, m.title);

@@ -3,9 +3,13 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <tuple>
 #include <unordered_map>
 
 #include "pagegen/file_names.h"
+#include "pagegen/site_record.h"
+#include "pagegen/thumbnail.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -58,10 +62,46 @@ std::string PictureKind(std::string_view b) {
     return std::string();
 }
 
-std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureWriter& write) {
+namespace {
+
+// Changed whenever thumbnails are made otherwise, so that those of earlier
+// runs are made again.
+constexpr std::uint64_t kThumbnailKind = 1;
+
+struct Copied {
+    std::string name;  // "" for unusable
+    std::string thumbnail;
+    int width = 0, height = 0;
+};
+
+// The thumbnail of a picture copied under stem, when it needs one.
+void AddThumbnail(Copied& copied, const std::string& stem, std::string_view bytes, FileNamer& names,
+                  const PictureSink& sink) {
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(Digest(bytes) * 31 + kThumbnailKind));
+    std::string name = names.Claim(stem + "-vignette-" + std::string(tag, 8)) + ".jpg";
+    if (std::optional<std::string> kept = sink.earlier ? sink.earlier(name) : std::nullopt) {
+        if (std::optional<std::pair<int, int>> size = JpegSize(*kept)) {
+            sink.write(name, *kept);
+            copied.thumbnail = name;
+            std::tie(copied.width, copied.height) = *size;
+            return;
+        }
+    }
+    if (std::optional<Thumbnail> made = MakeThumbnail(bytes)) {
+        sink.write(name, made->jpeg);
+        copied.thumbnail = name;
+        copied.width = made->width;
+        copied.height = made->height;
+    }
+}
+
+}  // namespace
+
+std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink) {
     dos::Drive& drive = dos::CurrentDrive();
     std::string root = RealPath(drive.root());
-    std::unordered_map<std::string, std::string> copied;  // real host path -> name in the site; "" for unusable
+    std::unordered_map<std::string, Copied> copied;  // by real host path
     FileNamer names;
     std::size_t missing = 0;
     for (std::size_t i = 0; i < tree.people.size(); ++i) {
@@ -84,7 +124,7 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
             }
             auto it = copied.find(real);
             if (it == copied.end()) {
-                std::string name;
+                Copied c;
                 try {
                     platform::FileDescriptor fd = platform::OpenRegularFile(real, "ReadPicture");
                     struct stat st;
@@ -92,16 +132,21 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
                         std::string bytes = platform::ReadWholeFile(fd.get(), "ReadPicture");
                         std::string kind = PictureKind(bytes);
                         if (!kind.empty()) {
-                            name = names.Claim(StemOf(dos)) + "." + kind;
-                            write(name, bytes);
+                            std::string stem = names.Claim(StemOf(dos));
+                            c.name = stem + "." + kind;
+                            sink.write(c.name, bytes);
+                            AddThumbnail(c, stem, bytes, names, sink);
                         }
                     }
                 } catch (const dos::DosError&) {
-                    name.clear();
+                    c = Copied();
                 }
-                it = copied.emplace(real, name).first;
+                it = copied.emplace(real, c).first;
             }
-            m.siteFile = it->second;
+            m.siteFile = it->second.name;
+            m.thumbnail = it->second.thumbnail;
+            m.thumbnailWidth = it->second.width;
+            m.thumbnailHeight = it->second.height;
             if (m.siteFile.empty()) ++missing;
         }
     }

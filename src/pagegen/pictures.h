@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,21 @@
 
 namespace pagegen {
 
-// Called once for each picture to copy: its name in the site's picture
-// folder and its bytes.
-using PictureWriter = std::function<void(const std::string& name, std::string_view bytes)>;
+// What the pictures go to: write is called once for each picture to copy
+// and each thumbnail, with its name in the site's picture folder and its
+// bytes; earlier gives the bytes of a file of that folder as an earlier run
+// left it (nothing when there is none).
+struct PictureSink {
+    std::function<void(const std::string& name, std::string_view bytes)> write;
+    std::function<std::optional<std::string>(const std::string& name)> earlier;
+};
 
-// Sets Media::siteFile of each picture found, for the people not hidden;
-// returns how many of their pictures could not be used.
-std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureWriter& write);
+// Sets Media::siteFile of each picture found, for the people not hidden,
+// and Media::thumbnail of those larger than a thumbnail; returns how many of
+// their pictures could not be used. A thumbnail is named after its
+// picture's bytes, so that one made by an earlier run from the same bytes
+// is kept, not made again.
+std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink);
 
 // The picture kind of a file's first bytes ("jpg", "png" ...), empty when
 // it is not an image a browser shows.

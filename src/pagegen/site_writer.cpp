@@ -136,17 +136,24 @@ std::vector<std::string> ReadPageList(const PageFolder& site) {
     return lines;
 }
 
+// A regular file of folder, at most limit bytes; nothing when it is
+// missing, larger, cannot be read or is a link.
+std::optional<std::string> FileOf(const PageFolder& folder, const std::string& name, off_t limit = 64 << 20) {
+    platform::FileDescriptor fd(openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) return std::nullopt;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) return std::nullopt;
+    try {
+        return platform::ReadWholeFile(fd.get(), "ReadPage");
+    } catch (const dos::DosError&) {
+        return std::nullopt;
+    }
+}
+
 // The digest of a file of folder; 0 when it cannot be read (or is a link).
 std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
-    platform::FileDescriptor fd(openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd.valid()) return 0;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    try {
-        return Digest(platform::ReadWholeFile(fd.get(), "ReadPage"));
-    } catch (const dos::DosError&) {
-        return 0;
-    }
+    std::optional<std::string> bytes = FileOf(folder, name);
+    return bytes ? Digest(*bytes) : 0;
 }
 
 // The summary of a site that has nothing to rewrite: the page list of the
@@ -383,9 +390,13 @@ SiteSummary SiteWriter::Run() {
     PageRenderer pages(tree_, names);
     {
         // The pictures first: the person pages show those copied.
-        summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), [&](const std::string& name, std::string_view bytes) {
-            Put(*images, name, bytes);
-        });
+        PictureSink sink;
+        sink.write = [&](const std::string& name, std::string_view bytes) { Put(*images, name, bytes); };
+        sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
+            if (!images->Exists(name)) return std::nullopt;
+            return FileOf(*images, images->OnDisk(name), 1 << 20);
+        };
+        summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), sink);
     }
     // Every page, in the order written. They are made on a second thread
     // while this one writes them, the lists and indexes as well as the

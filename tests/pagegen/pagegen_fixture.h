@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,31 @@ inline ChildRun RunGenerator(const fs::path& folder) {
     fs::remove(out);
     fs::remove(err);
     return r;
+}
+
+// Pictures as a camera would leave them: the left half red, the right half
+// blue, as RGB pixels and as a JPEG.
+inline std::vector<unsigned char> Halves(int width, int height) {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = x < width / 2 ? 220 : 20;
+            p[1] = 20;
+            p[2] = x < width / 2 ? 20 : 220;
+        }
+    return rgb;
+}
+
+inline std::string Jpeg(const std::vector<unsigned char>& rgb, int width, int height) {
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 95, 0), 0);
+    std::string jpeg(reinterpret_cast<char*>(out), size);
+    tjFree(out);
+    tjDestroy(tj);
+    return jpeg;
 }
 
 }  // namespace pagegen_test

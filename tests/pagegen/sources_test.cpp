@@ -257,6 +257,28 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     WriteFile(drive.root() / "photos" / "jean.jpg", jpeg + "retouchée");
     pagegen::GenerateSite(nullptr);
     EXPECT_EQ(ReadFile(drive.site() / "images" / "jean.jpg"), jpeg + "retouchée");
+
+    // A photograph larger than a thumbnail: the page shows its thumbnail,
+    // which leads to it. Changed again, it gets a new thumbnail, and the old
+    // one goes.
+    static const std::regex shown(
+        "<figure class=\"image\"><a href=\"\\.\\./images/jean\\.jpg\"><img src=\"\\.\\./images/"
+        "(jean-vignette-[0-9a-f]{8}\\.jpg)\" width=\"240\" height=\"120\" alt=\"Jean vers 1870\" loading=\"lazy\"></a>");
+    std::string thumbnail;
+    for (int size : {1000, 1200}) {
+        SCOPED_TRACE(size);
+        WriteFile(drive.root() / "photos" / "jean.jpg", Jpeg(Halves(size, size / 2), size, size / 2));
+        pagegen::GenerateSite(nullptr);
+        std::smatch m;
+        std::string person = ReadFile(drive.site() / "indiv" / "I1.htm");
+        ASSERT_TRUE(std::regex_search(person, m, shown)) << person;
+        EXPECT_NE(m[1].str(), thumbnail);
+        EXPECT_TRUE(fs::exists(drive.site() / "images" / m[1].str()));
+        if (!thumbnail.empty()) {
+            EXPECT_FALSE(fs::exists(drive.site() / "images" / thumbnail));
+        }
+        thumbnail = m[1];
+    }
 }
 
 // The site map: with the site's address given beside GEDCOM.GED, every
