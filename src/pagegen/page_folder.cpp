@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <cerrno>
 
 #include "pagegen/generator.h"
@@ -56,10 +58,12 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
             unlinkat(dir_, name.c_str(), 0);
             continue;
         }
-        existing_.emplace(Capitals(name), name);
-        atOpening_.insert(Capitals(name));
+        std::string key = Capitals(name);
+        atOpening_.push_back(std::hash<std::string>()(key));
+        existing_.emplace(std::move(key), name);
     }
     closedir(d);
+    std::sort(atOpening_.begin(), atOpening_.end());
 }
 
 PageFolder::~PageFolder() {
@@ -88,7 +92,8 @@ bool PageFolder::Holds(const std::string& name, std::string_view content) const 
 }
 
 platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::string_view content) const {
-    if (atOpening_.count(Capitals(name))) return platform::FileDescriptor();
+    if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(Capitals(name))))
+        return platform::FileDescriptor();
     return platform::UnnamedFileAt(dir_, content);
 }
 

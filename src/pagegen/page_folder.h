@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/host_file.h"
 
@@ -48,7 +48,10 @@ private:
     std::string path_;
     int dir_ = -1;
     std::unordered_map<std::string, std::string> existing_;  // name in capitals -> name on disk
-    std::unordered_set<std::string> atOpening_;              // the names of existing_ on opening
+    // The hashes of the names of existing_ on opening, in order: a name
+    // whose hash is among them is taken as there (a rare false match only
+    // costs the longer way).
+    std::vector<std::size_t> atOpening_;
 };
 
 }  // namespace pagegen
