@@ -34,22 +34,30 @@ void PageRenderer::PedigreeCell(std::string& out, int person, bool self) const {
 
 void PageRenderer::PedigreeChart(std::string& out, int person) const {
     constexpr int kDepth = 4;
-    out += "<section>\n<h2>Ascendance</h2>\n<div class=\"ascendance\">\n";
-    std::vector<int> generation{person};
-    for (int g = 0; g < kDepth; ++g) {
-        out += "<div class=\"generation g" + std::to_string(g) + "\">\n";
-        if (g) out += "<h3>" + std::string(kGenerations[g]) + "</h3>\n";
-        out += "<div class=\"cases\">\n";
-        for (int p : generation) PedigreeCell(out, p, g == 0);
-        out += "</div>\n</div>\n";
+    // The generations up to the last of which someone is known: a chart of
+    // question marks tells nothing, and none at all without parents.
+    std::vector<std::vector<int>> generations{{person}};
+    while (generations.size() < kDepth) {
         std::vector<int> next;
-        for (int p : generation) {
+        bool anyone = false;
+        for (int p : generations.back()) {
             // The ancestors of someone hidden are theirs: not shown.
             bool known = p != gedcom::kNone && Published(p);
             next.push_back(known ? Father(p) : gedcom::kNone);
             next.push_back(known ? Mother(p) : gedcom::kNone);
+            anyone = anyone || next[next.size() - 2] != gedcom::kNone || next.back() != gedcom::kNone;
         }
-        generation = std::move(next);
+        if (!anyone) break;
+        generations.push_back(std::move(next));
+    }
+    if (generations.size() == 1) return;
+    out += "<section>\n<h2>Ascendance</h2>\n<div class=\"ascendance\">\n";
+    for (std::size_t g = 0; g < generations.size(); ++g) {
+        out += "<div class=\"generation g" + std::to_string(g) + "\">\n";
+        if (g) out += "<h3>" + std::string(kGenerations[g]) + "</h3>\n";
+        out += "<div class=\"cases\">\n";
+        for (int p : generations[g]) PedigreeCell(out, p, g == 0);
+        out += "</div>\n</div>\n";
     }
     out += "</div>\n</section>\n";
 }
