@@ -41,6 +41,7 @@ struct SiteSummary {
     std::size_t removed = 0;    // pages of an earlier run that no longer belong
     std::vector<UnwrittenFile> unwritten;  // in the order tried
     std::size_t missingPictures = 0;       // OBJE files not found on the drive, or not images
+    bool siteAddressRefused = false;       // ADRESSE-DU-SITE.TXT holds no address: no site map
 };
 
 // Throws dos::DosError: "File not found" without GEDCOM.GED, "Path/File

@@ -4,6 +4,7 @@
 
 #include "screen/cp437.h"
 #include "app/dos_look.h"
+#include "pagegen/sitemap.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"
@@ -150,13 +151,15 @@ std::string SiteReadyText(const SiteSummary& summary) {
     text += "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
     if (std::size_t n = summary.missingPictures)
         text += "||" + std::to_string(n) + (n > 1 ? " images introuvables ou illisibles" : " image introuvable ou illisible");
+    if (summary.siteAddressRefused) text += "||" + AlertLine(std::string(kSiteAddressFile) + " ignoré : pas de " + kSitemapFile);
     return text;
 }
 
 void ShowSiteReady(const SiteSummary& summary) {
     ui::UiMouseShow();
-    // Two more lines for the pictures that could not be copied.
-    int more = summary.missingPictures ? 1 : 0;
+    // Two more lines for the pictures that could not be copied, two for
+    // an address that is not one.
+    int more = (summary.missingPictures ? 1 : 0) + (summary.siteAddressRefused ? 1 : 0);
     if (summary.unwritten.empty())
         ui::UiAlertBox(4, SiteReadyText(summary), 9 - more, 7, 16 + more, 74, "OK", "", "", "CREATION DU SITE");
     else

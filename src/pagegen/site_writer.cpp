@@ -573,12 +573,17 @@ SiteSummary GenerateSite(ProgressSink* sink) {
 
     // Nothing changed since the last run: nothing to make again.
     std::string fingerprint = Fingerprint(gedcom, ThisYear(), address.value_or(std::string()));
-    if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) return std::move(*same);
+    if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) {
+        same->siteAddressRefused = !why.empty();
+        return std::move(*same);
+    }
 
     if (sink) sink->Begin(Stage::kReading, gedcom.size());
     gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
     SiteWriter writer(tree, sink, fingerprint, address);
-    return writer.Run();
+    SiteSummary summary = writer.Run();
+    summary.siteAddressRefused = !why.empty();
+    return summary;
 }
 
 }  // namespace pagegen

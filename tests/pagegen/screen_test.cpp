@@ -109,13 +109,14 @@ TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     ui::InstallMachine(nullptr);
 }
 
-TEST(Screen, FinalAlertCountsThePicturesNotFound) {
+TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
     RecordingDevice& device = InstallRecordingMachine();
     pagegen::DrawBackground();
     device.Keys("\r");
     pagegen::SiteSummary summary;
     summary.homePage = "/home/marie/SITE/index.htm";
     summary.missingPictures = 3;
+    summary.siteAddressRefused = true;
     pagegen::ShowSiteReady(summary);
     std::string all;
     for (const video::Screen& shown : device.shown) {
@@ -124,6 +125,7 @@ TEST(Screen, FinalAlertCountsThePicturesNotFound) {
         if (screen.find("3 images introuvables ou illisibles") != std::string::npos) all = screen;
     }
     ASSERT_NE(all, "") << "no alert counted the pictures";
+    EXPECT_NE(all.find("ADRESSE-DU-SITE.TXT ignor\x82 : pas de sitemap.xml"), std::string::npos) << all;
     // Everything else still in the box, its button too.
     EXPECT_NE(all.find("Votre site est pr\x88t"), std::string::npos);
     EXPECT_NE(all.find("/home/marie/SITE/index.htm"), std::string::npos);

@@ -287,7 +287,7 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     TempDrive drive;
     drive.Prepare(kRich);
     WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.fr/famille\r\n");
-    pagegen::GenerateSite(nullptr);
+    EXPECT_FALSE(pagegen::GenerateSite(nullptr).siteAddressRefused);
     auto files = drive.SiteFiles();
     ASSERT_EQ(files.count("sitemap.xml"), 1u);
     const std::string& map = files["sitemap.xml"];
@@ -308,7 +308,7 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     // An address that is not one: no map, and the user is told why.
     pagegen::TakeNotes();
     WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");
-    pagegen::GenerateSite(nullptr);
+    EXPECT_TRUE(pagegen::GenerateSite(nullptr).siteAddressRefused);
     EXPECT_FALSE(fs::exists(drive.site() / "sitemap.xml"));
     std::vector<std::string> notes = pagegen::TakeNotes();
     ASSERT_EQ(notes.size(), 1u);
