@@ -21,14 +21,6 @@ namespace {
 // No picture of a family site is larger; a larger file is not copied.
 constexpr off_t kMaxPicture = 32 << 20;
 
-std::string RealPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string out = real;
-    free(real);
-    return out;
-}
-
 // The DOS path of a FILE value, empty when it cannot be on drive C: (a URL,
 // another drive).
 std::string DosPath(std::string file) {
@@ -100,7 +92,7 @@ void AddThumbnail(Copied& copied, const std::string& stem, std::string_view byte
 
 std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink) {
     dos::Drive& drive = dos::CurrentDrive();
-    std::string root = RealPath(drive.root());
+    std::string root = platform::RealPath(drive.root());
     std::unordered_map<std::string, Copied> copied;  // by real host path
     FileNamer names;
     std::size_t missing = 0;
@@ -108,10 +100,11 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
         if (hidden[i]) continue;
         for (gedcom::Media& m : tree.people[i].media) {
             std::string dos = DosPath(m.file);
-            std::string real;
+            std::string resolved, real;
             if (!dos.empty()) {
                 try {
-                    real = RealPath(drive.Resolve(dos));
+                    resolved = drive.Resolve(dos);
+                    real = platform::RealPath(resolved);
                 } catch (const dos::DosError&) {
                     real.clear();
                 }
@@ -136,6 +129,7 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
                             c.name = stem + "." + kind;
                             sink.write(c.name, bytes);
                             AddThumbnail(c, stem, bytes, names, sink);
+                            if (sink.read) sink.read(SourceOf(fd.get(), resolved, real, root));
                         }
                     }
                 } catch (const dos::DosError&) {

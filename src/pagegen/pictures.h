@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gedcom/tree.h"
+#include "pagegen/site_record.h"
 
 namespace pagegen {
 
@@ -22,6 +23,8 @@ namespace pagegen {
 struct PictureSink {
     std::function<void(const std::string& name, std::string_view bytes)> write;
     std::function<std::optional<std::string>(const std::string& name)> earlier;
+    // Told of each picture file copied, as it was read.
+    std::function<void(const PictureSource& source)> read;
 };
 
 // Sets Media::siteFile of each picture found, for the people not hidden,

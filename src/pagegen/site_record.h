@@ -21,6 +21,28 @@ struct SiteRecord {
     std::uint64_t sheet = 0;  // digest of the style sheet as left (0: none written)
 };
 
+// A picture file as a run read it: the path the tree's name led to, and
+// where it really was, every link followed, both in the start folder (the
+// page list is published with the site: it names no folder of the user's
+// machine); and what tells that its content changed without reading it.
+// Listed after the record, one line each, so that a re-run sees whether the
+// pictures are as they were.
+struct PictureSource {
+    std::string resolved, real;
+    std::uint64_t device = 0, inode = 0, size = 0, modified = 0, changed = 0;  // times in ns
+};
+
+// The source of a file open as fd, from the paths that led to it (host
+// paths on drive C:, and that of the drive's real folder).
+PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real, const std::string& realRoot);
+// Whether the tree's name still leads to that same file on drive C:,
+// unchanged.
+bool StillTheSame(const PictureSource& source);
+
+// The source's line in the page list, and a source read back from one.
+std::string PictureLine(const PictureSource& source);
+std::optional<PictureSource> ParsePictureLine(std::string_view line);
+
 // A 64-bit digest of bytes (not for secrets: it tells changes apart).
 std::uint64_t Digest(std::string_view bytes);
 

@@ -65,11 +65,7 @@ std::string RealPath(int fd, const std::string& path) {
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     ssize_t n = readlink(link, buf, sizeof buf - 1);
     if (n > 0 && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string out = real;
-    std::free(real);
-    return out;
+    return platform::RealPath(path);
 }
 
 // A folder of the site, checked before anything is written in it: it must
@@ -172,15 +168,19 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     PageFolder& site = *folders.front();
     std::vector<std::string> lines = ReadPageList(site);
     std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
-    if (!record || record->fingerprint != fingerprint) return std::nullopt;
-    // The pictures are files of their own, which the fingerprint does not
-    // cover: a site with some is made again, and only those changed written.
-    for (const std::string& line : lines)
-        if (line.starts_with("IMAGES/")) return std::nullopt;
+    // A picture missing then may be there now.
+    if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
     if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
     SiteSummary summary;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::string& line = lines[l];
+        // The pictures are files of their own, which the fingerprint does
+        // not cover: each must be as it was read.
+        if (line.starts_with("#")) {
+            std::optional<PictureSource> picture = ParsePictureLine(line);
+            if (!picture || !StillTheSame(*picture)) return std::nullopt;
+            continue;
+        }
         std::size_t slash = line.find('/');
         if (slash == std::string::npos) return std::nullopt;
         std::string key = line.substr(0, slash), name = line.substr(slash + 1);
@@ -392,6 +392,7 @@ SiteSummary SiteWriter::Run() {
         // The pictures first: the person pages show those copied.
         PictureSink sink;
         sink.write = [&](const std::string& name, std::string_view bytes) { Put(*images, name, bytes); };
+        sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
         sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
             if (!images->Exists(name)) return std::nullopt;
             return FileOf(*images, images->OnDisk(name), 1 << 20);
@@ -518,6 +519,7 @@ SiteSummary SiteWriter::Run() {
         record.missingPictures = summary_.missingPictures;
         record.home = homeDigest_;
         list += RecordLine(record) + "\n";
+        for (const PictureSource& source : pictureSources_) list += PictureLine(source) + "\n";
     }
     for (auto [key, folder] : folders) {
         const std::unordered_set<std::string>& now = wrote_[folder];

@@ -16,6 +16,7 @@
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
+#include "pagegen/site_record.h"
 #include "platform/host_file.h"
 
 namespace pagegen {
@@ -75,6 +76,7 @@ private:
     std::string fingerprint_;
     std::optional<std::string> siteAddress_;
     std::vector<std::string> mapped_;  // the public pages written, for the site map
+    std::vector<PictureSource> pictureSources_;  // the picture files copied, as read
     mutable std::uint64_t homeDigest_ = 0;  // of the home page as left
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "platform/dos_error.h"
+#include "platform/host_file.h"
 
 namespace dos {
 
@@ -58,12 +58,8 @@ std::unique_ptr<Drive>& DriveSlot() {
 Drive::Drive(std::string root) : root_(std::move(root)) {
     while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
     // The drive itself may be reached through links.
-    if (char* real = realpath(root_.c_str(), nullptr)) {
-        realRoot_ = real;
-        std::free(real);
-    } else {
-        realRoot_ = root_;
-    }
+    realRoot_ = platform::RealPath(root_);
+    if (realRoot_.empty()) realRoot_ = root_;
 }
 
 bool Drive::Contains(const std::string& realPath) const {
@@ -77,11 +73,8 @@ void Drive::RefuseFolderLinkOutside(const std::vector<std::string>& parts) const
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return;
-    std::string target = real;
-    std::free(real);
-    if (Contains(target)) return;
+    std::string target = platform::RealPath(path);
+    if (target.empty() || Contains(target)) return;
     std::string dosName = "C:";
     for (const std::string& p : parts) dosName += "\\" + p;
     throw DosError(kPathFileAccessError, "ResolvePath",

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/dos_error.h"
 
@@ -20,6 +21,14 @@ int FileDescriptor::Close() {
     if (fd_ >= 0) rc = ::close(fd_);
     fd_ = -1;
     return rc;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
 }
 
 std::string ParentFolder(const std::string& path) {

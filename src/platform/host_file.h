@@ -77,6 +77,10 @@ private:
 // The folder part of a path ("." when it has none).
 std::string ParentFolder(const std::string& path);
 
+// Where path really is, every link followed; empty when it cannot be told
+// (it is missing, or a folder on the way cannot be read).
+std::string RealPath(const std::string& path);
+
 // Replaces the file at path by content: written beside it under a hidden
 // temporary name, given mode, flushed to disk and renamed over it, so that
 // the old file stays whole until the new one is, and a link in the way is

@@ -106,6 +106,51 @@ TEST(Rerun, TheStyleSheetLeftByAnEarlierRunIsBroughtUpToDateAndTheUsersKept) {
     EXPECT_EQ(ReadFile(drive.site() / "genealogie.css"), mine);
 }
 
+// The pictures are files of their own: a re-run sees whether each is as the
+// last run read it.
+TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
+    TempDrive drive;
+    std::string gedcom = ReadFile(kFamily / "GEDCOM.GED");
+    gedcom.replace(gedcom.find("1 FAMS @1@"), 0, "1 OBJE\r\n2 FILE photos\\forge.jpg\r\n");
+    drive.Prepare(gedcom);
+    fs::create_directories(drive.root() / "photos");
+    const fs::path photo = drive.root() / "photos" / "forge.jpg";
+    WriteFile(photo, Jpeg(Halves(600, 300), 600, 300));
+    EXPECT_TRUE(RunOnce().MadePages());
+    EXPECT_FALSE(RunOnce().MadePages());
+    // The page list goes out with the site: it names no folder of this
+    // machine, only the picture's place in the start folder.
+    const std::string list = ReadFile(drive.site() / ".pages-du-site");
+    EXPECT_NE(list.find(" photos/forge.jpg photos/forge.jpg\n"), std::string::npos) << list;
+    EXPECT_EQ(list.find(drive.root().string()), std::string::npos) << list;
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"written again", [&] { WriteFile(photo, Jpeg(Halves(700, 300), 700, 300)); }},
+        {"replaced by another file of the same size and date",
+         [&] {
+             const fs::path other = drive.root() / "photos" / "autre.jpg";
+             fs::copy_file(photo, other);
+             fs::last_write_time(other, fs::last_write_time(photo));
+             fs::rename(other, photo);
+         }},
+        {"gone", [&] { fs::remove(photo); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_TRUE(RunOnce().MadePages());
+        if (fs::exists(photo)) {
+            EXPECT_EQ(ReadFile(drive.site() / "images" / "forge.jpg"), ReadFile(photo));
+            EXPECT_FALSE(RunOnce().MadePages());
+        }
+    }
+    EXPECT_FALSE(fs::exists(drive.site() / "images" / "forge.jpg"));
+}
+
 TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
     pagegen::SiteRecord r{"00ff", 100000, 40000, 2500, 3, 0x1234, 0};
     std::optional<pagegen::SiteRecord> back = pagegen::ParseRecordLine(pagegen::RecordLine(r));
@@ -119,6 +164,21 @@ TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
     EXPECT_EQ(back->sheet, 0u);
     for (const char* line : {"", "/INDEX.HTML", "#empreinte", "#empreinte ab 1 2 3", "#empreinte ab 1 2 3 4 zz 0"})
         EXPECT_FALSE(pagegen::ParseRecordLine(line).has_value()) << line;
+    pagegen::PictureSource picture{"photos/Jean 100%\n.jpg", "album/jean.jpg", 0x803, 123456, 65536,
+                                   1700000000123456789ull, 1700000000987654321ull};
+    std::optional<pagegen::PictureSource> same = pagegen::ParsePictureLine(pagegen::PictureLine(picture));
+    ASSERT_TRUE(same.has_value());
+    EXPECT_EQ(same->resolved, picture.resolved);
+    EXPECT_EQ(same->real, picture.real);
+    EXPECT_EQ(same->device, picture.device);
+    EXPECT_EQ(same->inode, picture.inode);
+    EXPECT_EQ(same->size, picture.size);
+    EXPECT_EQ(same->modified, picture.modified);
+    EXPECT_EQ(same->changed, picture.changed);
+    EXPECT_EQ(pagegen::PictureLine(picture).find('\n'), std::string::npos);
+    for (const char* line : {"#image", "#image 1 2 3 4 5 /a", "#image 1 2 3 4 5 /a /b /c", "#image 1 2 3 4 5 /a%2 /b",
+                             "#images 1 2 3 4 5 /a /b", "#empreinte ab 1 2 3 4 0 0"})
+        EXPECT_FALSE(pagegen::ParsePictureLine(line).has_value()) << line;
     EXPECT_NE(pagegen::Digest("a"), pagegen::Digest("b"));
     EXPECT_NE(pagegen::Digest(std::string(9, '\0')), pagegen::Digest(std::string(10, '\0')));
 }
