@@ -28,6 +28,7 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "text/helpers.h"
 #include "ui/machine.h"
 
 namespace pagegen {
@@ -75,7 +76,8 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make
     dos::Drive& drive = dos::CurrentDrive();
     std::string host = drive.Resolve(dosPath);
     if (make && !IsFolder(host)) {
-        drive.MakeFolder(dosPath);
+        // Spelt in small letters, as TILBERON makes the site's folders.
+        drive.MakeFolder(text::LowerAscii(dosPath));
         host = drive.Resolve(dosPath);
     }
     auto folder = std::make_unique<PageFolder>(host);

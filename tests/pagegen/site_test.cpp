@@ -132,7 +132,8 @@ TEST(Site, NamesAreMatchedWithoutRegardToCase) {
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
     EXPECT_EQ(summary.homePage, (drive.root() / "site" / "INDEX.HTM").string());
     EXPECT_TRUE(fs::exists(drive.root() / "site" / "Indiv" / "I1.htm"));
-    EXPECT_TRUE(fs::exists(drive.root() / "site" / "EPOUSES" / "index.htm"));  // a missing folder is made
+    // A missing folder is made, spelt as TILBERON spells it.
+    EXPECT_TRUE(fs::exists(drive.root() / "site" / "epouses" / "index.htm"));
     EXPECT_FALSE(fs::exists(drive.root() / "SITE"));
     EXPECT_NE(ReadFile(drive.root() / "site" / "INDEX.HTM").find(pagegen::kHomeMarker), std::string::npos);
     // The links use the names as they are on disk.
