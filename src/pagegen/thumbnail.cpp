@@ -61,8 +61,9 @@ int JpegOrientation(std::string_view b) {
             std::string_view tiff = segment.substr(6);
             bool big = tiff.substr(0, 2) == "MM";
             if (!big && tiff.substr(0, 2) != "II") return 1;
-            std::uint32_t ifd = u32(tiff, 4, big);
-            if (ifd + 2 > tiff.size()) return 1;
+            // Offsets counted in size_t, checked against the segment before use.
+            std::size_t ifd = u32(tiff, 4, big);
+            if (ifd > tiff.size() || tiff.size() - ifd < 2) return 1;
             unsigned entries = u16(tiff, ifd, big);
             for (unsigned e = 0; e < entries; ++e) {
                 std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(e);
@@ -214,7 +215,7 @@ std::optional<Thumbnail> MakeThumbnail(std::string_view picture) {
     int orientation = 1;
     if (picture.starts_with("\xFF\xD8\xFF")) {
         decoded = DecodeJpeg(picture, fits);
-        orientation = JpegOrientation(picture);
+        if (decoded) orientation = JpegOrientation(picture);
     } else if (picture.starts_with("\x89PNG\r\n\x1A\n")) {
         decoded = DecodePng(picture, fits);
     }

@@ -17,9 +17,10 @@ using Pixels = std::vector<unsigned char>;
 using pagegen_test::Halves;
 using pagegen_test::Jpeg;
 
-// The same with an EXIF segment giving orientation, as a camera writes it.
-std::string WithOrientation(const std::string& jpeg, int orientation) {
-    std::string tiff = std::string("MM\0*\0\0\0\x08", 8) + std::string("\0\x01", 2) +
+// The same with an EXIF segment giving orientation, as a camera writes it
+// (or, with firstEntry, one whose entries are said to be elsewhere).
+std::string WithOrientation(const std::string& jpeg, int orientation, const char* firstEntry = "\0\0\0\x08") {
+    std::string tiff = std::string("MM\0*", 4) + std::string(firstEntry, 4) + std::string("\0\x01", 2) +
                        std::string("\x01\x12\0\x03\0\0\0\x01\0", 9) + static_cast<char>(orientation) +
                        std::string("\0\0", 2) + std::string(4, '\0');
     std::string app1 = std::string("Exif\0\0", 6) + tiff;
@@ -94,6 +95,14 @@ TEST(Thumbnail, APhotographStandsAsItsOrientationSays) {
             EXPECT_EQ(ColourAt(rgb, w, 2, h / 2), c.left);
             EXPECT_EQ(ColourAt(rgb, w, w - 3, h / 2), c.right);
         }
+    }
+    // Entries said to lie past the segment's end, or far beyond it: the
+    // photograph stays as it is stored.
+    for (const char* offset : {"\0\0\0\x40", "\xFF\xFF\xFF\xFF", "\xFF\xFF\xFF\xF0"}) {
+        std::optional<pagegen::Thumbnail> t = pagegen::MakeThumbnail(WithOrientation(jpeg, 6, offset));
+        ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(t->width, 240);
+        EXPECT_EQ(t->height, 120);
     }
 }
 
