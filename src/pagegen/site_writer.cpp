@@ -498,7 +498,16 @@ SiteSummary SiteWriter::Run() {
     // public pages written.
     if (siteAddress_) {
         if (homeLeft) mapped_.insert(mapped_.begin(), names.home);
-        for (const auto& [name, content] : SitemapFiles(*siteAddress_, mapped_)) Put(*site, site->OnDisk(name), content);
+        // Each with the date it has on disk: the date of its last change.
+        std::vector<MappedPage> pages;
+        pages.reserve(mapped_.size());
+        for (std::string& path : mapped_) {
+            struct stat st;
+            long long modified =
+                fstatat(site->fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+            pages.push_back(MappedPage{std::move(path), modified});
+        }
+        for (const auto& [name, content] : SitemapFiles(*siteAddress_, pages)) Put(*site, site->OnDisk(name), content);
     }
 
     // The pages of an earlier run that this one did not write: a person or

@@ -75,7 +75,7 @@ private:
     ProgressSink* sink_;
     std::string fingerprint_;
     std::optional<std::string> siteAddress_;
-    std::vector<std::string> mapped_;  // the public pages written, for the site map
+    std::vector<std::string> mapped_;  // the public pages written, by path, for the site map
     std::vector<PictureSource> pictureSources_;  // the picture files copied, as read
     mutable std::uint64_t homeDigest_ = 0;  // of the home page as left
     SiteSummary summary_;

@@ -1,6 +1,8 @@
 #include "pagegen/sitemap.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -52,15 +54,23 @@ void AppendXml(std::string& out, std::string_view text) {
     }
 }
 
-std::string UrlSet(const std::string& address, const std::vector<std::string>& pages, std::size_t from,
+std::string UrlSet(const std::string& address, const std::vector<MappedPage>& pages, std::size_t from,
                    std::size_t to) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
     for (std::size_t i = from; i < to; ++i) {
         out += "<url><loc>";
         AppendXml(out, address);
-        AppendPath(out, pages[i]);
-        out += "</loc></url>\n";
+        AppendPath(out, pages[i].path);
+        out += "</loc>";
+        std::tm day;
+        std::time_t t = static_cast<std::time_t>(pages[i].modified);
+        if (pages[i].modified > 0 && gmtime_r(&t, &day)) {
+            char date[40];
+            std::snprintf(date, sizeof date, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+            out += "<lastmod>" + std::string(date) + "</lastmod>";
+        }
+        out += "</url>\n";
     }
     return out + "</urlset>\n";
 }
@@ -140,7 +150,7 @@ std::optional<std::string> ReadSiteAddress(std::string& why) {
 }
 
 std::vector<std::pair<std::string, std::string>> SitemapFiles(const std::string& address,
-                                                              const std::vector<std::string>& pages) {
+                                                              const std::vector<MappedPage>& pages) {
     std::vector<std::pair<std::string, std::string>> files;
     if (pages.size() <= kSitemapLimit) {
         files.emplace_back(kSitemapFile, UrlSet(address, pages, 0, pages.size()));

@@ -28,10 +28,18 @@ std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& 
 // nothing, with why, when it cannot be read or holds no address.
 std::optional<std::string> ReadSiteAddress(std::string& why);
 
-// The map files for the pages, given by their paths in the site folder
-// ("indiv/I1.htm"): sitemap.xml alone, or with more than kSitemapLimit
-// pages, sitemap.xml listing sitemap-1.xml, sitemap-2.xml, ...
+// A page of the map: its path in the site folder ("indiv/I1.htm") and when
+// it last changed (seconds since 1970, UTC; 0: not told).
+struct MappedPage {
+    std::string path;
+    long long modified = 0;
+};
+
+// The map files for the pages: sitemap.xml alone, or with more than
+// kSitemapLimit pages, sitemap.xml listing sitemap-1.xml, sitemap-2.xml, ...
+// Each page's date is its day, which a page left as it was keeps from run
+// to run.
 std::vector<std::pair<std::string, std::string>> SitemapFiles(const std::string& address,
-                                                              const std::vector<std::string>& pages);
+                                                              const std::vector<MappedPage>& pages);
 
 }  // namespace pagegen

@@ -45,18 +45,19 @@ TEST(SiteAddress, TheFoldersAddressOrWhyNot) {
 }
 
 TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {
-    auto files = pagegen::SitemapFiles("https://exemple.fr/a&b/", {"index.htm", "indiv/I 1.htm"});
+    // 1 June 2024 at 23:30 UTC, and a date not told.
+    auto files = pagegen::SitemapFiles("https://exemple.fr/a&b/", {{"index.htm", 1717284600}, {"indiv/I 1.htm", 0}});
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].first, "sitemap.xml");
     EXPECT_EQ(files[0].second,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
-              "<url><loc>https://exemple.fr/a&amp;b/index.htm</loc></url>\n"
+              "<url><loc>https://exemple.fr/a&amp;b/index.htm</loc><lastmod>2024-06-01</lastmod></url>\n"
               "<url><loc>https://exemple.fr/a&amp;b/indiv/I%201.htm</loc></url>\n"
               "</urlset>\n");
 
-    std::vector<std::string> pages;
-    for (std::size_t i = 0; i < pagegen::kSitemapLimit + 1; ++i) pages.push_back("indiv/I" + std::to_string(i) + ".htm");
+    std::vector<pagegen::MappedPage> pages;
+    for (std::size_t i = 0; i < pagegen::kSitemapLimit + 1; ++i) pages.push_back({"indiv/I" + std::to_string(i) + ".htm"});
     files = pagegen::SitemapFiles("https://exemple.fr/", pages);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].second,

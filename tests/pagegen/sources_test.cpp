@@ -7,6 +7,8 @@
 #include "pagegen/generator.h"
 #include "pagegen_fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <regex>
@@ -293,7 +295,7 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     const std::string& map = files["sitemap.xml"];
     EXPECT_TRUE(map.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
-                                "<url><loc>https://exemple.fr/famille/index.htm</loc></url>\n"))
+                                "<url><loc>https://exemple.fr/famille/index.htm</loc><lastmod>"))
         << map;
     std::set<std::string> mapped, pages;
     static const std::regex loc("<loc>https://exemple\\.fr/famille/([^<]+)</loc>");
@@ -304,6 +306,15 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     // Every page but that of the living granddaughter.
     pages.erase("indiv/I7.htm");
     EXPECT_EQ(mapped, pages);
+
+    // A page left as it was keeps its date, and the map tells it.
+    const fs::path page = drive.site() / "indiv" / "I1.htm";
+    const struct timespec noon[2] = {{1577880000, 0}, {1577880000, 0}};  // 1 January 2020, 12:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, page.c_str(), noon, 0), 0);
+    WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.org/\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_NE(ReadFile(drive.site() / "sitemap.xml").find("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"),
+              std::string::npos);
 
     // An address that is not one: no map, and the user is told why.
     pagegen::TakeNotes();
