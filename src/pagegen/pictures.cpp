@@ -1,6 +1,5 @@
 #include "pagegen/pictures.h"
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
