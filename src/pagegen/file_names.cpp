@@ -2,18 +2,13 @@
 
 #include "gedcom/unicode.h"
 #include "gedcom/unicode_tables.h"
+#include "text/helpers.h"
 
 namespace pagegen {
 
 namespace {
 
 constexpr std::size_t kMaxStem = 96;
-
-std::string Capitals(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
 
 bool Kept(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
@@ -67,11 +62,11 @@ FileNamer::FileNamer(std::initializer_list<const char*> reserved) {
         taken_.insert("COM" + std::to_string(i));
         taken_.insert("LPT" + std::to_string(i));
     }
-    for (const char* r : reserved) taken_.insert(Capitals(r));
+    for (const char* r : reserved) taken_.insert(text::UpperAscii(r));
 }
 
 std::string FileNamer::Claim(const std::string& base) {
-    std::string key = Capitals(base);
+    std::string key = text::UpperAscii(base);
     if (taken_.insert(key).second) return base;
     for (int n = 2;; ++n) {
         std::string suffix = "__" + std::to_string(n);

@@ -13,6 +13,7 @@
 #include "pagegen/generator.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "text/helpers.h"
 
 namespace pagegen {
 
@@ -28,12 +29,6 @@ bool IsLeftOver(const std::string& name) {
     std::string_view stem(name.data(), name.size() - 7);
     return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem.ends_with(".js") ||
            stem.ends_with(".xml") || stem == kPageList;
-}
-
-std::string Capitals(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
             unlinkat(dir_, name.c_str(), 0);
             continue;
         }
-        std::string key = Capitals(name);
+        std::string key = text::UpperAscii(name);
         atOpening_.push_back(std::hash<std::string>()(key));
         existing_.emplace(std::move(key), name);
     }
@@ -70,10 +65,10 @@ PageFolder::~PageFolder() {
     if (dir_ >= 0) close(dir_);
 }
 
-bool PageFolder::Exists(const std::string& name) const { return existing_.count(Capitals(name)) != 0; }
+bool PageFolder::Exists(const std::string& name) const { return existing_.count(text::UpperAscii(name)) != 0; }
 
 std::string PageFolder::OnDisk(const std::string& name) const {
-    auto it = existing_.find(Capitals(name));
+    auto it = existing_.find(text::UpperAscii(name));
     return it == existing_.end() ? name : it->second;
 }
 
@@ -92,13 +87,13 @@ bool PageFolder::Holds(const std::string& name, std::string_view content) const 
 }
 
 platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::string_view content) const {
-    if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(Capitals(name))))
+    if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(text::UpperAscii(name))))
         return platform::FileDescriptor();
     return platform::UnnamedFileAt(dir_, content);
 }
 
 bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed) {
-    std::string key = Capitals(name);
+    std::string key = text::UpperAscii(name);
     auto it = existing_.find(key);
     mode_t mode = platform::NewFileMode();
     bool otherSpelling = false;

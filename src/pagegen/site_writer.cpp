@@ -96,12 +96,6 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make
     return folder;
 }
 
-std::string Capitals(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
-}
-
 // The site's own page for plain web servers, which look for index.html.
 std::string Redirect(const std::string& home) {
     return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -302,7 +296,7 @@ void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
                      platform::FileDescriptor unnamed) {
-    wrote_[&folder].insert(Capitals(name));
+    wrote_[&folder].insert(text::UpperAscii(name));
     try {
         if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
         else ++summary_.unchanged;
@@ -468,14 +462,14 @@ SiteSummary SiteWriter::Run() {
         Put(*site, names.styleSheet, StyleSheet());
         record.sheet = Digest(StyleSheet());
     } else {
-        wrote_[site.get()].insert(Capitals(kStyleSheetFile));
+        wrote_[site.get()].insert(text::UpperAscii(kStyleSheetFile));
         ++summary_.unchanged;
     }
     // The home page's background, the same: an image the user chose stays.
     if (!site->Exists(kBackgroundImage)) {
         Put(*site, site->OnDisk(kBackgroundImage), BackgroundImage());
     } else {
-        wrote_[site.get()].insert(Capitals(kBackgroundImage));
+        wrote_[site.get()].insert(text::UpperAscii(kBackgroundImage));
         ++summary_.unchanged;
     }
     bool homeLeft = false;
