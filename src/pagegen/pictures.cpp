@@ -91,7 +91,6 @@ void AddThumbnail(Copied& copied, const std::string& stem, std::string_view byte
 
 std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink) {
     dos::Drive& drive = dos::CurrentDrive();
-    std::string root = platform::RealPath(drive.root());
     std::unordered_map<std::string, Copied> copied;  // by real host path
     FileNamer names;
     std::size_t missing = 0;
@@ -109,8 +108,7 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
                 }
             }
             // Only a file inside the drive, reached by any links on the way.
-            if (real.empty() || root.empty() || real.compare(0, root.size(), root) != 0 ||
-                (real.size() > root.size() && real[root.size()] != '/' && root != "/")) {
+            if (real.empty() || !drive.Contains(real)) {
                 ++missing;
                 continue;
             }
@@ -128,7 +126,7 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
                             c.name = stem + "." + kind;
                             sink.write(c.name, bytes);
                             AddThumbnail(c, stem, bytes, names, sink);
-                            if (sink.read) sink.read(SourceOf(fd.get(), resolved, real, root));
+                            if (sink.read) sink.read(SourceOf(fd.get(), resolved, real));
                         }
                     }
                 } catch (const dos::DosError&) {

@@ -114,17 +114,17 @@ PictureSource FromStat(const struct stat& st, const std::string& resolved, const
 
 }  // namespace
 
-PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real, const std::string& realRoot) {
-    const std::string& root = dos::CurrentDrive().root();
+PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real) {
+    const dos::Drive& drive = dos::CurrentDrive();
     struct stat st;
     if (fstat(fd, &st) != 0) st = {};
-    return FromStat(st, Within(resolved, root), Within(real, realRoot));
+    return FromStat(st, Within(resolved, drive.root()), Within(real, drive.realRoot()));
 }
 
 bool StillTheSame(const PictureSource& source) {
     const std::string& root = dos::CurrentDrive().root();
-    std::string realRoot = platform::RealPath(root);
-    if (source.resolved.empty() || source.real.empty() || realRoot.empty()) return false;
+    const std::string& realRoot = dos::CurrentDrive().realRoot();
+    if (source.resolved.empty() || source.real.empty()) return false;
     std::string real = platform::RealPath(InFolder(root, source.resolved));
     if (real != InFolder(realRoot, source.real)) return false;
     struct stat st;

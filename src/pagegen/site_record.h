@@ -32,9 +32,9 @@ struct PictureSource {
     std::uint64_t device = 0, inode = 0, size = 0, modified = 0, changed = 0;  // times in ns
 };
 
-// The source of a file open as fd, from the paths that led to it (host
-// paths on drive C:, and that of the drive's real folder).
-PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real, const std::string& realRoot);
+// The source of a file open as fd, from the host paths on drive C: that
+// led to it.
+PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real);
 // Whether the tree's name still leads to that same file on drive C:,
 // unchanged.
 bool StillTheSame(const PictureSource& source);

@@ -18,6 +18,8 @@ public:
     explicit Drive(std::string root);
 
     const std::string& root() const { return root_; }
+    // The root with every link followed (the root itself when that fails).
+    const std::string& realRoot() const { return realRoot_; }
     // realPath (every link followed) lies on the drive.
     bool Contains(const std::string& realPath) const;
 
