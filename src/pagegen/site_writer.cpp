@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -104,30 +105,6 @@ std::string Redirect(const std::string& home) {
            "\">Page d'accueil de la généalogie</a></p>\n</body>\n</html>\n";
 }
 
-// The lines of the page list of an earlier run (none when it is missing,
-// is not a regular file, or cannot be read).
-std::vector<std::string> ReadPageList(const PageFolder& site) {
-    std::vector<std::string> lines;
-    platform::FileDescriptor fd(openat(site.fd(), kPageList, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-    if (!fd.valid()) return lines;
-    struct stat st;
-    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return lines;
-    std::string text;
-    try {
-        text = platform::ReadWholeFile(fd.get(), "ReadPageList");
-    } catch (const dos::DosError&) {
-        return lines;
-    }
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t nl = text.find('\n', from);
-        if (nl == std::string::npos) nl = text.size();
-        lines.push_back(text.substr(from, nl - from));
-        from = nl + 1;
-    }
-    return lines;
-}
-
 // A regular file of folder, at most limit bytes; nothing when it is
 // missing, larger, cannot be read or is a link.
 std::optional<std::string> FileOf(const PageFolder& folder, const std::string& name, off_t limit = 64 << 20) {
@@ -140,6 +117,22 @@ std::optional<std::string> FileOf(const PageFolder& folder, const std::string& n
     } catch (const dos::DosError&) {
         return std::nullopt;
     }
+}
+
+// The lines of the page list of an earlier run (none when it is missing,
+// is not a regular file, or cannot be read), however long it is.
+std::vector<std::string> ReadPageList(const PageFolder& site) {
+    std::vector<std::string> lines;
+    std::optional<std::string> text = FileOf(site, kPageList, std::numeric_limits<off_t>::max());
+    if (!text) return lines;
+    std::size_t from = 0;
+    while (from < text->size()) {
+        std::size_t nl = text->find('\n', from);
+        if (nl == std::string::npos) nl = text->size();
+        lines.push_back(text->substr(from, nl - from));
+        from = nl + 1;
+    }
+    return lines;
 }
 
 // The digest of a file of folder; 0 when it cannot be read (or is a link).
