@@ -7,22 +7,13 @@
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
+#include "text/helpers.h"
 
 namespace pagegen {
 
 namespace {
 
 constexpr std::size_t kLongestAddress = 1500;
-
-bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
 
 // A character that may stand in the address as it is: printable ASCII that
 // neither the XML of the map nor an address line gives another meaning.
@@ -93,7 +84,8 @@ std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& 
         why = "le fichier est vide";
         return std::nullopt;
     }
-    std::size_t scheme = StartsWithNoCase(line, "https://") ? 8 : StartsWithNoCase(line, "http://") ? 7 : 0;
+    const std::string head = text::LowerAscii(std::string(line.substr(0, 8)));
+    const std::size_t scheme = head.starts_with("https://") ? 8 : head.starts_with("http://") ? 7 : 0;
     if (scheme == 0) {
         why = "l'adresse doit commencer par https:// ou http://";
         return std::nullopt;
@@ -118,10 +110,8 @@ std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& 
         why = "l'adresse du dossier du site ne prend ni ? ni #";
         return std::nullopt;
     }
-    std::string address = std::string(line.substr(0, scheme)) + std::string(rest);
     // The scheme in small letters, as the map's readers expect it.
-    for (std::size_t i = 0; i < scheme; ++i)
-        if (address[i] >= 'A' && address[i] <= 'Z') address[i] = static_cast<char>(address[i] + 32);
+    std::string address = head.substr(0, scheme) + std::string(rest);
     if (hostEnd == std::string_view::npos) {
         address += '/';
     } else if (address.back() != '/') {
