@@ -23,6 +23,7 @@
 
 #include "gedcom/normalise_engine.h"
 #include "platform/dos_error.h"
+#include "support/dos_codes.h"
 
 namespace {
 
@@ -59,14 +60,7 @@ std::vector<std::string> WorkFiles(const std::string& dir) {
     return out;
 }
 
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const dos::DosError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using testing_support::DosCodeOf;
 
 class Safety : public ::testing::Test {
 protected:
@@ -104,19 +98,19 @@ TEST_F(Safety, RefusedBeforeAnythingIsWritten) {
     Write(ged_, kSample);
     // Read-only by its mode bits: refused, also for root.
     chmod(ged_.c_str(), 0444);
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
     EXPECT_EQ(Read(ged_), kSample);
     // An output that is read-only, or a folder.
     Write(dir_ + "/RO.GED", "mine");
     chmod((dir_ + "/RO.GED").c_str(), 0444);
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/RO.GED"); }), dos::kPathFileAccessError);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/RO.GED"); }), dos::kPathFileAccessError);
     EXPECT_EQ(Read(dir_ + "/RO.GED"), "mine");
     mkdir((dir_ + "/SUB").c_str(), 0755);
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/SUB"); }), dos::kPathFileAccessError);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/SUB"); }), dos::kPathFileAccessError);
     // Missing input, missing folder.
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(dir_ + "/NONE.GED", dir_ + "/X.GED"); }), dos::kFileNotFound);
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(dir_ + "/NO/NONE.GED", dir_ + "/X.GED"); }), dos::kPathNotFound);
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/NO/X.GED"); }), dos::kPathNotFound);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(dir_ + "/NONE.GED", dir_ + "/X.GED"); }), dos::kFileNotFound);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(dir_ + "/NO/NONE.GED", dir_ + "/X.GED"); }), dos::kPathNotFound);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, dir_ + "/NO/X.GED"); }), dos::kPathNotFound);
     EXPECT_TRUE(WorkFiles(dir_).empty());
 }
 
@@ -148,7 +142,7 @@ TEST_F(Safety, FailedWritesLeaveTheOriginal) {
         gedcom::EngineOptions options;
         options.threads = 3;
         options.sliceBytes = 64 << 10;
-        EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, ged_, nullptr, options); }), r.code) << r.after;
+        EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, ged_, nullptr, options); }), r.code) << r.after;
         EXPECT_TRUE(Read(ged_) == original);
         EXPECT_TRUE(WorkFiles(dir_).empty());
     }
@@ -166,7 +160,7 @@ TEST_F(Safety, FullDisk) {
     original = original + original + original;
     Write(ged, original);
     ASSERT_EQ(Read(ged), original) << "the fixture fits the disk";
-    int code = CodeOf([&] { gedcom::NormaliseFile(ged, ged); });
+    int code = DosCodeOf([&] { gedcom::NormaliseFile(ged, ged); });
     bool same = Read(ged) == original;
     bool clean = WorkFiles(mnt).empty();
     umount(mnt.c_str());
@@ -376,10 +370,10 @@ TEST_F(Safety, OnlyRegularFilesAreRead) {
     mkdir((dir_ + "/DIR.GED").c_str(), 0755);
     for (const std::string& path : {ged_, std::string("/dev/zero"), dir_ + "/DIR.GED"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(path, dir_ + "/OUT.GED"); }), dos::kPathFileAccessError);
-        EXPECT_EQ(CodeOf([&] { gedcom::CheckFile(path); }), dos::kPathFileAccessError);
+        EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(path, dir_ + "/OUT.GED"); }), dos::kPathFileAccessError);
+        EXPECT_EQ(DosCodeOf([&] { gedcom::CheckFile(path); }), dos::kPathFileAccessError);
     }
-    EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
+    EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, ged_); }), dos::kPathFileAccessError);
     EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
     EXPECT_TRUE(WorkFiles(dir_).empty());
 }
@@ -428,7 +422,7 @@ TEST_F(Safety, InputChangedWhileRead) {
             gedcom::EngineOptions options;
             options.threads = threads;
             const std::string target = r.inPlace ? ged_ : dir_ + "/OUT.GED";
-            EXPECT_EQ(CodeOf([&] { gedcom::NormaliseFile(ged_, target, &observer, options); }), dos::kDeviceIoError);
+            EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, target, &observer, options); }), dos::kDeviceIoError);
             EXPECT_NE(Read(ged_).substr(0, 16), "0 HEAD\r\n1 SOUR X") << "not replaced by a rewrite";
             EXPECT_NE(access((dir_ + "/OUT.GED").c_str(), F_OK), 0);
             EXPECT_TRUE(WorkFiles(dir_).empty());

@@ -15,6 +15,7 @@
 #include "pagegen/page_folder.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
+#include "support/dos_codes.h"
 #include "platform/host_file.h"
 
 namespace {
@@ -34,14 +35,7 @@ std::string LargeTree(int count) {
     return g + "0 TRLR\n";
 }
 
-int CodeOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const dos::DosError& e) {
-        return e.code();
-    }
-    return 0;
-}
+using testing_support::DosCodeOf;
 
 TEST(SiteFiles, LinksInTheSiteAreReplacedNeverWrittenThrough) {
     TempDrive drive;
@@ -95,7 +89,7 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
         fs::remove_all(drive.root() / c.link);
         ASSERT_EQ(symlink((elsewhere.root() / "target").c_str(), (drive.root() / c.link).c_str()), 0);
         dos::SetDriveRoot(drive.root().string());
-        EXPECT_EQ(CodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError) << c.link;
+        EXPECT_EQ(DosCodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError) << c.link;
         pagegen::TakeNotes();
         EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
 
@@ -138,7 +132,7 @@ TEST(SiteFiles, OnlyARegularFileIsReadAsGedcom) {
     EXPECT_EQ(r.err.rfind("Path/File access error in module TILBERON", 0), 0u) << r.err;
     fs::remove(drive.root() / "GEDCOM.GED");
     fs::create_directory(drive.root() / "GEDCOM.GED");
-    EXPECT_EQ(CodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError);
+    EXPECT_EQ(DosCodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError);
 }
 
 // A read that shortens or lengthens the file after its first piece.
@@ -159,7 +153,7 @@ TEST(SiteFiles, AGedcomFileThatChangesWhileReadIsADeviceError) {
         gGrow = grow;
         WriteFile(gChanging, Family());
         platform::FileDescriptor fd = platform::OpenRegularFile(gChanging.string(), "ReadGedcom");
-        EXPECT_EQ(CodeOf([&] { platform::ReadWholeFile(fd.get(), "ReadGedcom", ChangingRead); }), dos::kDeviceIoError)
+        EXPECT_EQ(DosCodeOf([&] { platform::ReadWholeFile(fd.get(), "ReadGedcom", ChangingRead); }), dos::kDeviceIoError)
             << (grow ? "grown" : "shrunk");
     }
     WriteFile(gChanging, Family());
