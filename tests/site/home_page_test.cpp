@@ -24,7 +24,7 @@ protected:
     }
     std::string Written(const std::string& fileName = "index.htm") {
         dos::OpenFiles().CloseAll();
-        return ReadBytes(root() / "SITE" / fileName);
+        return ReadFile(root() / "SITE" / fileName);
     }
     int dateCalls_ = 0;
 };
@@ -90,7 +90,7 @@ TEST_F(HomePage, AReadOnlyPageIsAnAccessErrorAndStaysAsItWas) {
         EXPECT_EQ(e.code(), dos::kPathFileAccessError);
     }
     EXPECT_FALSE(dos::OpenFiles().IsOpen(11));
-    EXPECT_EQ(ReadBytes(page), "old");
+    EXPECT_EQ(ReadFile(page), "old");
 }
 
 }  // namespace

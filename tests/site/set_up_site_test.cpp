@@ -36,7 +36,7 @@ TEST_F(SetUpSite, FromTheAnswersToAnOpenHomePage) {
     ASSERT_TRUE(dos::OpenFiles().IsOpen(11));
     EXPECT_EQ(dos::OpenFiles().OpenCount(), 1);
     dos::OpenFiles().CloseAll();
-    const std::string page = ReadBytes(root() / "site" / "index.htm");
+    const std::string page = ReadFile(root() / "site" / "index.htm");
     EXPECT_NE(page.find("CONTENT=\"05/03/2001\">\r\n"), std::string::npos);
     EXPECT_NE(page.find("\">de Jean, Marie DUPONT</P>\r\n"), std::string::npos);
     EXPECT_NE(page.find("mailto:jd@x.fr\""), std::string::npos);
@@ -64,7 +64,7 @@ TEST_F(SetUpSite, ASitePathBlockedByAFileStopsBeforeThePage) {
         EXPECT_STREQ(e.what(), "Path/File access error");
     }
     EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
-    EXPECT_EQ(ReadBytes(root() / "site"), "x");
+    EXPECT_EQ(ReadFile(root() / "site"), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(root()), fs::directory_iterator()), 1);
 }
 

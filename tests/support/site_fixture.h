@@ -8,13 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "platform/device.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_files.h"
+#include "support/files.h"
 #include "support/scripted_device.h"
 #include "text/today.h"
 #include "ui/machine.h"
@@ -25,16 +24,13 @@ namespace site_testing {
 
 namespace fs = std::filesystem;
 
+using testing_support::ReadFile;
+
 // An extended key as it arrives from the keyboard: byte 0, then its scan code.
 inline std::string Ext(std::uint8_t scan) { return std::string("\0", 1) + static_cast<char>(scan); }
 
 inline std::string Padded(const std::string& text, std::size_t width) {
     return (text + std::string(width, ' ')).substr(0, width);
-}
-
-inline std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class SiteTest : public ::testing::Test {
