@@ -34,15 +34,6 @@ using platform::LineText;
 
 namespace {
 
-class StringSink : public OutputSink {
-public:
-    explicit StringSink(std::string& out) : out_(out) {}
-    void Write(const char* data, std::size_t size) override { out_.append(data, size); }
-
-private:
-    std::string& out_;
-};
-
 // ---------------------------------------------------------------------------
 // Files.
 

@@ -92,6 +92,16 @@ public:
     virtual void Write(const char* data, std::size_t size) = 0;
 };
 
+// The bytes appended to a string.
+class StringSink : public OutputSink {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+    void Write(const char* data, std::size_t size) override { out_.append(data, size); }
+
+private:
+    std::string& out_;
+};
+
 struct NormaliseSummary {
     std::uint64_t lines = 0;
     std::uint64_t headerLines = 0;

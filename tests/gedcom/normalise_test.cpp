@@ -159,11 +159,7 @@ TEST(Normalise, PlainKeysGiveTheClassicOrder) {
 TEST(Normalise, SummaryCountsAndHighestNumbers) {
     std::string in = Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I40000@ INDI", "0 @IX@ INDI", "0 @I7@ INDI", "0 @F3@ FAM"});
     std::string out;
-    struct Sink : gedcom::OutputSink {
-        std::string& s;
-        explicit Sink(std::string& o) : s(o) {}
-        void Write(const char* d, std::size_t n) override { s.append(d, n); }
-    } sink(out);
+    gedcom::StringSink sink(out);
     gedcom::NormaliseSummary sum = gedcom::NormaliseText(in, sink);
     EXPECT_EQ(sum.lines, 6u);
     EXPECT_EQ(sum.headerLines, 2u);

@@ -122,11 +122,7 @@ TEST_F(Window, BothPasses) {
         }
     };
     std::string out;
-    struct Sink : gedcom::OutputSink {
-        std::string& s;
-        explicit Sink(std::string& o) : s(o) {}
-        void Write(const char* d, std::size_t n) override { s.append(d, n); }
-    } sink(out);
+    gedcom::StringSink sink(out);
     gedcom::NormaliseText(
         "0 HEAD\r\n1 CHAR ANSI\r\n0 @I3@ INDI\r\n1 NAME C\r\n0 @7@ FAM\r\n0 @I1@ INDI\r\n1 NAME A\r\n"
         "0 @I2@ INDI\r\n1 NAME B\r\n0 @F2@ FAM\r\n1 HUSB @I1@\r\n",
@@ -139,11 +135,7 @@ TEST_F(Window, IndividualsWithoutFamilies) {
     site::ProgressWindow w("GEDCOM", std::chrono::nanoseconds(0));
     w.Open();
     std::string out;
-    struct Sink : gedcom::OutputSink {
-        std::string& s;
-        explicit Sink(std::string& o) : s(o) {}
-        void Write(const char* d, std::size_t n) override { s.append(d, n); }
-    } sink(out);
+    gedcom::StringSink sink(out);
     std::string in = "0 HEAD\r\n";
     for (int i = 1; i <= 8; ++i) in += "0 @I" + std::to_string(i) + "@ INDI\r\n";
     gedcom::NormaliseText(in, sink, &w);
