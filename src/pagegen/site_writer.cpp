@@ -145,21 +145,27 @@ std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
 // earlier run bears the same fingerprint, the home page is as that run left
 // it, and every file it lists is still there. Nothing otherwise.
 std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
+    // Only read here: a folder the full run would refuse, it refuses and
+    // tells of once. The site folder first: the other folders are read only
+    // when its record says the site may be as it was.
     std::vector<std::unique_ptr<PageFolder>> folders;
-    try {
-        // Only read here: a folder the full run would refuse, it refuses
-        // and tells of once.
-        for (const FolderKey& f : kFolderKeys)
+    auto open = [&](const FolderKey& f) {
+        try {
             folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosPath)));
-    } catch (const dos::DosError&) {
-        return std::nullopt;
-    }
+            return true;
+        } catch (const dos::DosError&) {
+            return false;
+        }
+    };
+    if (!open(kFolderKeys[0])) return std::nullopt;
     PageFolder& site = *folders.front();
     std::vector<std::string> lines = ReadPageList(site);
     std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
     // A picture missing then may be there now.
     if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
     if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
+    for (std::size_t i = 1; i < std::size(kFolderKeys); ++i)
+        if (!open(kFolderKeys[i])) return std::nullopt;
     SiteSummary summary;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::string& line = lines[l];
