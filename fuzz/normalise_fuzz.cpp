@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/text_lines.h"
-#include "gedcom/normalise_engine.h"
+#include "rewrite/normalise_engine.h"
 #include "gedcom_reference.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pagegen/thumbnail.h"
+#include "pagegen/site/thumbnail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

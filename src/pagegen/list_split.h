@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pagegen/file_names.h"
+#include "pagegen/public/file_names.h"
 
 namespace pagegen {
 

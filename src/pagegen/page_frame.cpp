@@ -4,7 +4,7 @@
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
-#include "pagegen/living.h"
+#include "pagegen/public/living.h"
 #include "pagegen/search_script.h"
 
 namespace pagegen {

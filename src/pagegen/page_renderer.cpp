@@ -8,10 +8,10 @@
 
 #include "gedcom/dates.h"
 #include "gedcom/unicode.h"
-#include "pagegen/file_names.h"
-#include "pagegen/living.h"
-#include "pagegen/public_text.h"
-#include "pagegen/surnames.h"
+#include "pagegen/public/file_names.h"
+#include "pagegen/public/living.h"
+#include "pagegen/public/public_text.h"
+#include "pagegen/public/surnames.h"
 #include "text/today.h"
 
 namespace pagegen {

@@ -7,7 +7,7 @@
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
-#include "pagegen/public_text.h"
+#include "pagegen/public/public_text.h"
 
 namespace pagegen {
 

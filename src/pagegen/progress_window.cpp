@@ -4,7 +4,7 @@
 
 #include "screen/cp437.h"
 #include "app/dos_look.h"
-#include "pagegen/sitemap.h"
+#include "pagegen/site/sitemap.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"

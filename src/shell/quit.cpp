@@ -1,6 +1,6 @@
 #include "shell/quit.h"
 
-#include "gedcom/normalise_engine.h"
+#include "rewrite/normalise_engine.h"
 #include "platform/dos_error.h"
 #include "app/fatal_report.h"
 #include "app/program_end.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "gedcom/normalise_engine.h"
+#include "rewrite/normalise_engine.h"
 
 namespace site {
 

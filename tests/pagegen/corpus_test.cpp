@@ -7,12 +7,12 @@
 // through the generator too.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <regex>
 #include <set>
 
-#include "gedcom/normalise_engine.h"
 #include "pagegen/generator.h"
 #include "pagegen_fixture.h"
 
@@ -90,6 +90,22 @@ void CheckSite(const TempDrive& drive, const std::string& gedcom, const std::str
     EXPECT_EQ(ReadFile(drive.root() / "GEDCOM.GED"), gedcom) << what;
 }
 
+// The file as the rewrite leaves it: the page generator takes what
+// tilberon-normalise writes, as TILBERON hands it over.
+std::string Normalised(const fs::path& file) {
+    std::string pattern = (fs::temp_directory_path() / "normalised-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) close(fd);
+    const fs::path written = pattern;
+    const std::string command = std::string("'") + TILBERON_BINARY_DIR + "/tilberon-normalise' '" + file.string() +
+                                "' -o '" + written.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::string text = ReadFile(written);
+    fs::remove(written);
+    return text;
+}
+
 class Corpus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -106,7 +122,7 @@ TEST_F(Corpus, NormalisedFilesGiveWholeSitesOfValidLinkedPages) {
     ASSERT_GE(files.size(), 50u);
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::string normalised = gedcom::NormaliseToString(ReadFile(file));
+        std::string normalised = Normalised(file);
         TempDrive drive;
         drive.Prepare(normalised);
         pagegen::SiteSummary summary;
@@ -141,7 +157,7 @@ TEST_F(Corpus, FilesAsTheirProductsWroteThemToo) {
         pagegen::SiteSummary summary;
         ASSERT_NO_THROW(summary = pagegen::GenerateSite(nullptr));
         // The normalisation keeps every record: the same count either way.
-        EXPECT_EQ(summary.people, CountRecords(gedcom::NormaliseToString(raw), "INDI"));
+        EXPECT_EQ(summary.people, CountRecords(Normalised(file), "INDI"));
         CheckSite(drive, raw, "as written");
     }
 }

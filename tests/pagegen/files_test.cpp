@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "pagegen/generator.h"
-#include "pagegen/page_folder.h"
+#include "pagegen/site/page_folder.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 #include "support/dos_codes.h"

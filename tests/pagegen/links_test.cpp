@@ -7,9 +7,9 @@
 #include <regex>
 #include <set>
 
-#include "pagegen/file_names.h"
+#include "pagegen/public/file_names.h"
 #include "pagegen/generator.h"
-#include "pagegen/page_folder.h"
+#include "pagegen/site/page_folder.h"
 #include "gedcom/tree.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "gedcom/tree.h"
-#include "pagegen/living.h"
-#include "pagegen/public_text.h"
-#include "pagegen/surnames.h"
+#include "pagegen/public/living.h"
+#include "pagegen/public/public_text.h"
+#include "pagegen/public/surnames.h"
 
 namespace {
 

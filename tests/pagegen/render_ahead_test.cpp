@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pagegen/render_ahead.h"
+#include "pagegen/site/render_ahead.h"
 
 namespace {
 

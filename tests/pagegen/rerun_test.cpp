@@ -9,8 +9,8 @@
 
 #include "app/site_layout.h"
 #include "pagegen/generator.h"
-#include "pagegen/site_record.h"
-#include "pagegen/style_sheet.h"
+#include "pagegen/site/site_record.h"
+#include "pagegen/site/style_sheet.h"
 #include "pagegen_fixture.h"
 
 namespace {

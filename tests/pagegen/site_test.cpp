@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "pagegen/generator.h"
-#include "pagegen/site_record.h"
+#include "pagegen/site/site_record.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 

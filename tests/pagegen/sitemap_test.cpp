@@ -1,7 +1,7 @@
 // The site's address as the user writes it, and the map files made from it.
 #include <gtest/gtest.h>
 
-#include "pagegen/sitemap.h"
+#include "pagegen/site/sitemap.h"
 
 namespace {
 

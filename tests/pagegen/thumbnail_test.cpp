@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pagegen/thumbnail.h"
+#include "pagegen/site/thumbnail.h"
 #include "pagegen_fixture.h"
 
 namespace {

@@ -1,0 +1,133 @@
+#include "pagegen/site/page_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <cerrno>
+
+#include "pagegen/generator.h"
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+#include "text/helpers.h"
+
+namespace pagegen {
+
+namespace {
+
+// What ReplaceFileAt leaves of a page when the run is killed between the
+// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, .js, .xml, the
+// page list).
+bool IsLeftOver(const std::string& name) {
+    if (name.size() < 13 || name[0] != '.' || name[name.size() - 7] != '.') return false;
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    std::string_view stem(name.data(), name.size() - 7);
+    return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem.ends_with(".js") ||
+           stem.ends_with(".xml") || stem == kPageList;
+}
+
+}  // namespace
+
+PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
+    dir_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+        int err = errno;
+        if (err == ENOENT || err == ENOTDIR) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
+        dos::ThrowErrno(err, "OpenSiteFolder");
+    }
+    int copy = dup(dir_);
+    DIR* d = copy >= 0 ? fdopendir(copy) : nullptr;
+    if (!d) {
+        if (copy >= 0) close(copy);
+        dos::ThrowErrno(errno, "OpenSiteFolder");
+    }
+    while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (IsLeftOver(name)) {
+            unlinkat(dir_, name.c_str(), 0);
+            continue;
+        }
+        std::string key = text::UpperAscii(name);
+        atOpening_.push_back(std::hash<std::string>()(key));
+        existing_.emplace(std::move(key), name);
+    }
+    closedir(d);
+    std::sort(atOpening_.begin(), atOpening_.end());
+}
+
+PageFolder::~PageFolder() {
+    if (dir_ >= 0) close(dir_);
+}
+
+bool PageFolder::Exists(const std::string& name) const { return existing_.count(text::UpperAscii(name)) != 0; }
+
+std::string PageFolder::OnDisk(const std::string& name) const {
+    auto it = existing_.find(text::UpperAscii(name));
+    return it == existing_.end() ? name : it->second;
+}
+
+bool PageFolder::Holds(const std::string& name, std::string_view content) const {
+    platform::FileDescriptor fd(openat(dir_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    std::string buf(content.size() + 1, '\0');
+    std::size_t got = 0;
+    while (got < buf.size()) {
+        ssize_t n = read(fd.get(), buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got == content.size() && std::string_view(buf.data(), got) == content;
+}
+
+platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::string_view content) const {
+    if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(text::UpperAscii(name))))
+        return platform::FileDescriptor();
+    return platform::UnnamedFileAt(dir_, content);
+}
+
+bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed) {
+    std::string key = text::UpperAscii(name);
+    auto it = existing_.find(key);
+    mode_t mode = platform::NewFileMode();
+    bool otherSpelling = false;
+    if (it != existing_.end()) {
+        otherSpelling = it->second != name;
+        struct stat st;
+        if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            // A folder, a device, a pipe or a read-only file is not replaced;
+            // a symbolic link or a second name of another file is.
+            if (S_ISREG(st.st_mode)) {
+                if ((st.st_mode & 0222) == 0) throw dos::DosError(dos::kPathFileAccessError, "WritePage");
+                mode = st.st_mode & 07777;
+                // The same page again: left as it is, with its date.
+                if (!otherSpelling && static_cast<std::size_t>(st.st_size) == content.size() && st.st_nlink == 1 &&
+                    Holds(name, content))
+                    return false;
+            } else if (!S_ISLNK(st.st_mode)) {
+                throw dos::DosError(dos::kPathFileAccessError, "WritePage");
+            }
+        }
+    }
+    // A name not in the folder: made whole at once (or made already, and
+    // only named), else put in place of what is there.
+    bool made = false;
+    if (it == existing_.end())
+        made = unnamed.valid() ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
+                               : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
+    if (!made)
+        platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
+    // The same DOS name spelt otherwise: that file was the one replaced.
+    if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
+        dos::ThrowErrno(errno, "WritePage");
+    existing_[key] = name;
+    return true;
+}
+
+}  // namespace pagegen

@@ -1,0 +1,41 @@
+// The pictures of the people shown (OBJE FILE): found on drive C: as the
+// tree names them (a DOS or Windows path, "\" or "/", relative to the
+// folder of GEDCOM.GED), kept only when they are images that stay inside
+// the drive, and handed over once each under a name for the site.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gedcom/tree.h"
+#include "pagegen/site/site_record.h"
+
+namespace pagegen {
+
+// What the pictures go to: write is called once for each picture to copy
+// and each thumbnail, with its name in the site's picture folder and its
+// bytes; earlier gives the bytes of a file of that folder as an earlier run
+// left it (nothing when there is none).
+struct PictureSink {
+    std::function<void(const std::string& name, std::string_view bytes)> write;
+    std::function<std::optional<std::string>(const std::string& name)> earlier;
+    // Told of each picture file copied, as it was read.
+    std::function<void(const PictureSource& source)> read;
+};
+
+// Sets Media::siteFile of each picture found, for the people not hidden,
+// and Media::thumbnail of those larger than a thumbnail; returns how many of
+// their pictures could not be used. A thumbnail is named after its
+// picture's bytes, so that one made by an earlier run from the same bytes
+// is kept, not made again.
+std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink);
+
+// The picture kind of a file's first bytes ("jpg", "png" ...), empty when
+// it is not an image a browser shows.
+std::string PictureKind(std::string_view bytes);
+
+}  // namespace pagegen

@@ -1,0 +1,209 @@
+#include "pagegen/site/site_record.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/dos_drive.h"
+#include "platform/host_file.h"
+
+namespace pagegen {
+
+namespace {
+
+constexpr const char kTag[] = "#empreinte";
+constexpr const char kPictureTag[] = "#image";
+
+// The generator's own bytes: a new build of it makes every page again.
+std::uint64_t SelfDigest() {
+    static const std::uint64_t digest = [] {
+        platform::FileDescriptor fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        if (!fd.valid()) return std::uint64_t{0};
+        try {
+            return Digest(platform::ReadWholeFile(fd.get(), "ReadProgram"));
+        } catch (...) {
+            return std::uint64_t{0};
+        }
+    }();
+    return digest;
+}
+
+std::string Hex(std::uint64_t v) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
+    return buf;
+}
+
+bool ReadNumber(std::string_view& rest, std::uint64_t& out, int base) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), out, base);
+    if (ec != std::errc() || end == rest.data()) return false;
+    rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
+    return true;
+}
+
+// A path as one word of a line: "%", blanks and line ends escaped.
+std::string Word(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        if (c == '%' || c == ' ' || c == '\n' || c == '\r') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ReadWord(std::string_view& rest, std::string& out) {
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::size_t end = rest.find(' ');
+    std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(word.size());
+    if (word.empty()) return false;
+    out.clear();
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (word[i] != '%') {
+            out += word[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= word.size()) return false;
+        auto [p, ec] = std::from_chars(word.data() + i + 1, word.data() + i + 3, value, 16);
+        if (ec != std::errc() || p != word.data() + i + 3) return false;
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return true;
+}
+
+// A host path in folder, without the folder; empty when it is not in it.
+std::string Within(const std::string& path, const std::string& folder) {
+    if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return std::string();
+    if (folder.back() == '/') return path.substr(folder.size());
+    if (path.size() <= folder.size() + 1 || path[folder.size()] != '/') return std::string();
+    return path.substr(folder.size() + 1);
+}
+
+std::string InFolder(const std::string& folder, const std::string& relative) {
+    return folder.back() == '/' ? folder + relative : folder + "/" + relative;
+}
+
+std::uint64_t Nanoseconds(const struct timespec& t) {
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+PictureSource FromStat(const struct stat& st, const std::string& resolved, const std::string& real) {
+    PictureSource s;
+    s.resolved = resolved;
+    s.real = real;
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::uint64_t>(st.st_size);
+    s.modified = Nanoseconds(st.st_mtim);
+    s.changed = Nanoseconds(st.st_ctim);
+    return s;
+}
+
+}  // namespace
+
+PictureSource SourceOf(int fd, const std::string& resolved, const std::string& real) {
+    const dos::Drive& drive = dos::CurrentDrive();
+    struct stat st;
+    if (fstat(fd, &st) != 0) st = {};
+    return FromStat(st, Within(resolved, drive.root()), Within(real, drive.realRoot()));
+}
+
+bool StillTheSame(const PictureSource& source) {
+    const std::string& root = dos::CurrentDrive().root();
+    const std::string& realRoot = dos::CurrentDrive().realRoot();
+    if (source.resolved.empty() || source.real.empty()) return false;
+    std::string real = platform::RealPath(InFolder(root, source.resolved));
+    if (real != InFolder(realRoot, source.real)) return false;
+    struct stat st;
+    if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    PictureSource now = FromStat(st, source.resolved, source.real);
+    return now.device == source.device && now.inode == source.inode && now.size == source.size &&
+           now.modified == source.modified && now.changed == source.changed;
+}
+
+std::string PictureLine(const PictureSource& s) {
+    return std::string(kPictureTag) + " " + Hex(s.device) + " " + Hex(s.inode) + " " + Hex(s.size) + " " +
+           Hex(s.modified) + " " + Hex(s.changed) + " " + Word(s.resolved) + " " + Word(s.real);
+}
+
+std::optional<PictureSource> ParsePictureLine(std::string_view line) {
+    std::string_view tag(kPictureTag);
+    if (line.substr(0, tag.size()) != tag || line.size() == tag.size() || line[tag.size()] != ' ') return std::nullopt;
+    std::string_view rest = line.substr(tag.size());
+    PictureSource s;
+    if (!ReadNumber(rest, s.device, 16) || !ReadNumber(rest, s.inode, 16) || !ReadNumber(rest, s.size, 16) ||
+        !ReadNumber(rest, s.modified, 16) || !ReadNumber(rest, s.changed, 16) || !ReadWord(rest, s.resolved) ||
+        !ReadWord(rest, s.real))
+        return std::nullopt;
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    if (!rest.empty()) return std::nullopt;
+    return s;
+}
+
+std::uint64_t Digest(std::string_view bytes) {
+    // Eight bytes a step, each mixed in by a multiply and a rotation.
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    h = (h ^ tail) * kMul;
+    h ^= h >> 32;
+    h *= kMul;
+    h ^= h >> 29;
+    return h;
+}
+
+std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress) {
+    std::uint64_t own = SelfDigest() ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull);
+    // Without an address, what it always was.
+    if (!siteAddress.empty()) own ^= Digest(siteAddress) * 31;
+    return Hex(Digest(gedcom)) + Hex(own);
+}
+
+std::string RecordLine(const SiteRecord& r) {
+    return std::string(kTag) + " " + r.fingerprint + " " + std::to_string(r.people) + " " + std::to_string(r.families) +
+           " " + std::to_string(r.surnames) + " " + std::to_string(r.missingPictures) + " " + Hex(r.home) + " " +
+           Hex(r.sheet);
+}
+
+std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
+    if (line.substr(0, sizeof kTag - 1) != kTag) return std::nullopt;
+    std::string_view rest = line.substr(sizeof kTag - 1);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    std::size_t blank = rest.find(' ');
+    if (blank == 0 || blank == std::string_view::npos) return std::nullopt;
+    SiteRecord r;
+    r.fingerprint = std::string(rest.substr(0, blank));
+    rest.remove_prefix(blank);
+    std::uint64_t people, families, surnames, missing;
+    if (!ReadNumber(rest, people, 10) || !ReadNumber(rest, families, 10) || !ReadNumber(rest, surnames, 10) ||
+        !ReadNumber(rest, missing, 10) || !ReadNumber(rest, r.home, 16) || !ReadNumber(rest, r.sheet, 16))
+        return std::nullopt;
+    r.people = people;
+    r.families = families;
+    r.surnames = surnames;
+    r.missingPictures = missing;
+    return r;
+}
+
+}  // namespace pagegen

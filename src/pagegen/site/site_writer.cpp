@@ -1,0 +1,595 @@
+#include "pagegen/site/site_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <limits.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "app/site_layout.h"
+#include "pagegen/site/background_image.h"
+#include "pagegen/site/page_folder.h"
+#include "pagegen/pages.h"
+#include "pagegen/site/pictures.h"
+#include "pagegen/site/render_ahead.h"
+#include "pagegen/search_script.h"
+#include "pagegen/site/site_record.h"
+#include "pagegen/site/sitemap.h"
+#include "pagegen/site/style_sheet.h"
+#include "platform/dos_drive.h"
+#include "platform/dos_error.h"
+#include "platform/host_file.h"
+#include "text/helpers.h"
+#include "ui/machine.h"
+
+namespace pagegen {
+
+namespace {
+
+// The folders of the site, each with the key its pages go by in the page
+// list.
+struct FolderKey {
+    const char* key;
+    const char* dosPath;
+};
+constexpr FolderKey kFolderKeys[] = {
+    {"", app::kSiteFolder},          {"INDIV", app::kIndivFolder},  {"FAMILLES", app::kFamillesFolder},
+    {"PATRO", app::kPatroFolder},    {"EPOUX", app::kEpouxFolder},  {"EPOUSES", app::kEpousesFolder},
+    {"PERSONNES", kPersonnesFolder}, {"RECHERCHE", kRechercheFolder}, {"SOURCES", kSourcesFolder},
+    {"LIEUX", kLieuxFolder},         {"IMAGES", kImagesFolder},
+};
+
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
+std::vector<std::string>& Notes() {
+    static std::vector<std::string> notes;
+    return notes;
+}
+
+// Where an open folder really is, every link on the way followed.
+std::string RealPath(int fd, const std::string& path) {
+    char link[64], buf[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    if (n > 0 && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
+    return platform::RealPath(path);
+}
+
+// A folder of the site, checked before anything is written in it: it must
+// be in the start folder (which may itself be reached through links).
+// Sub-folders are made when they are missing.
+std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make) {
+    dos::Drive& drive = dos::CurrentDrive();
+    std::string host = drive.Resolve(dosPath);
+    if (make && !IsFolder(host)) {
+        // Spelt in small letters, as TILBERON makes the site's folders.
+        drive.MakeFolder(text::LowerAscii(dosPath));
+        host = drive.Resolve(dosPath);
+    }
+    auto folder = std::make_unique<PageFolder>(host);
+    // Checked again on the folder as opened: the drive has refused a link
+    // out of it on the way, but not what changed since.
+    std::string real = RealPath(folder->fd(), host);
+    if (real.empty() || !drive.Contains(real)) {
+        struct stat st;
+        bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        std::string dos = "C:" + dosPath.substr(2);
+        TellUser("Dossier " + dos + " refusé : " +
+                 (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
+                 " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
+        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder");
+    }
+    return folder;
+}
+
+// The site's own page for plain web servers, which look for index.html.
+std::string Redirect(const std::string& home) {
+    return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"refresh\" content=\"0; url=" + home + "\">\n<link rel=\"canonical\" href=\"" + home +
+           "\">\n<title>Généalogie</title>\n</head>\n<body>\n<p><a href=\"" + home +
+           "\">Page d'accueil de la généalogie</a></p>\n</body>\n</html>\n";
+}
+
+// A regular file of folder, at most limit bytes; nothing when it is
+// missing, larger, cannot be read or is a link.
+std::optional<std::string> FileOf(const PageFolder& folder, const std::string& name, off_t limit = 64 << 20) {
+    platform::FileDescriptor fd(openat(folder.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+    if (!fd.valid()) return std::nullopt;
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit) return std::nullopt;
+    try {
+        return platform::ReadWholeFile(fd.get(), "ReadPage");
+    } catch (const dos::DosError&) {
+        return std::nullopt;
+    }
+}
+
+// The lines of the page list of an earlier run (none when it is missing,
+// is not a regular file, or cannot be read), however long it is.
+std::vector<std::string> ReadPageList(const PageFolder& site) {
+    std::vector<std::string> lines;
+    std::optional<std::string> text = FileOf(site, kPageList, std::numeric_limits<off_t>::max());
+    if (!text) return lines;
+    std::size_t from = 0;
+    while (from < text->size()) {
+        std::size_t nl = text->find('\n', from);
+        if (nl == std::string::npos) nl = text->size();
+        lines.push_back(text->substr(from, nl - from));
+        from = nl + 1;
+    }
+    return lines;
+}
+
+// The digest of a file of folder; 0 when it cannot be read (or is a link).
+std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
+    std::optional<std::string> bytes = FileOf(folder, name);
+    return bytes ? Digest(*bytes) : 0;
+}
+
+// The summary of a site that has nothing to rewrite: the page list of the
+// earlier run bears the same fingerprint, the home page is as that run left
+// it, and every file it lists is still there. Nothing otherwise.
+std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
+    // Only read here: a folder the full run would refuse, it refuses and
+    // tells of once. The site folder first: the other folders are read only
+    // when its record says the site may be as it was.
+    std::vector<std::unique_ptr<PageFolder>> folders;
+    auto open = [&](const FolderKey& f) {
+        try {
+            folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosPath)));
+            return true;
+        } catch (const dos::DosError&) {
+            return false;
+        }
+    };
+    if (!open(kFolderKeys[0])) return std::nullopt;
+    PageFolder& site = *folders.front();
+    std::vector<std::string> lines = ReadPageList(site);
+    std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
+    // A picture missing then may be there now.
+    if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
+    if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
+    for (std::size_t i = 1; i < std::size(kFolderKeys); ++i)
+        if (!open(kFolderKeys[i])) return std::nullopt;
+    SiteSummary summary;
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        const std::string& line = lines[l];
+        // The pictures are files of their own, which the fingerprint does
+        // not cover: each must be as it was read.
+        if (line.starts_with("#")) {
+            std::optional<PictureSource> picture = ParsePictureLine(line);
+            if (!picture || !StillTheSame(*picture)) return std::nullopt;
+            continue;
+        }
+        std::size_t slash = line.find('/');
+        if (slash == std::string::npos) return std::nullopt;
+        std::string key = line.substr(0, slash), name = line.substr(slash + 1);
+        std::size_t i = 0;
+        while (i < std::size(kFolderKeys) && key != kFolderKeys[i].key) ++i;
+        if (i == std::size(kFolderKeys) || !folders[i]->Exists(name)) return std::nullopt;
+        ++summary.unchanged;
+    }
+    ++summary.unchanged;  // the home page
+    summary.people = record->people;
+    summary.families = record->families;
+    summary.surnames = record->surnames;
+    summary.missingPictures = record->missingPictures;
+    summary.homePage = site.path() + "/" + site.OnDisk(app::kIndexPage);
+    return summary;
+}
+
+// The reason of a failed write, in French.
+std::string Reason(int code) {
+    switch (code) {
+        case dos::kDiskFull: return "disque plein";
+        case dos::kPermissionDenied: return "permission refusée";
+        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
+        case dos::kPathNotFound: return "dossier introuvable";
+        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
+        case dos::kDiskNotReady: return "disque non prêt";
+        case dos::kTooManyFiles: return "trop de fichiers ouverts";
+        default: return dos::ErrorMessage(code);
+    }
+}
+
+void ReadingProgress(void* context, std::size_t done, std::size_t total) {
+    auto* sink = static_cast<ProgressSink*>(context);
+    (void)total;
+    sink->Advance(Stage::kReading, done);
+}
+
+}  // namespace
+
+void TellUser(const std::string& line) {
+    if (!ui::HasMachine() || !isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    Notes().push_back(line);
+}
+
+std::vector<std::string> TakeNotes() {
+    std::vector<std::string> notes;
+    notes.swap(Notes());
+    return notes;
+}
+
+std::string UnwrittenReason(int code) { return Reason(code); }
+
+std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < summary.unwritten.size() && i < limit; ++i)
+        lines.push_back(summary.unwritten[i].path + " : " + Reason(summary.unwritten[i].code));
+    if (summary.unwritten.size() > limit) {
+        std::size_t more = summary.unwritten.size() - limit;
+        lines.push_back("et " + std::to_string(more) + (more > 1 ? " autres fichiers" : " autre fichier") +
+                        " non écrit" + (more > 1 ? "s" : ""));
+    }
+    return lines;
+}
+
+void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
+    std::vector<std::size_t> first;  // the first page of each run, counted over all
+    std::size_t total = 0;
+    for (const PageRun& r : runs) {
+        first.push_back(total);
+        total += r.count;
+    }
+    auto runOf = [&](std::size_t g) {
+        return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), g) - first.begin()) - 1;
+    };
+    // Each stage begins before its first page, or in its turn when it has
+    // none.
+    std::size_t begun = 0;
+    auto beginUpTo = [&](std::size_t run) {
+        for (; begun <= run && begun < runs.size(); ++begun)
+            if (runs[begun].stage) Begin(*runs[begun].stage, runs[begun].stageTotal);
+    };
+    // A page as made: its content, and the same in an unnamed file of its
+    // folder when that could be made there, so that writing it is only
+    // giving it its name.
+    struct MadePage {
+        std::string content;
+        platform::FileDescriptor unnamed;
+        void clear() {
+            content.clear();
+            unnamed.Close();
+        }
+    };
+    RenderAhead<MadePage>(
+        total,
+        [&](MadePage& out, std::size_t g) {
+            std::size_t r = runOf(g), k = g - first[r];
+            runs[r].make(out.content, k);
+            out.unnamed = runs[r].folder->Unnamed(runs[r].name(k), out.content);
+        },
+        [&](std::size_t g, MadePage& made) {
+            // An empty run has the same start as the next: the last of
+            // them holds the page.
+            std::size_t r = runOf(g), k = g - first[r];
+            beginUpTo(r);
+            const PageRun& run = runs[r];
+            std::string name = run.name(k);
+            if (Put(*run.folder, name, made.content, std::move(made.unnamed)) && siteAddress_ && run.mapped &&
+                run.mapped(k))
+                mapped_.push_back(run.path + name);
+            if (run.written) run.written(k);
+        });
+    beginUpTo(runs.size());
+}
+
+bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
+                     platform::FileDescriptor unnamed) {
+    wrote_[&folder].insert(text::UpperAscii(name));
+    try {
+        if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
+        else ++summary_.unchanged;
+        return true;
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
+        return false;
+    }
+}
+
+bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const {
+    std::string name = site.OnDisk(app::kIndexPage);
+    std::string path = site.path() + "/" + name;
+    std::string page;
+    mode_t mode = 0644;
+    {
+        // A symbolic link is never read into the published page.
+        platform::FileDescriptor fd(openat(site.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+        if (!fd.valid() && errno == ELOOP) throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
+        if (fd.valid()) {
+            struct stat st;
+            if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
+                throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
+            mode = st.st_mode & 07777;
+            page = platform::ReadWholeFile(fd.get(), "UpdateHomePage");
+        } else if (errno != ENOENT) {
+            dos::ThrowErrno(errno, "UpdateHomePage");
+        }
+    }
+    const std::string before = page;
+    // What an earlier run added is replaced, not added again.
+    std::size_t marker = page.find(app::kHomeMarker);
+    if (marker != std::string::npos) {
+        std::size_t lineStart = page.rfind('\n', marker);
+        page.resize(lineStart == std::string::npos ? 0 : lineStart + 1);
+    }
+    if (!page.empty() && page.back() != '\n') page += "\r\n";
+    std::size_t families = tree_.families.size(), people = tree_.people.size();
+    page += app::kHomeMarker;
+    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
+            names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
+            "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
+            "/index.htm\">Index des individus</A> - <A HREF=\"" + names.sources +
+            "/index.htm\">Index des sources</A> - <A HREF=\"" + names.lieux +
+            "/index.htm\">Index des lieux</A></P>\r\n";
+    page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
+    page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
+            std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
+
+    homeDigest_ = Digest(page);
+    // The same page again: left as it is, with its date.
+    if (page == before) return false;
+    // Written beside it and renamed over it only when complete.
+    platform::ReplaceFileAt(site.fd(), name, page, mode, true, "UpdateHomePage");
+    return true;
+}
+
+SiteSummary SiteWriter::Run() {
+    dos::Drive& drive = dos::CurrentDrive();
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
+    auto site = OpenSiteFolder(app::kSiteFolder, false);
+    auto indiv = OpenSiteFolder(app::kIndivFolder, true);
+    auto familles = OpenSiteFolder(app::kFamillesFolder, true);
+    auto patro = OpenSiteFolder(app::kPatroFolder, true);
+    auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
+    auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
+    auto personnes = OpenSiteFolder(kPersonnesFolder, true);
+    auto recherche = OpenSiteFolder(kRechercheFolder, true);
+    auto sources = OpenSiteFolder(kSourcesFolder, true);
+    auto lieux = OpenSiteFolder(kLieuxFolder, true);
+    auto images = OpenSiteFolder(kImagesFolder, true);
+
+    SiteNames names;
+    names.indiv = LastName(indiv->path());
+    names.familles = LastName(familles->path());
+    names.patro = LastName(patro->path());
+    names.epoux = LastName(epoux->path());
+    names.epouses = LastName(epouses->path());
+    names.personnes = LastName(personnes->path());
+    names.recherche = LastName(recherche->path());
+    names.sources = LastName(sources->path());
+    names.lieux = LastName(lieux->path());
+    names.images = LastName(images->path());
+    names.searchScript = site->OnDisk(kSearchScriptFile);
+    names.home = site->OnDisk(app::kIndexPage);
+    names.styleSheet = site->OnDisk(kStyleSheetFile);
+    PageRenderer pages(tree_, names);
+    {
+        // The pictures first: the person pages show those copied.
+        PictureSink sink;
+        sink.write = [&](const std::string& name, std::string_view bytes) { Put(*images, name, bytes); };
+        sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
+        sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
+            if (!images->Exists(name)) return std::nullopt;
+            return FileOf(*images, images->OnDisk(name), 1 << 20);
+        };
+        summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), sink);
+    }
+    // Every page, in the order written. They are made on a second thread
+    // while this one writes them, the lists and indexes as well as the
+    // person pages: on two processors the writing, which waits on the
+    // folders, is the longer half.
+    std::vector<std::pair<std::size_t, std::size_t>> surnameParts;  // surname, part
+    for (std::size_t i = 0; i < pages.SurnameCount(); ++i)
+        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) surnameParts.emplace_back(i, part);
+    const std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
+    const std::vector<std::pair<std::string, std::string>> searchIndex = pages.SearchIndex();
+    auto all = [](std::size_t) { return true; };
+    const std::string indivPath = names.indiv + "/", famillesPath = names.familles + "/",
+                      patroPath = names.patro + "/", epouxPath = names.epoux + "/", epousesPath = names.epouses + "/",
+                      personnesPath = names.personnes + "/", sourcesPath = names.sources + "/",
+                      lieuxPath = names.lieux + "/";
+    std::vector<PageRun> runs = {
+        {indiv.get(), indivPath, [&](std::size_t i) { return pages.Published(static_cast<int>(i)); },
+         tree_.people.size(), [&](std::size_t i) { return tree_.people[i].file; },
+         [&](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
+         [&](std::size_t i) { Advance(Stage::kIndividuals, i + 1); }, Stage::kIndividuals, tree_.people.size()},
+        {familles.get(), famillesPath, [&](std::size_t i) { return pages.FamilyPublished(tree_.families[i]); },
+         tree_.families.size(), [&](std::size_t i) { return tree_.families[i].file; },
+         [&](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
+         [&](std::size_t i) { Advance(Stage::kFamilies, i + 1); }, Stage::kFamilies, tree_.families.size()},
+        {patro.get(), patroPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
+         [&](std::string& out, std::size_t) { pages.SurnameIndex(out); },
+         [&](std::size_t) { Advance(Stage::kSurnames, 1); }, Stage::kSurnames, pages.SurnameCount() + 1},
+        {patro.get(), patroPath, all, surnameParts.size(),
+         [&](std::size_t k) { return pages.SurnamePartFile(surnameParts[k].first, surnameParts[k].second); },
+         [&](std::string& out, std::size_t k) { pages.SurnamePage(out, surnameParts[k].first, surnameParts[k].second); },
+         [&](std::size_t k) {
+             // A surname is done with its last part.
+             if (k + 1 == surnameParts.size() || surnameParts[k + 1].first != surnameParts[k].first)
+                 Advance(Stage::kSurnames, surnameParts[k].first + 2);
+         }},
+        {epoux.get(), epouxPath, all, husbandPages, [&](std::size_t i) { return pages.SpouseListFile(true, i); },
+         [&](std::string& out, std::size_t i) { pages.SpouseList(out, true, i); },
+         [&](std::size_t i) { Advance(Stage::kSpouseLists, i + 1); }, Stage::kSpouseLists, husbandPages + wifePages},
+        {epouses.get(), epousesPath, all, wifePages, [&](std::size_t i) { return pages.SpouseListFile(false, i); },
+         [&](std::string& out, std::size_t i) { pages.SpouseList(out, false, i); },
+         [&](std::size_t i) { Advance(Stage::kSpouseLists, husbandPages + i + 1); }},
+        // The index of every person and the search index.
+        {personnes.get(), personnesPath, all, pages.PersonIndexCount(),
+         [&](std::size_t i) { return pages.PersonIndexFile(i); },
+         [&](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }},
+        {recherche.get(), "", nullptr, searchIndex.size(), [&](std::size_t i) { return searchIndex[i].first; },
+         [&](std::string& out, std::size_t i) { out += searchIndex[i].second; }},
+        {site.get(), "", nullptr, 1, [&](std::size_t) { return names.searchScript; },
+         [](std::string& out, std::size_t) { out += SearchScript(); }},
+        {sources.get(), sourcesPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
+         [&](std::string& out, std::size_t) { pages.SourceIndex(out); }},
+        {sources.get(), sourcesPath, all, pages.SourceCount(), [&](std::size_t i) { return tree_.sources[i].file; },
+         [&](std::string& out, std::size_t i) { pages.SourcePage(out, i); }},
+        {lieux.get(), lieuxPath, all, pages.PlacePageCount(), [&](std::size_t i) { return pages.PlacePageFile(i); },
+         [&](std::string& out, std::size_t i) { pages.PlacePage(out, i); }},
+    };
+    WriteRuns(runs);
+
+    // The style sheet: written when missing, and brought up to date when it
+    // is the one an earlier run left; a sheet the user changed stays.
+    std::vector<std::string> earlier = ReadPageList(*site);
+    std::optional<SiteRecord> before = earlier.empty() ? std::nullopt : ParseRecordLine(earlier.front());
+    SiteRecord record;
+    if (!site->Exists(kStyleSheetFile) ||
+        (before && before->sheet != 0 && DigestOfFile(*site, names.styleSheet) == before->sheet)) {
+        Put(*site, names.styleSheet, StyleSheet());
+        record.sheet = Digest(StyleSheet());
+    } else {
+        wrote_[site.get()].insert(text::UpperAscii(kStyleSheetFile));
+        ++summary_.unchanged;
+    }
+    // The home page's background, the same: an image the user chose stays.
+    if (!site->Exists(kBackgroundImage)) {
+        Put(*site, site->OnDisk(kBackgroundImage), BackgroundImage());
+    } else {
+        wrote_[site.get()].insert(text::UpperAscii(kBackgroundImage));
+        ++summary_.unchanged;
+    }
+    bool homeLeft = false;
+    try {
+        if (UpdateHomePage(*site, names)) ++summary_.written;
+        else ++summary_.unchanged;
+        homeLeft = true;
+    } catch (const dos::DosError& e) {
+        // A home page that is a link or a folder, or that cannot be read,
+        // is kept as it is; the pages stay written.
+        summary_.unwritten.push_back({siteHost + "/" + site->OnDisk(app::kIndexPage), e.code()});
+    }
+
+    // For plain web servers, an index.html leading to the home page; one
+    // the user made stays.
+    std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
+    if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
+
+    // The site map, when the site's address is known: the home page and the
+    // public pages written.
+    if (siteAddress_) {
+        if (homeLeft) mapped_.insert(mapped_.begin(), names.home);
+        // Each with the date it has on disk: the date of its last change.
+        std::vector<MappedPage> pages;
+        pages.reserve(mapped_.size());
+        for (std::string& path : mapped_) {
+            struct stat st;
+            long long modified =
+                fstatat(site->fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+            pages.push_back(MappedPage{std::move(path), modified});
+        }
+        for (const auto& [name, content] : SitemapFiles(*siteAddress_, pages)) Put(*site, site->OnDisk(name), content);
+    }
+
+    // The pages of an earlier run that this one did not write: a person or
+    // a family gone from the tree, a surname no longer borne.
+    // In the order of kFolderKeys.
+    PageFolder* const opened[] = {site.get(),  indiv.get(),     familles.get(),  patro.get(),
+                                  epoux.get(), epouses.get(),   personnes.get(), recherche.get(),
+                                  sources.get(), lieux.get(),   images.get()};
+    static_assert(std::size(opened) == std::size(kFolderKeys));
+    std::vector<std::pair<const char*, PageFolder*>> folders;
+    for (std::size_t i = 0; i < std::size(kFolderKeys); ++i) folders.emplace_back(kFolderKeys[i].key, opened[i]);
+    std::string list;
+    // What the next run needs to see that nothing changed; only a run that
+    // wrote everything it had to leaves it.
+    if (!fingerprint_.empty() && homeLeft && summary_.unwritten.empty()) {
+        record.fingerprint = fingerprint_;
+        record.people = tree_.people.size();
+        record.families = tree_.families.size();
+        record.surnames = pages.NamedSurnames();
+        record.missingPictures = summary_.missingPictures;
+        record.home = homeDigest_;
+        list += RecordLine(record) + "\n";
+        for (const PictureSource& source : pictureSources_) list += PictureLine(source) + "\n";
+    }
+    for (auto [key, folder] : folders) {
+        const std::unordered_set<std::string>& now = wrote_[folder];
+        std::string prefix = std::string(key) + "/";
+        for (const std::string& line : earlier) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string name = line.substr(prefix.size());
+            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
+            if (!folder->Exists(name)) continue;
+            std::string disk = folder->OnDisk(name);
+            struct stat st;
+            if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                unlinkat(folder->fd(), disk.c_str(), 0) == 0)
+                ++summary_.removed;
+        }
+        std::vector<std::string> names(now.begin(), now.end());
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) list += prefix + n + "\n";
+    }
+    try {
+        site->Write(kPageList, list);
+    } catch (const dos::DosError& e) {
+        summary_.unwritten.push_back({siteHost + "/" + kPageList, e.code()});
+    }
+
+    SiteSummary& summary = summary_;
+    summary.people = tree_.people.size();
+    summary.families = tree_.families.size();
+    summary.surnames = pages.NamedSurnames();
+    summary.homePage = siteHost + "/" + site->OnDisk(app::kIndexPage);
+    return std::move(summary_);
+}
+
+SiteSummary GenerateSite(ProgressSink* sink) {
+    dos::Drive& drive = dos::CurrentDrive();
+    // Both inputs are checked before anything is written.
+    // Read, not mapped: a file cut short by someone else while it is read
+    // is "Device I/O error", never a signal.
+    std::string gedcom;
+    {
+        platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
+        gedcom = platform::ReadWholeFile(fd.get(), "ReadGedcom");
+    }
+    std::string siteHost = drive.Resolve(app::kSiteFolder);
+    if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
+
+    // The site's address, for its map.
+    std::string why;
+    std::optional<std::string> address = ReadSiteAddress(why);
+    if (!why.empty())
+        TellUser(std::string("Adresse du site ignorée (") + kSiteAddressFile + ") : " + why + " ; " + kSitemapFile +
+                 " n'est pas écrit.");
+
+    // Nothing changed since the last run: nothing to make again.
+    std::string fingerprint = Fingerprint(gedcom, ThisYear(), address.value_or(std::string()));
+    if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) {
+        same->siteAddressRefused = !why.empty();
+        return std::move(*same);
+    }
+
+    if (sink) sink->Begin(Stage::kReading, gedcom.size());
+    gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
+    SiteWriter writer(tree, sink, fingerprint, address);
+    SiteSummary summary = writer.Run();
+    summary.siteAddressRefused = !why.empty();
+    return summary;
+}
+
+}  // namespace pagegen

@@ -1,0 +1,277 @@
+#include "rewrite/record_index.h"
+
+#include <algorithm>
+
+#include "rewrite/work_sharing.h"
+#include "platform/text_lines.h"
+
+namespace gedcom::engine {
+
+using platform::Line;
+using platform::LineScanner;
+using platform::LineText;
+
+std::uint64_t NextLineStart(std::string_view in, std::uint64_t p) {
+    if (p == 0) return 0;
+    for (std::uint64_t q = p; q < in.size(); ++q) {
+        char prev = in[q - 1];
+        if (prev == '\n' || (prev == '\r' && in[q] != '\n')) return q;
+    }
+    return in.size();
+}
+
+namespace {
+
+void AddLines(Rec& r, std::uint64_t lines) {
+    std::uint64_t total = r.lines + lines;
+    if (total > UINT32_MAX) {
+        r.lines = UINT32_MAX;
+        r.flags &= ~kCleanFlag;
+    } else {
+        r.lines = static_cast<std::uint32_t>(total);
+    }
+}
+
+
+}  // namespace
+
+LineOut OutputForm(std::string_view in, const Line& line, std::string_view text, Folding folding, std::string& buffer) {
+    std::string_view t = TrimBlanks(text);
+    const bool fold = folding != Folding::kNone && HasFoldableByte(t);
+    // A continued line keeps its blanks: only asked when it has some to lose.
+    bool continued = false;
+    if ((t.size() != text.size() || fold) && HasLevelAboveZero(text))
+        continued = IsConcLine(line.next, in.data() + in.size());
+    std::string_view base = continued ? text : t;
+    LineOut out;
+    if (!fold && HeaderFixLetter(base) == 0) {
+        out.text = base;
+        out.same = base.size() == text.size();
+        return out;
+    }
+    buffer.resize(MaxTransformedSize(text.size()));
+    buffer.resize(TransformLine(text, fold ? folding : Folding::kNone, continued, buffer.data(), &out.letter));
+    out.text = buffer;
+    return out;
+}
+
+namespace {
+
+void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress) {
+    c.lines = c.prefixLines = 0;
+    c.prefixClean = true;
+    c.charset = kNowhere;
+    c.recs.clear();
+    c.big.clear();
+    c.trailers.clear();
+    c.xrefs.clear();
+    for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
+    const char* base = in.data();
+    LineScanner scanner(base + c.begin, base + c.end);
+    Line line;
+    std::string scratch, header;
+    bool declared = c.declaredAtStart;
+    bool inRecord = false;
+    Rec rec;
+    std::uint64_t recLines = 0;
+    bool recClean = true;
+    std::uint64_t lines = 0;
+
+    auto finish = [&](std::uint64_t end) {
+        if (!inRecord) {
+            c.prefixLines = recLines;
+            c.prefixClean = recClean;
+            return;
+        }
+        (void)end;
+        if (recClean) rec.flags |= kCleanFlag;
+        AddLines(rec, recLines);
+        c.recs.push_back(rec);
+        const int k = rec.family() ? 1 : 0;
+        if (!rec.numbered()) {
+            ++c.unnumbered[k];
+        } else if (rec.big()) {
+            ++c.longer[k];
+        } else {
+            ++c.small[k];
+            c.highest[k] = std::max(c.highest[k], rec.number);
+        }
+    };
+
+    while (scanner.Next(line)) {
+        ++lines;
+        std::string_view text = LineText(line, scratch);
+        const std::uint64_t offset = static_cast<std::uint64_t>(line.begin - base);
+        if (!declared && !text.empty() && text[0] == '1' && DeclaresCharset(TrimBlanks(text))) {
+            declared = true;
+            c.charset = offset;
+        }
+        const LineOut lo = OutputForm(in, line, text, declared ? Folding::kNone : folding, header);
+        const std::string_view out = lo.text;
+        bool clean = !line.hasNul && line.EndsWithCrLf() && lo.same;
+        RecordKind kind = RecordKindOf(out);
+        if (kind == RecordKind::kNone && out.size() > 2 && out[0] == '0') {
+            // The trailer is written once, at the end; the identifiers of
+            // other records are looked at when pointers are renamed.
+            if (IsTrailer(out)) {
+                c.trailers.push_back(offset);
+                clean = false;
+            } else if (out[2] == '@' && !XrefOf(out).empty()) {
+                c.xrefs.push_back(offset);
+            }
+        }
+        if (kind != RecordKind::kNone) {
+            finish(offset);
+            inRecord = true;
+            rec = Rec{};
+            rec.start = offset;
+            if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
+            if (lo.letter) rec.flags |= kRenamedFlag;
+            recLines = 0;
+            recClean = true;
+            RecordNumber number = ParseRecordNumber(out, kind);
+            if (number.present) {
+                rec.flags |= kNumberedFlag;
+                if (number.big) {
+                    rec.flags |= kBigFlag;
+                    rec.number = c.big.size();
+                    c.big.push_back(std::move(number.digits));
+                } else {
+                    rec.number = number.value;
+                }
+            }
+        }
+        recClean = recClean && clean;
+        ++recLines;
+        if (progress && (lines & 0xFFFF) == 0) progress->fetch_add(0x10000, std::memory_order_relaxed);
+    }
+    finish(c.end);
+    if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
+    c.tailEnd = c.end;
+    c.lines = lines;
+}
+
+// Where the first line that stops the folding lies, if it comes before the
+// first record header (the usual place); kNowhere otherwise.
+std::uint64_t CharsetInHeader(std::string_view in) {
+    LineScanner scanner(in);
+    Line line;
+    std::string scratch, buffer;
+    while (scanner.Next(line)) {
+        std::string_view text = LineText(line, scratch);
+        std::string_view t = TrimBlanks(text);
+        if (DeclaresCharset(t)) return static_cast<std::uint64_t>(line.begin - in.data());
+        if (RecordKindOf(OutputForm(in, line, text, Folding::kWindowsAnsi, buffer).text) != RecordKind::kNone)
+            return kNowhere;
+    }
+    return kNowhere;
+}
+
+}  // namespace
+
+Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observer, const EngineOptions& options) {
+    Index ix;
+    ix.folding = folding;
+    const unsigned threads = ThreadCount(options, in.size());
+    std::uint64_t chunkBytes = options.chunkBytes
+                                   ? options.chunkBytes
+                                   : std::max<std::uint64_t>(4u << 20, in.size() / (std::uint64_t{threads} * 4) + 1);
+    if (threads == 1 && !options.chunkBytes) chunkBytes = in.size() + 1;
+    for (std::uint64_t b = 0; b < in.size() || ix.chunks.empty();) {
+        Chunk c;
+        c.begin = b;
+        c.end = in.size() - b > chunkBytes ? NextLineStart(in, b + chunkBytes) : in.size();
+        ix.chunks.push_back(std::move(c));
+        b = ix.chunks.back().end;
+        if (in.empty()) break;
+    }
+    // Nothing folded: as if the first line stopped the folding.
+    const std::uint64_t charsetInHeader = folding == Folding::kNone ? 0 : CharsetInHeader(in);
+    for (Chunk& c : ix.chunks) c.declaredAtStart = folding == Folding::kNone || charsetInHeader < c.begin;
+
+    // Read the chunks; the observer hears of each record in input order.
+    std::atomic<std::uint64_t> progress{0};
+    std::uint64_t linesBefore = 0, reported = 0;
+    auto report = [&](std::uint64_t lines) {
+        if (observer && lines > reported) {
+            reported = lines;
+            observer->Lines(lines);
+        }
+    };
+    if (observer) observer->PhaseStarted(Phase::kReading, PhaseInfo{});
+    InOrder(
+        ix.chunks.size(), threads, ix.chunks.size(),
+        [&](std::size_t i) { ScanChunk(in, ix.chunks[i], folding, &progress); },
+        [&](std::size_t i) {
+            const Chunk& c = ix.chunks[i];
+            if (observer) {
+                std::uint64_t lines = linesBefore + c.prefixLines;
+                for (std::size_t j = 0; j < c.recs.size(); ++j) {
+                    const Rec& r = c.recs[j];
+                    std::uint64_t end = j + 1 < c.recs.size() ? c.recs[j + 1].start : c.end;
+                    observer->RecordSeen(r.kind(), std::string_view(in.data() + r.start, end - r.start), lines + 1);
+                    std::uint64_t next = lines + r.lines;
+                    if ((lines >> 16) != (next >> 16)) report(next);
+                    lines = next;
+                }
+            }
+            linesBefore += c.lines;
+        },
+        [&] { report(progress.load(std::memory_order_relaxed)); });
+    ix.lines = linesBefore;
+
+    // A line that stops the folding past the header part: the chunks after
+    // it that were read as folded are read again.
+    ix.charset = charsetInHeader;
+    for (const Chunk& c : ix.chunks)
+        if (!c.declaredAtStart && c.charset != kNowhere) {
+            ix.charset = c.charset;
+            break;
+        }
+    std::vector<std::size_t> again;
+    for (std::size_t i = 0; i < ix.chunks.size(); ++i)
+        if (!ix.chunks[i].declaredAtStart && ix.chunks[i].begin > ix.charset) {
+            ix.chunks[i].declaredAtStart = true;
+            again.push_back(i);
+        }
+    InOrder(
+        again.size(), threads, again.size(), [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr); },
+        [](std::size_t) {}, [] {});
+
+    // Join the chunks: the lines at the start of a chunk belong to the record
+    // that began before it.
+    ix.header = Rec{};
+    ix.header.flags = kCleanFlag | kLastFlag;
+    Rec* open = &ix.header;
+    std::uint64_t* openEnd = &ix.headerEnd;
+    for (Chunk& c : ix.chunks) {
+        *openEnd = c.recs.empty() ? c.end : c.recs.front().start;
+        if (!c.prefixClean) open->flags &= ~kCleanFlag;
+        AddLines(*open, c.prefixLines);
+        if (!c.recs.empty()) {
+            open = &c.recs.back();
+            openEnd = &c.tailEnd;
+        }
+        std::uint64_t bigBase = ix.big.size();
+        for (std::string& d : c.big) ix.big.push_back(std::move(d));
+        c.big.clear();
+        ix.trailers.insert(ix.trailers.end(), c.trailers.begin(), c.trailers.end());
+        ix.xrefs.insert(ix.xrefs.end(), c.xrefs.begin(), c.xrefs.end());
+        std::vector<std::uint64_t>().swap(c.trailers);
+        std::vector<std::uint64_t>().swap(c.xrefs);
+        for (Rec& r : c.recs) {
+            if (r.renamed()) ++ix.renamed;
+            if (r.big()) r.number += bigBase;
+            int k = r.family() ? 1 : 0;
+            ++ix.counts[k];
+            if (!r.numbered()) ++ix.unnumbered[k];
+        }
+    }
+    if (observer) {
+        report(ix.lines);
+        observer->PhaseEnded(Phase::kReading, ix.lines);
+    }
+    return ix;
+}
+
+}  // namespace gedcom::engine

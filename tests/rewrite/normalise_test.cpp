@@ -1,0 +1,249 @@
+// The normalised form of small GEDCOM texts: order, header fix, folding,
+// line ends, numbers of every shape; the same result however the work is
+// shared between threads.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/text_lines.h"
+#include "rewrite/normalise_engine.h"
+#include "rewrite/transform.h"
+#include "gedcom_reference.h"
+
+namespace {
+
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
+// Lines joined with CR LF, each one ended.
+std::string Crlf(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+// UTF-16 bytes of a text, in either byte order.
+std::string Utf16(std::u16string_view text, bool bigEndian) {
+    std::string out;
+    for (char16_t u : text) {
+        char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string expected;
+};
+
+const Case kCases[] = {
+    {"individuals 3, 1, 2 come out 1, 2, 3 after the header",
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I3@ INDI", "1 NAME C", "0 @I1@ INDI", "1 NAME A", "0 @I2@ INDI", "1 NAME B"}),
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "1 NAME A", "0 @I2@ INDI", "1 NAME B", "0 @I3@ INDI", "1 NAME C"})},
+    {"a family before the individuals comes after them",
+     Crlf({"0 HEAD", "0 @F1@ FAM", "1 HUSB @I1@", "0 @I1@ INDI", "1 FAMS @F1@"}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @I1@"})},
+    {"headers without their letter get it; the pointers to them follow, under any tag",
+     Crlf({"0 HEAD", "0 @7@ FAM", "1 HUSB @12@", "1 _MYTAG @12@", "0 @12@ INDI", "1 FAMS @7@", "1 ASSO @PERSON6@",
+           "1 NOTE @12@ is not a pointer", "0 @PERSON6@ INDI", "1 ALIA @12@", "1 SOUR @S1@", "0 @S1@ SOUR"}),
+     Crlf({"0 HEAD", "0 @I12@ INDI", "1 FAMS @F7@", "1 ASSO @IPERSON6@", "1 NOTE @12@ is not a pointer",
+           "0 @IPERSON6@ INDI", "1 ALIA @I12@", "1 SOUR @S1@", "0 @S1@ SOUR", "0 @F7@ FAM", "1 HUSB @I12@",
+           "1 _MYTAG @I12@"})},
+    {"a new name that another record already has: the pointers stay (and two other kinds of clash)",
+     Crlf({"0 @3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@",
+           "1 NOTE @7@", "0 @5@ INDI", "0 @5@ FAM", "0 @7@ INDI", "0 @7@ NOTE kept"}),
+     Crlf({"0 @I3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @I5@ INDI", "0 @I7@ INDI", "0 @7@ NOTE kept",
+           "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@", "1 NOTE @7@", "0 @F5@ FAM"})},
+    {"1 CHAR ANSI as third line: the two lines before it are folded, none after",
+     Crlf({"0 HEAD", "1 NOTE \xC9L\xC8VE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"}),
+     Crlf({"0 HEAD", "1 NOTE ELEVE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"})},
+    {"ASCII, and ANSEL past the header, do not stop the folding; IBMPC with anything after does",
+     Crlf({"1 CHAR ASCII", "1 A \xC9", "1 CHAR ANSEL", "1 B \xC9", "1 CHAR IBMPC 437", "1 C \xC9"}),
+     Crlf({"1 CHAR ASCII", "1 A E", "1 CHAR ANSEL", "1 B E", "1 CHAR IBMPC 437", "1 C \xC9"})},
+    {"ANSEL: marks dropped, letters kept, special letters and signs in their plain form, nothing above 125 left",
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "1 COPR \xC3 1997 ~", "0 @I1@ INDI", "1 NAME \xA1" "ech /Wa\xA5sa/",
+           "1 NOTE \xE2" "Elise Stra\xCF" "e \xB1\xB2" "d\xB8 \xA2\xA6\xA4\xA3\xB5\xB6\xB4\xB3\xAA\xE8\x80"}),
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "1 COPR (c) 1997", "0 @I1@ INDI", "1 NAME Lech /WaAEsa/",
+           "1 NOTE Elise Strasse lodi OOETHDaeoethd(R)"})},
+    {"1 CHAR ANSI must be the whole line (trailing blanks aside)",
+     Crlf({"1 CHAR ANSI X", "1 A \xC9", "1 CHAR ANSI   ", "1 B \xC9"}),
+     Crlf({"1 CHAR ANSI X", "1 A E", "1 CHAR ANSI", "1 B \xC9"})},
+    {"UTF-8 declared in the header: no line folded, those before the declaration included",
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
+    {"a UTF-8 byte-order mark: nothing folded, the mark kept",
+     Crlf({"\xEF\xBB\xBF" "0 HEAD", "1 NOTE \xC3\x89"}), Crlf({"\xEF\xBB\xBF" "0 HEAD", "1 NOTE \xC3\x89"})},
+    {"GEDCOM 7 (1 GEDC, 2 VERS 7.0) is UTF-8 without a CHAR line",
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"}),
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"})},
+    {"GEDCOM 5.5 without a CHAR line is folded",
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 NOTE \xC9", "2 VERS 7.0"}),
+     Crlf({"0 HEAD", "1 GEDC", "2 VERS 5.5.1", "1 NOTE E", "2 VERS 7.0"})},
+    {"UTF-16 little-endian with its mark: decoded, 1 CHAR UTF-8, the final NUL no line",
+     "\xFF\xFE"s + Utf16(u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME \u00C9lise \u0141\r\n\0"sv, false),
+     Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\x89lise \xC5\x81"})},
+    {"UTF-16 big-endian without mark or CHAR line: one added after 0 HEAD",
+     Utf16(u"0 HEAD\n0 @I1@ INDI\n1 NAME \u00E9\n", true), Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\xA9"})},
+    {"a line continued by CONC keeps its trailing blanks; the others lose them",
+     Crlf({"0 @I1@ INDI  ", "1 NOTE path name ", "2 CONC to the file  ", "2 CONT next  ", "2 CONC  more ",
+           "2 CONC", "1 NOTE \xE9t\xE9 ", "2 CONC x", "0 X ", "1 CONC y"}),
+     Crlf({"0 @I1@ INDI", "1 NOTE path name ", "2 CONC to the file", "2 CONT next  ", "2 CONC  more ", "2 CONC",
+           "1 NOTE t ", "2 CONC x", "0 X", "1 CONC y"})},
+    {"capitals folded, small accented letters and other codes 126-255 removed",
+     Crlf({"1 NAME H\xE9l\xE8ne /\xC9L\xC8VE/", "1 NOTE a~b\x7F\xC6\xD0\xD1\xD7\xD8\xDE\xDF\xC7\xDD\xCC\xD2\xD9"}),
+     Crlf({"1 NAME Hlne /ELEVE/", "1 NOTE abCYIOU"})},
+    {"blanks left at the end by the folding go too",
+     Crlf({"1 NAME Anne \xE9", "1 NOTE x \xE9 \xE8  "}), Crlf({"1 NAME Anne", "1 NOTE x"})},
+    {"trailing blanks go from every line, other blanks stay",
+     Crlf({"0 HEAD  ", " 1 NOTE  a  b ", "   "}), Crlf({"0 HEAD", " 1 NOTE  a  b", ""})},
+    {"the trailer is written once, last, whatever block it sat in",
+     Crlf({"0 HEAD", "0 @F1@ FAM", "0 @I2@ INDI", "0 TRLR", "1 NOTE after", "0 @I1@ INDI", "0 TRLR  "}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE after", "0 @F1@ FAM", "0 TRLR"})},
+    {"a trailer in the header part", Crlf({"0 HEAD", "0 TRLR", "0 @I1@ INDI"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
+    {"LF, CR, CR LF and a last line without an end; NUL dropped",
+     "0 HEAD\n1 CHAR ANSI\r0 @I2@ INDI\r\n1 NAME B\0b\n\n0 @I1@ INDI"s,
+     Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "0 @I2@ INDI", "1 NAME Bb", ""})},
+    {"CR LF split as CR, CR LF", "a\r\r\nb", Crlf({"a", "", "b"})},
+    {"equal numbers keep their input order",
+     Crlf({"0 @I2@ INDI", "1 NOTE first two", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE second two"}),
+     Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE first two", "0 @I2@ INDI", "1 NOTE second two"})},
+    {"leading zeros: @I007@ is 7, @I0@ is 0",
+     Crlf({"0 @I8@ INDI", "0 @I007@ INDI", "0 @I0@ INDI", "0 @I06@ INDI"}),
+     Crlf({"0 @I0@ INDI", "0 @I06@ INDI", "0 @I007@ INDI", "0 @I8@ INDI"})},
+    {"long and large numbers are neither cut nor bounded",
+     Crlf({"0 @I123456@ INDI", "0 @I40000@ INDI", "0 @I32767@ INDI", "0 @I12345678901234567890123@ INDI",
+           "0 @I9999999999999999999@ INDI", "0 @I6000000047602801251@ INDI", "0 @I1234567890123456789012@ INDI"}),
+     Crlf({"0 @I32767@ INDI", "0 @I40000@ INDI", "0 @I123456@ INDI", "0 @I6000000047602801251@ INDI",
+           "0 @I9999999999999999999@ INDI", "0 @I1234567890123456789012@ INDI", "0 @I12345678901234567890123@ INDI"})},
+    {"identifiers that are no number come after the numbered ones, in input order",
+     Crlf({"0 @PERSON1@ INDI", "0 @I5@ INDI", "0 @IEMAIL1@ INDI", "0 @F000-1@ FAM", "0 @I1@ INDI", "0 @FBAD@ FAM",
+           "0 @F2@ FAM"}),
+     Crlf({"0 @I1@ INDI", "0 @I5@ INDI", "0 @IPERSON1@ INDI", "0 @IEMAIL1@ INDI", "0 @F2@ FAM", "0 @F000-1@ FAM",
+           "0 @FBAD@ FAM"})},
+    {"the kind's letters and blanks are not part of the number",
+     Crlf({"0 @3I@ INDI", "0 @I1 2@ INDI", "0 @I2N@ INDI", "0 @181U@ FAM", "0 @FAM9@ FAM"}),
+     Crlf({"0 @I2N@ INDI", "0 @I3I@ INDI", "0 @I1 2@ INDI", "0 @FAM9@ FAM", "0 @F181U@ FAM"})},
+    {"a number up to the next @ or the end of the line",
+     Crlf({"0 @I12", "0 @I3@4@ INDI", "0 @I"}), Crlf({"0 @I3@4@ INDI", "0 @I12", "0 @I"})},
+    {"a line that becomes a header once folded begins a record",
+     Crlf({"0 @I5@ INDI", "\xE9" "0 @I1@ INDI"}), Crlf({"0 @I1@ INDI", "0 @I5@ INDI"})},
+    {"no families", Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
+    {"empty input", "", ""},
+    {"only blank lines", "\n\n", Crlf({"", ""})},
+};
+
+TEST(Normalise, Cases) {
+    for (const Case& c : kCases) {
+        EXPECT_EQ(gedcom::NormaliseToString(c.input), c.expected) << c.name;
+        EXPECT_EQ(reference::Normalise(c.input), c.expected) << "reference: " << c.name;
+    }
+}
+
+TEST(Normalise, PlainKeysGiveTheClassicOrder) {
+    // Keys 1 to 32767 without leading zeros, each used once: header, then
+    // individuals 1, 2, ... up to the highest, then families likewise.
+    std::string in = Crlf({"0 HEAD", "1 CHAR ANSI"});
+    for (int n : {32767, 5, 1, 300}) in += Crlf({"0 @I" + std::to_string(n) + "@ INDI", "1 NOTE i" + std::to_string(n)});
+    for (int n : {2, 32767, 1}) in += Crlf({"0 @F" + std::to_string(n) + "@ FAM"});
+    EXPECT_EQ(gedcom::NormaliseToString(in),
+              Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "1 NOTE i1", "0 @I5@ INDI", "1 NOTE i5", "0 @I300@ INDI",
+                    "1 NOTE i300", "0 @I32767@ INDI", "1 NOTE i32767", "0 @F1@ FAM", "0 @F2@ FAM", "0 @F32767@ FAM"}));
+}
+
+TEST(Normalise, SummaryCountsAndHighestNumbers) {
+    std::string in = Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I40000@ INDI", "0 @IX@ INDI", "0 @I7@ INDI", "0 @F3@ FAM"});
+    std::string out;
+    gedcom::StringSink sink(out);
+    gedcom::NormaliseSummary sum = gedcom::NormaliseText(in, sink);
+    EXPECT_EQ(sum.lines, 6u);
+    EXPECT_EQ(sum.headerLines, 2u);
+    EXPECT_EQ(sum.individuals, 3u);
+    EXPECT_EQ(sum.unnumberedIndividuals, 1u);
+    EXPECT_EQ(sum.families, 1u);
+    EXPECT_EQ(sum.highestIndividual, "40000");
+    EXPECT_EQ(sum.highestFamily, "3");
+    EXPECT_TRUE(sum.charsetDeclared);
+    EXPECT_EQ(sum.bytesWritten, out.size());
+}
+
+// Inputs built from fragments that stress line ends, headers and folding,
+// normalised in one piece and in many small chunks and slices on several
+// threads: always the reference's result.
+TEST(Normalise, SameResultForAnySharingOfTheWork) {
+    const char* fragments[] = {"0 @I", "0 @F", "@ INDI", "@ FAM", "\r\n", "\n", "\r", "\0", " ", "1 CHAR ANSI",
+                               "1 CHAR UTF-8", "\xC9", "\xE9", "12", "007", "0 TRLR", "1 NOTE x", "0 @", "INDI", "FAM"};
+    const std::size_t lengths[] = {4, 4, 6, 5, 2, 1, 1, 1, 1, 11, 12, 1, 1, 2, 3, 6, 8, 3, 4, 3};
+    std::uint64_t seed = 42;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    };
+    for (int round = 0; round < 300; ++round) {
+        std::string in;
+        std::size_t parts = 1 + next() % 400;
+        for (std::size_t i = 0; i < parts; ++i) {
+            std::size_t f = next() % 20;
+            in.append(fragments[f], lengths[f]);
+        }
+        const std::string expected = reference::Normalise(in);
+        ASSERT_EQ(gedcom::NormaliseToString(in), expected) << "round " << round;
+        gedcom::EngineOptions many;
+        many.threads = 4;
+        many.chunkBytes = 1 + next() % 64;
+        many.sliceBytes = 1 + next() % 64;
+        ASSERT_EQ(gedcom::NormaliseToString(in, many), expected) << "round " << round << " in chunks";
+        gedcom::EngineOptions windows;
+        windows.chunkBytes = 1 + next() % 64;
+        windows.windowBytes = 1 + next() % 256;
+        ASSERT_EQ(gedcom::NormaliseToString(in, windows), expected) << "round " << round << " in windows";
+        ASSERT_EQ(reference::Violations(in, expected), "") << "round " << round;
+    }
+}
+
+TEST(LineScanner, LinesOfEveryEnding) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(platform::SplitLines(""), V{});
+    EXPECT_EQ(platform::SplitLines("a"), V{"a"});
+    EXPECT_EQ(platform::SplitLines("a\r\n"), V{"a"});
+    EXPECT_EQ(platform::SplitLines("a\n\nb\r\rc\r\n\nd"), (V{"a", "", "b", "", "c", "", "d"}));
+    EXPECT_EQ(platform::SplitLines(std::string("\0a\0\r\0", 6)), (V{"a", ""}));
+    // Long lines across the scanner's 64-byte blocks, CR LF on a block edge.
+    std::string a(63, 'a'), b(130, 'b');
+    EXPECT_EQ(platform::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));
+}
+
+TEST(LineScanner, StreamReaderAcrossItsBuffer) {
+    // The reader of files fills 64 KiB at a time: a CR LF and a lone CR
+    // split between two fills.
+    const std::string a(65535, 'a');
+    for (const std::string& text : {a + "\r\nb\r", a + "\rc\n\n", a + "x\r\n"}) {
+        int fd = memfd_create("lines", 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        lseek(fd, 0, SEEK_SET);
+        platform::StreamLineReader reader(fd);
+        std::vector<std::string> got;
+        std::string line;
+        while (reader.Next(line)) got.push_back(line);
+        close(fd);
+        EXPECT_EQ(got, reference::Lines(text));
+    }
+}
+
+TEST(Transform, RecordKeyIsFiveColumns) {
+    using gedcom::RecordKind;
+    EXPECT_EQ(gedcom::RecordKey("0 @I12@ INDI", RecordKind::kIndividual), "12   ");
+    EXPECT_EQ(gedcom::RecordKey("0 @I12345@ INDI", RecordKind::kIndividual), "12345");
+    EXPECT_EQ(gedcom::RecordKey("0 @I123456789@ INDI", RecordKind::kIndividual), "12345");
+    EXPECT_EQ(gedcom::RecordKey("0 @F7@ FAM", RecordKind::kFamily), "7    ");
+    EXPECT_EQ(gedcom::RecordKey("0 @I", RecordKind::kIndividual), "     ");
+    EXPECT_EQ(gedcom::RecordKeyOf("0 @12@ INDI  \r\n1 NAME x\r\n", RecordKind::kIndividual), "12   ");
+}
+
+}  // namespace
