@@ -48,8 +48,8 @@ int BarCells(std::size_t done, std::size_t total, int width) {
 ProgressWindow::ProgressWindow() {
     handle_ = ui::UiFreeWindowHandle();
     open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(kRow1, kCol1, kRow2, kCol2, "CREATION DES PAGES DE VOTRE SITE"));
-    ui::UiWindowPrint(4, "");
-    ui::UiWindowPrint(4, "Cr\x82" "ation des pages de votre site, patience ...");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\x82" "ation des pages de votre site, patience ...");
     ui::UiWindowRule(3);
     ui::UiWindowRule(14);
     for (int s = 0; s < kStageCount; ++s) {
@@ -161,9 +161,9 @@ void ShowSiteReady(const SiteSummary& summary) {
     // an address that is not one.
     int more = (summary.missingPictures ? 1 : 0) + (summary.siteAddressRefused ? 1 : 0);
     if (summary.unwritten.empty())
-        ui::UiAlertBox(4, SiteReadyText(summary), 9 - more, 7, 16 + more, 74, "OK", "", "", "CREATION DU SITE");
+        ui::UiAlertBox(ui::PrintMode::kCentred, SiteReadyText(summary), 9 - more, 7, 16 + more, 74, "OK", "", "", "CREATION DU SITE");
     else
-        ui::UiAlertBox(4, SiteReadyText(summary), 4 - more, 7, 21 + more, 74, "OK", "", "", "CREATION DU SITE");
+        ui::UiAlertBox(ui::PrintMode::kCentred, SiteReadyText(summary), 4 - more, 7, 21 + more, 74, "OK", "", "", "CREATION DU SITE");
     ui::UiMouseHide();
     ui::M().Refresh(true);
 }

@@ -29,7 +29,6 @@ public:
     void Close(int number);
     // CLOSE: every open file, flushed; a write failure is reported.
     void CloseAll();
-    bool IsOpen(int number) const { return open_.count(number) != 0; }
     int OpenCount() const { return static_cast<int>(open_.size()); }
 
     struct File {

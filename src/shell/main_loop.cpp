@@ -1,7 +1,6 @@
 #include "shell/main_loop.h"
 
 #include "site/check_gedcom_source.h"
-#include "site/gedcom_state.h"
 #include "site/normalise_gedcom.h"
 #include "shell/page_generator.h"
 #include "shell/quit.h"
@@ -13,20 +12,20 @@ namespace shell {
 void MainLoop() {
     for (;;) {
         ui::UiMenuPollKey();
-        while (ui::UiMenuQuery(2)) HandleMenuChoice();
+        while (ui::UiMenuQuery(ui::MenuQuery::kPending)) HandleMenuChoice();
     }
 }
 
 void HandleMenuChoice() {
-    int menu = ui::UiMenuQuery(0);
-    int item = ui::UiMenuQuery(1);
-    if (menu != 1) return;
-    if (item == 1) {
+    int menu = ui::UiMenuQuery(ui::MenuQuery::kTakeMenu);
+    int item = ui::UiMenuQuery(ui::MenuQuery::kTakenItem);
+    if (menu != kFilesMenu) return;
+    if (item == static_cast<int>(FilesItem::kCreateSite)) {
         site::SetUpSite();
-        site::CheckGedcomSource();
-        if (site::NormaliseWanted == 1) site::NormaliseGedcom();
+        const site::SourceDecision decision = site::CheckGedcomSource();
+        if (decision.normalise) site::NormaliseGedcom(decision.stem);
         StartPageGenerator();
-    } else if (item == 3) {
+    } else if (item == static_cast<int>(FilesItem::kQuit)) {
         if (ConfirmQuit()) RunQuitSteps();
     }
 }

@@ -8,13 +8,9 @@
 
 namespace shell {
 
-namespace {
-constexpr int kCentred = 4;
-}  // namespace
-
 int ConfirmQuit() {
     try {
-        int choice = ui::UiAlertBox(kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "", "Fin de programme");
+        int choice = ui::UiAlertBox(ui::PrintMode::kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "", "Fin de programme");
         if (choice != 1) return 0;
         app::RestoreDosScreen();
         return -1;

@@ -3,19 +3,17 @@
 #include <string>
 
 #include "app/dos_look.h"
-#include "site/gedcom_state.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
+#include "shell/main_loop.h"
 
 namespace shell {
 
 void StartUp() {
     ui::UiCreateTables();
-    site::GedcomStem = "gedcom";
-    site::NormaliseWanted = 0;
     ui::UiMouseStart();
     ui::UiWindowsReset();
     ui::PlaceMousePointer(1, 1);
@@ -29,10 +27,10 @@ void StartUp() {
 void ShowTitleScreen() {
     int handle = ui::UiFreeWindowHandle();
     ui::UiOpenWindow(handle, ui::DialogWindow(5, 5, 18, 76));
-    ui::UiWindowPrint(4, "");
-    ui::UiWindowPrint(4, std::string(31, '-'));
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, std::string(31, '-'));
     ui::UiWindowRule(13);
-    ui::UiOpenButton(1, 2, "OK", 14, 34, 0, 0, 1);
+    ui::UiOpenButton(1, ui::ButtonState::kDefault, "OK", 14, 34, 0, 0, ui::ButtonType::kCommand);
 
     bool done = false;
     ui::FlushKeyboard();
@@ -49,10 +47,17 @@ void ShowTitleScreen() {
 
 void BuildMenuBar() {
     ui::UiMenuReset();
-    ui::UiMenuSetItem(1, 0, 1, "Fichiers", 1);
-    ui::UiMenuSetItem(1, 1, 1, "Cr\x82" "ation du site", 1);
-    ui::UiMenuSetItem(1, 2, 1, "-", 1);
-    ui::UiMenuSetItem(1, 3, 1, "Quitter", 1);
+    const struct {
+        FilesItem item;
+        const char* text;
+    } entries[] = {
+        {FilesItem::kTitle, "Fichiers"},
+        {FilesItem::kCreateSite, "Cr\x82" "ation du site"},
+        {FilesItem::kSeparator, "-"},
+        {FilesItem::kQuit, "Quitter"},
+    };
+    for (const auto& e : entries)
+        ui::UiMenuSetItem(kFilesMenu, static_cast<int>(e.item), ui::EntryState::kEnabled, e.text, 1);
     ui::UiMenuLayout();
     ui::UiMenuDraw();
 

@@ -4,7 +4,6 @@
 #include "app/site_layout.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_files.h"
-#include "site/gedcom_state.h"
 #include "ui/toolkit.h"
 
 namespace site {
@@ -33,31 +32,32 @@ VerdictAlert AlertFor(gedcom::Verdict verdict, const std::string& product) {
     return {};
 }
 
-void CheckGedcomSource() {
+SourceDecision CheckGedcomSource() {
     ui::UiMouseHide();
-    GedcomStem = "GEDCOM";
+    SourceDecision decision;
     HeaderScan scan = gedcom::ScanGedcomHeader(dos::CurrentDrive().Resolve(app::kGedcomFile));
     // Every open file is closed, the home page's included.
     dos::OpenFiles().CloseAll();
-    if (!scan.versionFound) return;
+    if (!scan.versionFound) return decision;
 
     VerdictAlert alert = AlertFor(scan.verdict, scan.product);
     ui::UiMouseShow();
-    int answer = ui::UiAlertBox(4, alert.text, 11, 10, 17, 71, alert.label1, alert.label2, alert.label3, alert.title);
+    int answer = ui::UiAlertBox(ui::PrintMode::kCentred, alert.text, 11, 10, 17, 71, alert.label1, alert.label2, alert.label3, alert.title);
     switch (scan.verdict) {
         case Verdict::kUntested:
         case Verdict::kNotWorking:
             if (answer == 1) app::RefusalExit();
-            NormaliseWanted = 1;
+            decision.normalise = true;
             break;
         case Verdict::kCompatible:
             break;
         case Verdict::kNeedsTreatment:
             if (answer != 1) app::RefusalExit();
-            NormaliseWanted = 1;
+            decision.normalise = true;
             break;
     }
     ui::UiMouseHide();
+    return decision;
 }
 
 }  // namespace site

@@ -17,11 +17,17 @@ struct VerdictAlert {
 };
 VerdictAlert AlertFor(gedcom::Verdict verdict, const std::string& product);
 
+// What the check leaves the menu to do.
+struct SourceDecision {
+    bool normalise = false;       // the user accepted the rewrite of GEDCOM.GED
+    std::string stem = "GEDCOM";  // the file's base name as shown to the user
+};
+
 // The check as the menu runs it: scans GEDCOM.GED in the DOS current folder
 // (a missing file throws dos::DosError "File not found"), closes every open
-// file, shows the verdict and acts on the answer: NormaliseWanted becomes 1,
-// stays, or the program ends by the refusal exit. Sets GedcomStem to
-// "GEDCOM".
-void CheckGedcomSource();
+// file, shows the verdict and acts on the answer: the rewrite is wanted, or
+// not, or the program ends by the refusal exit. A header with no version
+// line shows no alert and wants no rewrite.
+SourceDecision CheckGedcomSource();
 
 }  // namespace site

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/site_layout.h"
-#include "site/gedcom_state.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_files.h"
 #include "ui/console.h"
@@ -73,13 +72,13 @@ ProgressWindow::ProgressWindow(std::string stem, std::chrono::nanoseconds frame)
 void ProgressWindow::Open() {
     handle_ = ui::UiFreeWindowHandle();
     ui::UiOpenWindow(handle_, ui::DialogWindow(5, 5, 20, 76, "CONVERSION DE VOTRE GEDCOM"));
-    ui::UiWindowPrint(4, "");
-    ui::UiWindowPrint(4, "Lecture " + stem_ + ".GED");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "Lecture " + stem_ + ".GED");
     ui::UiWindowRule(3);
     ui::UiWindowRule(6);
     ui::UiWindowRule(11);
-    ui::UiWindowPrint(4, "");
-    ui::UiWindowPrint(4, "Convertion de votre GEDCOM en cours patience ...");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "Convertion de votre GEDCOM en cours patience ...");
     ui::Color(0, 7);
     colours_ = ui::MakeAttr(0, 7);
     ui::M().Refresh();
@@ -213,9 +212,9 @@ void ProgressWindow::PhaseEnded(gedcom::Phase phase, std::uint64_t lines) {
     }
 }
 
-void NormaliseGedcom() {
+void NormaliseGedcom(const std::string& stem) {
     ui::UiMouseHide();
-    ProgressWindow window(GedcomStem);
+    ProgressWindow window(stem);
     window.Open();
     dos::OpenFiles().CloseAll();
     const std::string path = dos::CurrentDrive().Resolve(app::kGedcomFile);

@@ -12,10 +12,11 @@
 
 namespace site {
 
-// Hides the pointer, opens the progress window, rewrites GEDCOM.GED, closes
-// the window. A failure throws dos::DosError with GEDCOM.GED untouched; the
-// window is then left for the fatal report to cover.
-void NormaliseGedcom();
+// Hides the pointer, opens the progress window (which names the file by
+// stem, as the check gave it), rewrites GEDCOM.GED, closes the window. A
+// failure throws dos::DosError with GEDCOM.GED untouched; the window is then
+// left for the fatal report to cover.
+void NormaliseGedcom(const std::string& stem);
 
 // The progress window. As an observer of the engine it keeps the state of
 // every element and draws it on the screen model at most once a frame (and

@@ -43,7 +43,7 @@ std::vector<AlertButton> LayOut(const std::vector<std::string>& labels, int widt
 
 }  // namespace
 
-int UiAlertBox(int mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
+int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
                const std::string& label2, const std::string& label3, const std::string& title) {
     int handle = UiFreeWindowHandle();
     WindowSpec params = DialogWindow(row1, col1, row2, col2, title);
@@ -63,8 +63,9 @@ int UiAlertBox(int mode, const std::string& text, int row1, int col1, int row2, 
     int current = 1;
     auto draw = [&] {
         for (std::size_t i = 0; i < buttons.size(); ++i)
-            UiOpenButton(static_cast<int>(i) + 1, static_cast<int>(i) + 1 == current ? 2 : 1, buttons[i].label, height,
-                         buttons[i].col, 0, 0, 1);
+            UiOpenButton(static_cast<int>(i) + 1,
+                         static_cast<int>(i) + 1 == current ? ButtonState::kDefault : ButtonState::kNormal,
+                         buttons[i].label, height, buttons[i].col, 0, 0, ButtonType::kCommand);
     };
     draw();
 

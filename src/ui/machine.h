@@ -43,7 +43,6 @@ public:
     void DiscardKeys();
 
     // The mouse driver.
-    bool mousePresent() const { return mouse_.present; }
     platform::MouseState PollMouse();
     // Sets the pointer's cell (the driver's set-position service); it stands
     // until the next movement is reported.

@@ -15,11 +15,11 @@ namespace {
 
 struct Entry {
     bool defined = false;
-    int state = 0;  // 1 enabled
+    EntryState state = EntryState::kDisabled;
     std::string text;
     int accessPos = 0;
     bool separator() const { return text == "-"; }
-    bool choosable() const { return defined && state == 1 && !separator(); }
+    bool choosable() const { return defined && state == EntryState::kEnabled && !separator(); }
 };
 
 struct Menu {
@@ -99,7 +99,6 @@ public:
         for (int r = 1; r <= std::min(kRows, bottom_ + 1); ++r)
             for (int c = 1; c <= kCols; ++c) s.at(r, c) = saved_[i++];
     }
-    int menu() const { return menu_; }
     int last() const { return last_; }
 
     void Draw(int highlighted) {
@@ -132,11 +131,13 @@ public:
             }
             put(r, left_, cp437::kVertical, frame);
             put(r, right_, cp437::kVertical, frame);
-            std::uint8_t attr = i == highlighted ? hi : (e.state == 1 ? frame : MakeAttr(st.disabledFore, st.back));
+            std::uint8_t attr =
+                i == highlighted ? hi : (e.state == EntryState::kEnabled ? frame : MakeAttr(st.disabledFore, st.back));
             std::string text = " " + e.text;
             text.resize(static_cast<std::size_t>(width_), ' ');
             WriteText(s, r, left_ + 1, text, attr);
-            if (e.state == 1 && i != highlighted && e.accessPos >= 1 && e.accessPos <= static_cast<int>(e.text.size()))
+            if (e.state == EntryState::kEnabled && i != highlighted && e.accessPos >= 1 &&
+                e.accessPos <= static_cast<int>(e.text.size()))
                 s.at(r, left_ + 1 + e.accessPos).attr = MakeAttr(15, st.back);
         }
         // shadow
@@ -278,7 +279,7 @@ void UiMenuReset() {
     st = MenuState{};
 }
 
-void UiMenuSetItem(int menu, int item, int state, const std::string& text, int accessKeyPosition) {
+void UiMenuSetItem(int menu, int item, EntryState state, const std::string& text, int accessKeyPosition) {
     if (menu < 1 || menu > kMaxMenus || item < 0 || item > kMaxMenuItems) return;
     Entry& e = St().menus[static_cast<std::size_t>(menu)].items[static_cast<std::size_t>(item)];
     e.defined = true;
@@ -303,7 +304,7 @@ void UiMenuDraw() {
     for (int c = 1; c <= kCols; ++c) s.at(1, c) = Cell{' ', MakeAttr(st.fore, st.back)};
     for (int m : DefinedMenus()) {
         const Menu& menu = st.menus[static_cast<std::size_t>(m)];
-        std::uint8_t attr = MakeAttr(menu.items[0].state == 1 ? st.fore : st.disabledFore, st.back);
+        std::uint8_t attr = MakeAttr(menu.items[0].state == EntryState::kEnabled ? st.fore : st.disabledFore, st.back);
         WriteText(s, 1, menu.titleCol, menu.items[0].text, attr);
     }
 }
@@ -342,19 +343,19 @@ std::string UiMenuPollKey() {
     return st.pending ? std::string("menu") : key;
 }
 
-int UiMenuQuery(int action) {
+int UiMenuQuery(MenuQuery action) {
     MenuState& st = St();
     switch (action) {
-        case 0: {
+        case MenuQuery::kTakeMenu: {
             if (!st.pending) return 0;
             st.pending = false;
             st.takenItem = st.pendingItem;
             return st.pendingMenu;
         }
-        case 1: return st.takenItem;
-        case 2: return st.pending ? -1 : 0;
-        default: return 0;
+        case MenuQuery::kTakenItem: return st.takenItem;
+        case MenuQuery::kPending: return st.pending ? -1 : 0;
     }
+    return 0;
 }
 
 void UiMenuDisable() { St().enabled = false; }

@@ -12,6 +12,23 @@ constexpr int kMaxWindows = 10;
 constexpr int kMaxMenus = 10;
 constexpr int kMaxMenuItems = 20;
 
+// How UiWindowPrint places a text on the print row: centred is the one mode
+// the program uses.
+enum class PrintMode { kCentred = 4 };
+// A command button's look: its arrows in the text colours, or in the
+// highlight colour for the default button.
+enum class ButtonState { kNormal = 1, kDefault = 2 };
+// The kinds of button: the command button, drawn "◄ text ►".
+enum class ButtonType { kCommand = 1 };
+// A menu entry's state.
+enum class EntryState { kDisabled = 0, kEnabled = 1 };
+// What UiMenuQuery is asked.
+enum class MenuQuery {
+    kTakeMenu = 0,   // the chosen menu's number, the choice taken (0 when none is pending)
+    kTakenItem = 1,  // the entry of the choice last taken
+    kPending = 2,    // -1 when a choice is pending, else 0
+};
+
 // Creates the toolkit's tables (windows, menus), all empty.
 void UiCreateTables();
 
@@ -48,25 +65,25 @@ WindowSpec DialogWindow(int row1, int col1, int row2, int col2, const std::strin
 bool UiOpenWindow(int handle, const WindowSpec& params);
 void UiCloseWindow(int handle);
 bool UiWindowIsOpen(int handle);
-// Mode 4: the text centred on the current window's print row, then the
+// Centred: the text centred on the current window's print row, then the
 // print row moves down one, scrolling the interior at its end.
-void UiWindowPrint(int mode, const std::string& text);
+void UiWindowPrint(PrintMode mode, const std::string& text);
 void UiWindowRule(int row);
-// type 1: "◄ text ►" at that interior row and column; state 2 draws the
-// arrows in the highlight colour. Drawn only.
-void UiOpenButton(int handle, int state, const std::string& text, int row, int col, int row2, int col2, int type);
+// A command button: "◄ text ►" at that interior row and column; the
+// default one has its arrows in the highlight colour. Drawn only.
+void UiOpenButton(int handle, ButtonState state, const std::string& text, int row, int col, int row2, int col2,
+                  ButtonType type);
 
 // Menu bar.
 void UiMenuReset();
-void UiMenuSetItem(int menu, int item, int state, const std::string& text, int accessKeyPosition);
+void UiMenuSetItem(int menu, int item, EntryState state, const std::string& text, int accessKeyPosition);
 void UiMenuLayout();
 void UiMenuDraw();
 // Reads at most one key and runs the menu interaction; "menu" when a choice
 // is pending afterwards, else the key read ("" when none).
 std::string UiMenuPollKey();
-// action 0: the chosen menu's number, the choice taken; 1: the entry of the
-// choice last taken; 2: -1 when a choice is pending, else 0.
-int UiMenuQuery(int action);
+// See MenuQuery.
+int UiMenuQuery(MenuQuery action);
 // Menu handling off for good: Alt and clicks on row 1 do nothing.
 void UiMenuDisable();
 bool UiMenuEnabled();
@@ -82,7 +99,7 @@ namespace ui {
 // no such button). Gives the number of the button chosen (a click on it, or
 // Enter on the current default, which Tab and Shift+Tab move), 0 for Escape
 // or a click on the close box. The screen under it is put back.
-int UiAlertBox(int mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
+int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
                const std::string& label2, const std::string& label3, const std::string& title);
 
 }  // namespace ui

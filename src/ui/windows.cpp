@@ -141,8 +141,8 @@ void UiCloseWindow(int handle) {
     w = OpenWindow{};
 }
 
-// Every caller centres (mode 4), the one mode drawn.
-void UiWindowPrint(int /*mode*/, const std::string& text) {
+// Every caller centres, the one mode drawn.
+void UiWindowPrint(PrintMode /*mode*/, const std::string& text) {
     OpenWindow* w = T().Current();
     if (!w) return;
     Screen& s = M().screen();
@@ -180,16 +180,16 @@ void UiWindowRule(int row) {
 
 // The button's extent follows from its label; the caller's second corner
 // changes nothing. Clicks are tested by the callers on the screen cells.
-void UiOpenButton(int /*handle*/, int state, const std::string& text, int row, int col, int /*row2*/, int /*col2*/,
-                  int type) {
+void UiOpenButton(int /*handle*/, ButtonState state, const std::string& text, int row, int col, int /*row2*/,
+                  int /*col2*/, ButtonType type) {
     OpenWindow* w = T().Current();
-    if (!w || type != 1) return;
+    if (!w || type != ButtonType::kCommand) return;
     const WindowSpec& p = w->params;
     Screen& s = M().screen();
     int r = p.row1 + row - 1;
     int c = p.col1 + col - 1;
     std::uint8_t attr = MakeAttr(p.textFore, p.textBack);
-    std::uint8_t arrows = state == 2 ? MakeAttr(p.highlight, p.textBack) : attr;
+    std::uint8_t arrows = state == ButtonState::kDefault ? MakeAttr(p.highlight, p.textBack) : attr;
     std::string label = std::string(1, static_cast<char>(cp437::kArrowLeft)) + " " + text + " " +
                         std::string(1, static_cast<char>(cp437::kArrowRight));
     for (std::size_t i = 0; i < label.size(); ++i) {

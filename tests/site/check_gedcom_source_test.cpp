@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "site/gedcom_state.h"
 #include "site/check_gedcom_source.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
@@ -126,8 +125,6 @@ protected:
         // The machine has met its mouse, as after the title screen.
         device_->Idle();
         ui::M().PollMouse();
-        site::NormaliseWanted = 0;
-        site::GedcomStem = "gedcom";
     }
     void TearDown() override {
         dos::OpenFiles().CloseAll();
@@ -139,7 +136,7 @@ protected:
     // Runs the check; true when it ended the program (status 0).
     bool Run() {
         try {
-            site::CheckGedcomSource();
+            decision_ = site::CheckGedcomSource();
         } catch (const app::ProgramEnd& end) {
             EXPECT_EQ(end.status, 0);
             return true;
@@ -148,6 +145,7 @@ protected:
     }
     std::string dir_;
     SnapshotDevice* device_ = nullptr;
+    site::SourceDecision decision_;
 };
 
 TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
@@ -157,29 +155,29 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
         std::string header;
         std::string keys;
         bool ends;
-        int wanted;
+        bool wanted;
         std::string title;
         std::vector<std::string> text;  // the alert's lines, rows 11 on
         std::string buttons;            // row 17
     };
     const std::string noOui = "\x11 Non \x10";
     const Row rows[] = {
-        {"untested, Enter: the first button, Non", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\r", true, 0,
+        {"untested, Enter: the first button, Non", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\r", true, false,
          " la compatibilit\x82 de Gramps 5.1 ", {"", "n'a pas \x82t\x82 test\x82" "e", "", "souhaitez vous Continuez"},
          "\x11 Oui \x10"},
-        {"untested, Escape: go on", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\x1b", false, 1, "", {}, ""},
-        {"untested, Oui", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\t\r", false, 1, "", {}, ""},
-        {"not working, Non", "1 SOUR AGF\n2 VERS 2.00\n", "\r", true, 0, " la compatibilit\x82 de AGF 2.00 ",
+        {"untested, Escape: go on", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\x1b", false, true, "", {}, ""},
+        {"untested, Oui", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\t\r", false, true, "", {}, ""},
+        {"not working, Non", "1 SOUR AGF\n2 VERS 2.00\n", "\r", true, false, " la compatibilit\x82 de AGF 2.00 ",
          {"", "a \x82t\x82 test\x82" "e et ne fonctionne pas", "", "souhaitez vous Continuez"}, "\x11 Oui \x10"},
-        {"not working, Oui", "1 SOUR AGF\n2 VERS 2.00\n", "\t\r", false, 1, "", {}, ""},
-        {"compatible: one button, the file as it is", "1 SOUR FSB\r2 VERS 3,0\r", "\r", false, 0, " FSB 3.0 ",
+        {"not working, Oui", "1 SOUR AGF\n2 VERS 2.00\n", "\t\r", false, true, "", {}, ""},
+        {"compatible: one button, the file as it is", "1 SOUR FSB\r2 VERS 3,0\r", "\r", false, false, " FSB 3.0 ",
          {"", "est compatible avec TILBERON", "", "nous contacter en cas de probl\x8Ame"}, "\x11 Continuer \x10"},
-        {"needs treatment, Continuer", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\r", false, 1, " HEREDIS 98 PC 4.0 ",
+        {"needs treatment, Continuer", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\r", false, true, " HEREDIS 98 PC 4.0 ",
          {"", "est compatible avec TILBERON", "mais necessite un petit traitement",
           "les caract\x8Ares accentu\x82s risquent d'\x88tre modifi\x82s"},
          "\x11 Abandonner \x10"},
-        {"needs treatment, Abandonner", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\t\r", true, 0, "", {}, ""},
-        {"needs treatment, Escape ends", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\x1b", true, 0, "", {}, ""},
+        {"needs treatment, Abandonner", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\t\r", true, false, "", {}, ""},
+        {"needs treatment, Escape ends", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\x1b", true, false, "", {}, ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -188,9 +186,12 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
         device_->Keys(r.keys);
         // The home page file is still open when the check starts.
         dos::OpenFiles().OpenForOutput(3, "INDEX.HTM");
+        decision_ = {};
         EXPECT_EQ(Run(), r.ends);
-        EXPECT_EQ(site::NormaliseWanted, r.wanted);
-        EXPECT_EQ(site::GedcomStem, "GEDCOM");
+        if (!r.ends) {
+            EXPECT_EQ(decision_.normalise, r.wanted);
+            EXPECT_EQ(decision_.stem, "GEDCOM");
+        }
         EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
         ASSERT_TRUE(device_->shown.has_value());
         const video::Screen& s = *device_->shown;
@@ -223,20 +224,12 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
 TEST_F(CheckOnScreen, NoVersionLineNoAlert) {
     for (const char* content : {"", "0 HEAD\r\n1 CHAR ANSI\r\n"}) {
         WriteGedcom(content);
-        site::NormaliseWanted = 0;
+        decision_ = {};
         EXPECT_FALSE(Run());
-        EXPECT_EQ(site::NormaliseWanted, 0);
+        EXPECT_FALSE(decision_.normalise);
         EXPECT_FALSE(device_->shown.has_value()) << "no alert, no poll";
         EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
     }
-}
-
-TEST_F(CheckOnScreen, AcceptedTreatmentIsNeverTakenBack) {
-    WriteGedcom("1 SOUR FSB\r\n2 VERS 3.0\r\n");
-    site::NormaliseWanted = 1;
-    device_->Keys("\r");
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(site::NormaliseWanted, 1);
 }
 
 TEST_F(CheckOnScreen, MissingFileIsFileNotFound) {
@@ -247,7 +240,6 @@ TEST_F(CheckOnScreen, MissingFileIsFileNotFound) {
         EXPECT_EQ(e.code(), dos::kFileNotFound);
         EXPECT_STREQ(e.what(), "File not found");
     }
-    EXPECT_EQ(site::GedcomStem, "GEDCOM");
     EXPECT_FALSE(device_->shown.has_value());
 }
 

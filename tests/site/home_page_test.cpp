@@ -65,7 +65,7 @@ TEST_F(HomePage, ExactBytes) {
         SCOPED_TRACE(c.name);
         dateCalls_ = 0;
         site::WriteHomePage(c.details);
-        EXPECT_TRUE(dos::OpenFiles().IsOpen(11));
+        EXPECT_EQ(dos::OpenFiles().OpenCount(), 1);
         EXPECT_EQ(dateCalls_, 2);
         EXPECT_EQ(Written(), Page(c.firstName, c.surname, c.email));
     }
@@ -89,7 +89,7 @@ TEST_F(HomePage, AReadOnlyPageIsAnAccessErrorAndStaysAsItWas) {
     } catch (const dos::DosError& e) {
         EXPECT_EQ(e.code(), dos::kPathFileAccessError);
     }
-    EXPECT_FALSE(dos::OpenFiles().IsOpen(11));
+    EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
     EXPECT_EQ(ReadFile(page), "old");
 }
 

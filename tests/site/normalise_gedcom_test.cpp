@@ -11,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "site/gedcom_state.h"
 #include "site/normalise_gedcom.h"
 #include "platform/dos_drive.h"
 #include "support/scripted_device.h"
@@ -172,10 +171,9 @@ TEST_F(Window, NormaliseGedcomOnTheDrive) {
     std::ofstream(dir + "/gedcom.ged", std::ios::binary) << "0 HEAD\n0 @2@ INDI\n0 @I1@ INDI\n1 NAME \xC9mile  \n";
     // Files that the old way of working would have overwritten or deleted.
     for (const char* name : {"entete.txt", "1.ind", "2.ind"}) std::ofstream(dir + "/" + name) << "mine\n";
-    site::GedcomStem = "GEDCOM";
     ui::UiMouseShow();
     video::Screen before = S();
-    site::NormaliseGedcom();
+    site::NormaliseGedcom("GEDCOM");
     std::ifstream f(dir + "/gedcom.ged", std::ios::binary);
     std::stringstream got;
     got << f.rdbuf();

@@ -33,8 +33,7 @@ TEST_F(SetUpSite, FromTheAnswersToAnOpenHomePage) {
     EXPECT_TRUE(device().finished());  // the key at the folder window was read
     for (const char* dir : {"site/patro", "site/indiv", "site/familles", "site/epoux", "site/epouses"})
         EXPECT_TRUE(fs::is_directory(root() / dir)) << dir;
-    ASSERT_TRUE(dos::OpenFiles().IsOpen(11));
-    EXPECT_EQ(dos::OpenFiles().OpenCount(), 1);
+    ASSERT_EQ(dos::OpenFiles().OpenCount(), 1);
     dos::OpenFiles().CloseAll();
     const std::string page = ReadFile(root() / "site" / "index.htm");
     EXPECT_NE(page.find("CONTENT=\"05/03/2001\">\r\n"), std::string::npos);
@@ -50,7 +49,7 @@ TEST_F(SetUpSite, ThePointerIsHiddenWhileTheFoldersAreHandled) {
     EXPECT_TRUE(ui::UiWindowIsOpen(1));  // the folder window, the dialog closed
     EXPECT_FALSE(ui::UiWindowIsOpen(2));
     EXPECT_NE(screen().Text(4).find("PERSONNALISATION"), std::string::npos);
-    EXPECT_FALSE(dos::OpenFiles().IsOpen(11));
+    EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
 }
 
 TEST_F(SetUpSite, ASitePathBlockedByAFileStopsBeforeThePage) {

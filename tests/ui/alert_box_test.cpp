@@ -18,7 +18,7 @@ using testing_support::ScriptedDevice;
 
 // The box over rows 11-17, columns 10-71, as the program's verdicts use it.
 int Alert(const std::string& l1, const std::string& l2, const std::string& l3) {
-    return ui::UiAlertBox(4, "|premi\x8Are||troisi\x8Ame", 11, 10, 17, 71, l1, l2, l3, "TITRE");
+    return ui::UiAlertBox(ui::PrintMode::kCentred, "|premi\x8Are||troisi\x8Ame", 11, 10, 17, 71, l1, l2, l3, "TITRE");
 }
 
 // What the box shows, read from the last frame the user saw.

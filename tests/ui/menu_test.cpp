@@ -18,10 +18,10 @@ ScriptedDevice& MenuMachine() {
     ScriptedDevice& dev = InstallScriptedMachine();
     ui::UiCreateTables();
     ui::UiMenuReset();
-    ui::UiMenuSetItem(1, 0, 1, "Fichiers", 1);
-    ui::UiMenuSetItem(1, 1, 1, "Cr\x82" "ation du site", 1);
-    ui::UiMenuSetItem(1, 2, 1, "-", 1);
-    ui::UiMenuSetItem(1, 3, 1, "Quitter", 1);
+    ui::UiMenuSetItem(1, 0, ui::EntryState::kEnabled, "Fichiers", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kEnabled, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 2, ui::EntryState::kEnabled, "-", 1);
+    ui::UiMenuSetItem(1, 3, ui::EntryState::kEnabled, "Quitter", 1);
     ui::UiMenuLayout();
     ui::UiMenuDraw();
     return dev;
@@ -33,9 +33,9 @@ int PollForChoice() {
     try {
         for (;;) {
             ui::UiMenuPollKey();
-            if (ui::UiMenuQuery(2)) {
-                int menu = ui::UiMenuQuery(0);
-                return menu * 100 + ui::UiMenuQuery(1);
+            if (ui::UiMenuQuery(ui::MenuQuery::kPending)) {
+                int menu = ui::UiMenuQuery(ui::MenuQuery::kTakeMenu);
+                return menu * 100 + ui::UiMenuQuery(ui::MenuQuery::kTakenItem);
             }
         }
     } catch (const ScriptEnded&) {
@@ -133,7 +133,7 @@ TEST(Menu, DisabledMenuNeverGivesAChoice) {
 
 TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     ScriptedDevice& dev = MenuMachine();
-    ui::UiMenuSetItem(1, 1, 0, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\x82" "ation du site", 1);
     dev.Key(scan::kF10).Idle();
     try {
         ui::UiMenuPollKey();
@@ -143,7 +143,7 @@ TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     ASSERT_NE(col, std::string::npos);
     EXPECT_EQ(dev.lastFrame().at(3, static_cast<int>(col) + 1).attr, video::MakeAttr(8, 7));
     ScriptedDevice& dev2 = MenuMachine();
-    ui::UiMenuSetItem(1, 1, 0, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\x82" "ation du site", 1);
     dev2.Key(scan::kF10).Keys("\r");  // the highlight starts on Quitter
     EXPECT_EQ(PollForChoice(), 103);
 }

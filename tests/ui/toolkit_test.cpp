@@ -83,7 +83,7 @@ TEST_F(Toolkit, ClosingPutsEveryCellBackInAnyOrder) {
     ASSERT_TRUE(ui::UiOpenWindow(1, Spec(3, 2, 24, 79, "A")));
     video::Screen afterFirst = screen();
     ASSERT_TRUE(ui::UiOpenWindow(2, Spec(8, 10, 12, 40, "B")));
-    ui::UiWindowPrint(4, "dans B");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "dans B");
     ui::UiCloseWindow(2);
     EXPECT_EQ(screen().grid, afterFirst.grid);
     ui::UiCloseWindow(1);
@@ -95,19 +95,19 @@ TEST_F(Toolkit, ClosingPutsEveryCellBackInAnyOrder) {
 
 TEST_F(Toolkit, PrintCentresByTheFormulaAndScrolls) {
     ASSERT_TRUE(ui::UiOpenWindow(1, Spec(5, 5, 18, 76)));
-    ui::UiWindowPrint(4, "");
-    ui::UiWindowPrint(4, std::string(31, '-'));
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, std::string(31, '-'));
     // col1 + 72/2 - 31/2 = 5 + 36 - 15 = 26: columns 26 to 56.
     EXPECT_EQ(screen().Text(6, 26, 56), std::string(31, '-'));
     EXPECT_EQ(screen().at(6, 25).ch, ' ');
     EXPECT_EQ(screen().at(6, 57).ch, ' ');
     EXPECT_EQ(screen().Text(5, 5, 76), std::string(72, ' '));
     // An even-length text: 5 + 36 - 2 = 39.
-    ui::UiWindowPrint(4, "abcd");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "abcd");
     EXPECT_EQ(screen().Text(7, 39, 42), "abcd");
 
     ASSERT_TRUE(ui::UiOpenWindow(2, Spec(10, 10, 12, 20)));  // three rows
-    for (const char* t : {"1", "2", "3", "4"}) ui::UiWindowPrint(4, t);
+    for (const char* t : {"1", "2", "3", "4"}) ui::UiWindowPrint(ui::PrintMode::kCentred, t);
     EXPECT_EQ(screen().at(10, 15).ch, '2');
     EXPECT_EQ(screen().at(11, 15).ch, '3');
     EXPECT_EQ(screen().at(12, 15).ch, '4');
@@ -120,12 +120,12 @@ TEST_F(Toolkit, RuleJoinsTheFrameAndButtonsShowTheirState) {
     EXPECT_EQ(screen().at(17, 77).ch, 180);
     EXPECT_EQ(screen().Text(17, 5, 76), std::string(72, static_cast<char>(196)));
 
-    ui::UiOpenButton(1, 2, "OK", 14, 34, 0, 0, 1);
+    ui::UiOpenButton(1, ui::ButtonState::kDefault, "OK", 14, 34, 0, 0, ui::ButtonType::kCommand);
     EXPECT_EQ(screen().Text(18, 38, 43), std::string("\x11 OK \x10"));
     EXPECT_EQ(screen().at(18, 38).attr, video::MakeAttr(15, 7));
     EXPECT_EQ(screen().at(18, 43).attr, video::MakeAttr(15, 7));
     EXPECT_EQ(screen().at(18, 40).attr, video::MakeAttr(0, 7));
-    ui::UiOpenButton(2, 1, "Non", 14, 2, 0, 0, 1);
+    ui::UiOpenButton(2, ui::ButtonState::kNormal, "Non", 14, 2, 0, 0, ui::ButtonType::kCommand);
     EXPECT_EQ(screen().at(18, 6).attr, video::MakeAttr(0, 7));
 }
 
