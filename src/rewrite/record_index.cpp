@@ -40,11 +40,10 @@ LineOut OutputForm(std::string_view in, const Line& line, std::string_view text,
     const bool fold = folding != Folding::kNone && HasFoldableByte(t);
     // A continued line keeps its blanks: only asked when it has some to lose.
     bool continued = false;
-    if ((t.size() != text.size() || fold) && HasLevelAboveZero(text))
-        continued = IsConcLine(line.next, in.data() + in.size());
+    if (t.size() != text.size() || fold) continued = IsConcLine(line.next, in.data() + in.size());
     std::string_view base = continued ? text : t;
     LineOut out;
-    if (!fold && HeaderFixLetter(base) == 0) {
+    if (!fold && HeaderFixLetter(t) == 0) {
         out.text = base;
         out.same = base.size() == text.size();
         return out;

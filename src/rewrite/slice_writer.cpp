@@ -144,8 +144,7 @@ public:
             const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
             std::string_view t = TrimBlanks(text);
             const bool fold = before && folding_ != Folding::kNone && HasFoldableByte(t);
-            const bool continued = (t.size() != text.size() || fold) && HasLevelAboveZero(text) &&
-                                   IsConcLine(line.next, base + in_.size());
+            const bool continued = (t.size() != text.size() || fold) && IsConcLine(line.next, base + in_.size());
             char* o = out_.Reserve(MaxTransformedSize(text.size()) + 2);
             std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
             if (IsTrailer(std::string_view(o, n))) continue;  // written once, at the end

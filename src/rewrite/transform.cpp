@@ -96,7 +96,8 @@ std::size_t TransformLine(std::string_view text, Folding folding, bool continued
     } else if (n) {
         std::memcpy(out, t.data(), n);
     }
-    char fix = HeaderFixLetter(std::string_view(out, n));
+    // A continued header keeps its blanks; the fix looks at it without them.
+    char fix = HeaderFixLetter(TrimBlanks(std::string_view(out, n)));
     if (fix) {
         std::memmove(out + 4, out + 3, n - 3);
         out[3] = fix;
@@ -112,22 +113,11 @@ std::string TransformLine(std::string_view text, Folding folding, bool continued
     return out;
 }
 
-bool HasLevelAboveZero(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    bool nonZero = false, digit = false;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        digit = true;
-        if (text[i] != '0') nonZero = true;
-    }
-    return digit && nonZero;
-}
-
 bool IsConcLine(const char* p, const char* end) {
     // The line's bytes without NUL, as a small state machine: blanks, digits,
-    // one blank, C O N C, then a blank, CR, LF or the end.
+    // blanks, C O N C, then a blank, CR, LF or the end.
     static constexpr char kTag[] = "CONC";
-    int state = 0;  // 0 leading blanks, 1 digits, 2 the blank, 3..6 the tag, 7 done
+    int state = 0;  // 0 leading blanks, 1 digits, 2 the blanks, 3..6 the tag, 7 done
     for (; p < end; ++p) {
         char ch = *p;
         if (ch == '\0') continue;
@@ -140,6 +130,8 @@ bool IsConcLine(const char* p, const char* end) {
         } else if (state == 1) {
             if (ch == ' ') state = 2;
             else if (ch < '0' || ch > '9') return false;
+        } else if (state == 2 && ch == ' ') {
+            continue;
         } else {
             if (ch != kTag[state - 2]) return false;
             ++state;

@@ -82,11 +82,9 @@ constexpr std::size_t MaxTransformedSize(std::size_t n) { return 3 * n + 2; }
 std::size_t TransformLine(std::string_view text, Folding folding, bool continued, char* out, char* letter = nullptr);
 std::string TransformLine(std::string_view text, Folding folding, bool continued = false);
 
-// A line whose level is 1 or more (leading blanks aside).
-bool HasLevelAboveZero(std::string_view text);
-
 // The raw bytes from p up to the next line end (NUL bytes skipped) form a
-// CONC line: a level, one blank, "CONC", then a blank or the line end.
+// CONC line: a level, one or more blanks, "CONC", then a blank or the line
+// end. The line before it keeps its trailing blanks, whatever its level.
 bool IsConcLine(const char* p, const char* end);
 
 // The identifier a line points to: its value (after the level, an optional

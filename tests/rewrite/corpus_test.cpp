@@ -54,7 +54,7 @@ Links LinksOf(const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string id = reference::Pointer(text::TrimTrailingBlanks(lines[i]));
         if (!id.empty()) ++(ids.count(id) ? links.resolved : links.dangling);
-        if (reference::LevelAboveZero(lines[i]) && i + 1 < lines.size() && reference::IsConc(lines[i + 1]))
+        if (i + 1 < lines.size() && reference::IsConc(lines[i + 1]))
             links.blanksBeforeConc += static_cast<long>(lines[i].size() - text::TrimTrailingBlanks(lines[i]).size());
     }
     return links;
@@ -93,6 +93,19 @@ TEST_F(Corpus, RewrittenFilesStayWholeGedcom) {
         if (reference::IdempotenceExpected(in)) {
             EXPECT_TRUE(gedcom::NormaliseToString(out) == out) << "second rewrite";
         }
+    }
+}
+
+// The files whose words ran together at a CONC line (after a level-0 line,
+// after a line with several blanks past its level) keep every such blank.
+TEST_F(Corpus, BlanksBeforeConcKeptWhereTheyWereLost) {
+    for (const char* name : {"paf5-english-tudor.ged", "willis-ansel.ged", "libgedcom-perl-royal.ged"}) {
+        SCOPED_TRACE(name);
+        const std::string in = Read(std::string(TILBERON_CORPUS_DIR) + "/" + name);
+        ASSERT_FALSE(in.empty()) << "missing from the corpus";
+        const long before = LinksOf(reference::Lines(in)).blanksBeforeConc;
+        EXPECT_GT(before, 0);
+        EXPECT_EQ(LinksOf(reference::Lines(gedcom::NormaliseToString(in))).blanksBeforeConc, before);
     }
 }
 

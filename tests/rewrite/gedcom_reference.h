@@ -47,10 +47,12 @@ inline bool Declares(const std::string& t) {
     return StartsWith(t, "1 CHAR IBMPC") || StartsWith(t, "1 CHAR UTF-8") || t == "1 CHAR ANSI";
 }
 
+// (A continued header keeps its trailing blanks: the fix looks past them.)
 inline std::string FixHeader(std::string t) {
+    const std::string trimmed = text::TrimTrailingBlanks(t);
     if (StartsWith(t, "0 @")) {
-        if (EndsWith(t, "INDI") && t[3] != 'I') t = "0 @I" + t.substr(3);
-        if (EndsWith(t, "FAM") && t[3] != 'F') t = "0 @F" + t.substr(3);
+        if (EndsWith(trimmed, "INDI") && t[3] != 'I') t = "0 @I" + t.substr(3);
+        else if (EndsWith(trimmed, "FAM") && t[3] != 'F') t = "0 @F" + t.substr(3);
     }
     return t;
 }
@@ -171,21 +173,15 @@ inline std::string Fold(const std::string& t, Mode mode, bool continued) {
 }
 inline std::string Fold(const std::string& t) { return Fold(t, Mode::kAnsi, false); }
 
-inline bool LevelAboveZero(const std::string& l) {
-    std::size_t i = l.find_first_not_of(' ');
-    if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) return false;
-    std::size_t e = l.find_first_not_of("0123456789", i);
-    std::string digits = l.substr(i, e == std::string::npos ? std::string::npos : e - i);
-    return digits.find_first_not_of('0') != std::string::npos;
-}
-
-// " 2 CONC text", "2 CONC": a level, one blank, CONC, then a blank or nothing.
+// " 2 CONC text", "2 CONC", "2   CONC x": a level, blanks, CONC, then a
+// blank or nothing.
 inline bool IsConc(const std::string& l) {
     std::size_t i = l.find_first_not_of(' ');
     if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) return false;
     std::size_t e = l.find_first_not_of("0123456789", i);
-    if (e == std::string::npos) return false;
-    return l.compare(e, 5, " CONC") == 0 && (l.size() == e + 5 || l[e + 5] == ' ');
+    if (e == std::string::npos || l[e] != ' ') return false;
+    e = l.find_first_not_of(' ', e);
+    return e != std::string::npos && l.compare(e, 4, "CONC") == 0 && (l.size() == e + 4 || l[e + 4] == ' ');
 }
 
 // The identifier between the first two "@" of a level-0 line.
@@ -239,7 +235,7 @@ inline Transformed TransformAll(std::string_view in) {
     std::vector<std::pair<std::string, bool>> ids;  // every level-0 identifier of the input; renamed?
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string trimmed = text::TrimTrailingBlanks(lines[i]);
-        const bool continued = LevelAboveZero(lines[i]) && i + 1 < lines.size() && IsConc(lines[i + 1]);
+        const bool continued = i + 1 < lines.size() && IsConc(lines[i + 1]);
         std::string l = continued ? lines[i] : trimmed;
         if (Declares(trimmed)) declared = true;
         if (!declared) l = Fold(l, d.mode, continued);

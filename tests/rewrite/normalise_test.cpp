@@ -90,11 +90,6 @@ const Case kCases[] = {
      Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\x89lise \xC5\x81"})},
     {"UTF-16 big-endian without mark or CHAR line: one added after 0 HEAD",
      Utf16(u"0 HEAD\n0 @I1@ INDI\n1 NAME \u00E9\n", true), Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\xA9"})},
-    {"a line continued by CONC keeps its trailing blanks; the others lose them",
-     Crlf({"0 @I1@ INDI  ", "1 NOTE path name ", "2 CONC to the file  ", "2 CONT next  ", "2 CONC  more ",
-           "2 CONC", "1 NOTE \xE9t\xE9 ", "2 CONC x", "0 X ", "1 CONC y"}),
-     Crlf({"0 @I1@ INDI", "1 NOTE path name ", "2 CONC to the file", "2 CONT next  ", "2 CONC  more ", "2 CONC",
-           "1 NOTE t ", "2 CONC x", "0 X", "1 CONC y"})},
     {"capitals folded, small accented letters and other codes 126-255 removed",
      Crlf({"1 NAME H\xE9l\xE8ne /\xC9L\xC8VE/", "1 NOTE a~b\x7F\xC6\xD0\xD1\xD7\xD8\xDE\xDF\xC7\xDD\xCC\xD2\xD9"}),
      Crlf({"1 NAME Hlne /ELEVE/", "1 NOTE abCYIOU"})},
@@ -142,6 +137,38 @@ TEST(Normalise, Cases) {
     for (const Case& c : kCases) {
         EXPECT_EQ(gedcom::NormaliseToString(c.input), c.expected) << c.name;
         EXPECT_EQ(reference::Normalise(c.input), c.expected) << "reference: " << c.name;
+    }
+}
+
+// A line that a CONC line continues keeps its trailing blanks (they are
+// part of the text), whatever its level and however the CONC line is
+// spaced; every other line loses them.
+TEST(Normalise, LinesContinuedByConcKeepTheirBlanks) {
+    struct ConcCase {
+        const char* name;
+        std::initializer_list<std::string> input, expected;
+    };
+    const ConcCase cases[] = {
+        {"a NOTE and a CONT line",
+         {"0 HEAD", "0 @I1@ INDI", "1 NOTE path name ", "2 CONC to the file  ", "2 CONT next  ", "2 CONC  more "},
+         {"0 HEAD", "0 @I1@ INDI", "1 NOTE path name ", "2 CONC to the file", "2 CONT next  ", "2 CONC  more"}},
+        {"a level-0 record",
+         {"0 @N1@ NOTE the Lady Leslie\", ", "1 CONC who ", "0 TRLR"},
+         {"0 @N1@ NOTE the Lady Leslie\", ", "1 CONC who", "0 TRLR"}},
+        {"a record header, still fixed and filed by its number",
+         {"0 @2@ INDI", "0 @1@ INDI  ", "1 CONC x"}, {"0 @I1@ INDI  ", "1 CONC x", "0 @I2@ INDI"}},
+        {"blanks between the level and the tag",
+         {"1 NOTE a", "2     CONT Line ", "2     CONC 4"}, {"1 NOTE a", "2     CONT Line ", "2     CONC 4"}},
+        {"leading blanks and a CONC without text, which loses its lone blank",
+         {"1 NOTE a ", "  2 CONC ", "1 NOTE b "}, {"1 NOTE a ", "  2 CONC", "1 NOTE b"}},
+        {"a folded line keeps the blank before its CONC",
+         {"1 NOTE \xE9t\xE9 ", "2 CONC x"}, {"1 NOTE t ", "2 CONC x"}},
+        {"no CONC after it: CONCX, CONT, a CONC without a level",
+         {"1 NOTE a ", "2 CONCX b ", "2 CONT c ", "CONC d"}, {"1 NOTE a", "2 CONCX b", "2 CONT c", "CONC d"}},
+    };
+    for (const ConcCase& c : cases) {
+        EXPECT_EQ(gedcom::NormaliseToString(Crlf(c.input)), Crlf(c.expected)) << c.name;
+        EXPECT_EQ(reference::Normalise(Crlf(c.input)), Crlf(c.expected)) << "reference: " << c.name;
     }
 }
 
