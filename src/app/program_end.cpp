@@ -2,6 +2,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <system_error>
 
 #include "app/fatal_report.h"
 #include "platform/dos_error.h"
@@ -27,6 +28,15 @@ void RefusalExit() {
     EndProgram(0);
 }
 
+namespace {
+
+dos::DosError OutOfMemory(const char* operation) {
+    return dos::DosError(dos::kOutOfMemory, operation,
+                         "Pas assez de mémoire pour continuer : fermez d'autres programmes, puis recommencez.");
+}
+
+}  // namespace
+
 int RunGuarded(const std::function<void()>& body, const char* operation) {
     try {
         body();
@@ -40,7 +50,12 @@ int RunGuarded(const std::function<void()>& body, const char* operation) {
     } catch (const dos::DosError& e) {
         ReportFatalError(e);
     } catch (const std::bad_alloc&) {
-        ReportFatalErrorCode(dos::kOutOfMemory, operation);
+        ReportFatalError(OutOfMemory(operation));
+    } catch (const std::system_error& e) {
+        // A thread or a lock the system had no room for.
+        if (e.code() == std::errc::not_enough_memory || e.code() == std::errc::resource_unavailable_try_again)
+            ReportFatalError(OutOfMemory(operation));
+        ReportFatalErrorCode(dos::kIllegalFunctionCall, operation);
     } catch (const std::length_error&) {
         ReportFatalErrorCode(dos::kOutOfStringSpace, operation);
     } catch (const std::exception&) {

@@ -68,6 +68,13 @@ bool Drive::Contains(const std::string& realPath) const {
             realPath[realRoot_.size()] == '/');
 }
 
+platform::FileDescriptor Drive::OpenFile(const std::string& hostPath, const std::string& operation) const {
+    platform::FileDescriptor fd = platform::OpenRegularFileNoFollow(hostPath, operation);
+    std::string real = platform::RealPathOf(fd.get());
+    if (real.empty() || !Contains(real)) throw DosError(kPathFileAccessError, operation);
+    return fd;
+}
+
 void Drive::RefuseFolderLinkOutside(const std::vector<std::string>& parts) const {
     const std::string path = Join(root_, parts);
     struct stat st;

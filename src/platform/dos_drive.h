@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_file.h"
+
 namespace dos {
 
 class Drive {
@@ -22,6 +24,11 @@ public:
     const std::string& realRoot() const { return realRoot_; }
     // realPath (every link followed) lies on the drive.
     bool Contains(const std::string& realPath) const;
+    // Opens the regular file at hostPath for reading, once: a link in its
+    // last name is not followed, and the file opened must lie on the drive
+    // (whatever the folders on the way became meanwhile). Either refusal is
+    // "Path/File access error"; a failed open throws its DOS error.
+    platform::FileDescriptor OpenFile(const std::string& hostPath, const std::string& operation) const;
 
     // The host path of a DOS path. Throws DosError kBadFileName for a name
     // that holds a byte DOS forbids ("/" or NUL).

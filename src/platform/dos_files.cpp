@@ -23,7 +23,7 @@ constexpr int kMaxOpenFiles = 15;
 int CloseFile(Files::File& f) {
     if (!f.stream) return 0;
     int err = 0;
-    if (f.output && fchmod(fileno(f.stream), f.mode) != 0) err = errno;
+    if (f.output) err = platform::KeepMode(fileno(f.stream), f.mode);
     errno = 0;
     if (std::fclose(f.stream) != 0 && err == 0) err = errno ? errno : EIO;
     f.stream = nullptr;

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -51,19 +53,41 @@ void ThrowOpenError(int err, const std::string& path, const std::string& operati
     throw dos::DosError(OpenErrorCode(err, path), operation);
 }
 
-FileDescriptor OpenRegularFile(const std::string& path, const std::string& operation) {
+std::string RealPathOf(int fd) {
+    char link[64], buf[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = readlink(link, buf, sizeof buf - 1);
+    if (n <= 0 || buf[0] != '/') return std::string();
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+namespace {
+
+FileDescriptor OpenRegular(const std::string& path, int flags, const std::string& operation) {
     // O_NONBLOCK: opening a pipe for reading would wait for a writer.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
     if (!fd.valid()) {
-        if (errno == EISDIR) throw dos::DosError(dos::kPathFileAccessError, operation);
+        // ELOOP with O_NOFOLLOW: the name is a link.
+        if (errno == EISDIR || (errno == ELOOP && (flags & O_NOFOLLOW)))
+            throw dos::DosError(dos::kPathFileAccessError, operation);
         ThrowOpenError(errno, path, operation);
     }
     struct stat st;
     if (fstat(fd.get(), &st) != 0) dos::ThrowErrno(errno, operation);
     if (!S_ISREG(st.st_mode)) throw dos::DosError(dos::kPathFileAccessError, operation);
-    int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) dos::ThrowErrno(errno, operation);
+    int status = fcntl(fd.get(), F_GETFL);
+    if (status < 0 || fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) dos::ThrowErrno(errno, operation);
     return fd;
+}
+
+}  // namespace
+
+FileDescriptor OpenRegularFile(const std::string& path, const std::string& operation) {
+    return OpenRegular(path, 0, operation);
+}
+
+FileDescriptor OpenRegularFileNoFollow(const std::string& path, const std::string& operation) {
+    return OpenRegular(path, O_NOFOLLOW, operation);
 }
 
 int WriteAll(int fd, const void* data, std::size_t size, WriteFunction write) {
@@ -126,7 +150,8 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
     };
     if (int err = WriteAll(fd.get(), content.data(), content.size())) fail(err);
     // Made with the mode a new file gets; changed only when another is asked.
-    if (mode != NewFileMode() && fchmod(fd.get(), mode) != 0) fail(errno);
+    if (mode != NewFileMode())
+        if (int err = KeepMode(fd.get(), mode)) fail(err);
     if (flush && fsync(fd.get()) != 0) fail(errno);
     if (fd.Close() != 0) fail(errno);
     if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) fail(errno);
@@ -196,6 +221,14 @@ mode_t NewFileMode() {
         return static_cast<mode_t>(0666 & ~mask);
     }();
     return mode;
+}
+
+int KeepMode(int fd, mode_t mode, ModeFunction change) {
+    if ((change ? change(fd, mode) : fchmod(fd, mode)) == 0) return 0;
+    int err = errno;
+    // The file is this process's own: a refusal is the file system's.
+    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) return 0;
+    return err;
 }
 
 std::string ReadWholeFile(int fd, const std::string& operation, ReadFunction read) {

@@ -51,6 +51,13 @@ int OpenErrorCode(int err, const std::string& path);
 // folder is refused at once with "Path/File access error" (it is never
 // waited on); a failed open throws its DOS error. Both under operation.
 FileDescriptor OpenRegularFile(const std::string& path, const std::string& operation);
+// The same without following a link in the last name of path: such a link
+// is refused as a pipe is ("Path/File access error").
+FileDescriptor OpenRegularFileNoFollow(const std::string& path, const std::string& operation);
+
+// Where the file or folder open as fd really is (its name in /proc), every
+// link on the way followed; empty when it cannot be told.
+std::string RealPathOf(int fd);
 
 // A replacement for write(2), for tests that make writes fail.
 using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
@@ -114,6 +121,16 @@ bool NameUnnamedFileAt(int fd, int dir, const std::string& name, const std::stri
 
 // The permissions a new file gets from this process (0666 less the umask).
 mode_t NewFileMode();
+
+// A replacement for fchmod(2), for tests that play a file system without
+// modes.
+using ModeFunction = int (*)(int fd, mode_t mode);
+
+// Gives the open file fd the permissions mode where its file system keeps
+// modes: one that refuses every change (ENOSYS, EPERM, ENOTSUP, as FAT
+// does) leaves the file as it was made, which is no failure. Gives 0, or
+// the errno of another failure.
+int KeepMode(int fd, mode_t mode, ModeFunction change = nullptr);
 
 // The whole content of an open regular file, read rather than mapped. A file
 // that changes size or is modified while it is read is "Device I/O error",

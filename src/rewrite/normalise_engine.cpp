@@ -126,7 +126,7 @@ void KeepBackup(int in, const struct stat& inStat, const std::string& target, co
         }
     }
     if (Changed(in, inStat)) ThrowInputChanged();
-    if (fchmod(out.get(), inStat.st_mode & 07777) != 0) dos::ThrowErrno(errno, "CloseFile");
+    if (int err = platform::KeepMode(out.get(), inStat.st_mode & 07777)) dos::ThrowErrno(err, "CloseFile");
     if (geteuid() == 0) (void)!fchown(out.get(), inStat.st_uid, inStat.st_gid);
     if (fsync(out.get()) != 0) dos::ThrowErrno(errno, "CloseFile");
     if (out.Close() != 0) dos::ThrowErrno(errno, "CloseFile");
@@ -318,7 +318,7 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
 
         if (observer) observer->PhaseStarted(Phase::kCommitting, PhaseInfo{});
         mode_t mode = exists ? (targetStat.st_mode & 07777) : platform::NewFileMode();
-        if (fchmod(out.get(), mode) != 0) dos::ThrowErrno(errno, "CloseFile");
+        if (int err = platform::KeepMode(out.get(), mode)) dos::ThrowErrno(err, "CloseFile");
         if (exists && geteuid() == 0) (void)!fchown(out.get(), targetStat.st_uid, targetStat.st_gid);
         if (fsync(out.get()) != 0) dos::ThrowErrno(errno, "CloseFile");
         if (out.Close() != 0) dos::ThrowErrno(errno, "CloseFile");

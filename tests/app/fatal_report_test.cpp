@@ -3,7 +3,9 @@
 // given back, open files flushed) in a forked child.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <regex>
+#include <system_error>
 #include <set>
 
 #include "support/child_process.h"
@@ -11,6 +13,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "app/fatal_report.h"
+#include "app/program_end.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
@@ -210,6 +213,31 @@ TEST(FatalReport, ReportFatalErrorCodeIsTheSameReport) {
     ASSERT_TRUE(r.exited);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "Bad file name in module GENTOOLS at address " + app::FatalAddress("FlushKeyboard") + "\n");
+}
+
+// Running out of memory says so, with a French line, whether it is met by
+// an allocation or by a thread the system has no room for.
+TEST(FatalReport, OutOfMemoryIsToldAsSuch) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+        const char* message;
+    };
+    for (Case c : {Case{"allocation", [] { throw std::bad_alloc(); }, "Out of memory"},
+                   Case{"thread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+                        "Out of memory"},
+                   Case{"memory map", [] { throw std::system_error(std::make_error_code(std::errc::not_enough_memory)); },
+                        "Out of memory"},
+                   Case{"another system error", [] { throw std::system_error(std::make_error_code(std::errc::invalid_argument)); },
+                        "Illegal function call"}}) {
+        SCOPED_TRACE(c.name);
+        ChildResult r = RunInChild([&] { app::RunGuarded(c.fail, "GenerateSite"); });
+        ASSERT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err.rfind(std::string(c.message) + " in module TILBERON at address ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("Pas assez de m\u00e9moire") != std::string::npos, std::string(c.message) == "Out of memory")
+            << r.err;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // page that cannot be written; and a second run that rewrites nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 
 #include "pagegen/generator.h"
 #include "pagegen/site/page_folder.h"
+#include "pagegen/site/pictures.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 #include "support/dos_codes.h"
@@ -55,26 +58,37 @@ TEST(SiteFiles, LinksInTheSiteAreReplacedNeverWrittenThrough) {
     EXPECT_TRUE(fs::is_symlink(drive.site() / "genealogie.css"));
 }
 
-TEST(SiteFiles, ASymlinkedHomePageIsNotReadIntoTheSite) {
-    TempDrive drive;
+// A home page that is a link out of the site: never read, never written
+// through, and no longer a link once the run is done.
+TEST(SiteFiles, AHomePageThatIsALinkIsReplacedNotFollowed) {
+    TempDrive drive, elsewhere;
     drive.Prepare(Family());
-    WriteFile(drive.root() / "secret", "mot de passe");
+    WriteFile(elsewhere.root() / "secret", "mot de passe");
+    dos::SetDriveRoot(drive.root().string());
     fs::remove(drive.site() / "index.htm");
-    ASSERT_EQ(symlink((drive.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
+    ASSERT_EQ(symlink((elsewhere.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
-    ASSERT_EQ(summary.unwritten.size(), 1u);
-    EXPECT_EQ(summary.unwritten[0].path, (drive.site() / "index.htm").string());
-    EXPECT_EQ(summary.unwritten[0].code, dos::kPathFileAccessError);
-    EXPECT_EQ(ReadFile(drive.root() / "secret"), "mot de passe");
-    EXPECT_TRUE(fs::is_symlink(drive.site() / "index.htm"));
+    std::vector<std::string> notes = pagegen::TakeNotes();
+    EXPECT_TRUE(summary.unwritten.empty());
+    EXPECT_EQ(ReadFile(elsewhere.root() / "secret"), "mot de passe");
+    ASSERT_FALSE(fs::is_symlink(drive.site() / "index.htm"));
+    std::string home = ReadFile(drive.site() / "index.htm");
+    EXPECT_EQ(home.rfind(pagegen::kHomeMarker, 0), 0u) << home;
+    EXPECT_EQ(home.find("mot de passe"), std::string::npos);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien vers " + (elsewhere.root() / "secret").string() +
+                            " : il n'a pas \u00e9t\u00e9 suivi ; elle est remplac\u00e9e par une page qui ne tient que les liens du site.");
     // The pages are written all the same.
     EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
 
-    // The program names the file and ends with the report.
+    // The program says so and ends well.
+    fs::remove(drive.site() / "index.htm");
+    ASSERT_EQ(symlink((elsewhere.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
     ChildRun r = RunGenerator(drive.root());
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("Fichier non \u00e9crit : " + (drive.site() / "index.htm").string()), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("Path/File access error in module TILBERON"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::is_symlink(drive.site() / "index.htm"));
+    EXPECT_EQ(ReadFile(elsewhere.root() / "secret"), "mot de passe");
 }
 
 TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
@@ -118,6 +132,60 @@ TEST(SiteFiles, LinksInsideTheStartFolderAreFollowed) {
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
     EXPECT_TRUE(summary.unwritten.empty());
     EXPECT_TRUE(fs::exists(drive.root() / "ailleurs" / "I1.htm"));
+}
+
+// A picture is opened once, by its name: a folder on its way swapped for a
+// link out of the drive after its name was resolved (the seam stands
+// between the two) leads to nothing copied into the site.
+TEST(SiteFiles, APictureFolderSwappedForALinkOutIsNotCopiedFrom) {
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap ? "swapped" : "as it was");
+        TempDrive drive, elsewhere;
+        fs::create_directories(drive.root() / "photos");
+        WriteFile(drive.root() / "photos" / "jean.jpg", jpeg);
+        WriteFile(elsewhere.root() / "jean.jpg", jpeg + "hors du disque");
+        dos::SetDriveRoot(drive.root().string());
+        gedcom::Tree tree = gedcom::ReadTree("0 HEAD\n0 @I1@ INDI\n1 NAME Jean /Martin/\n1 OBJE\n2 FILE photos\\jean.jpg\n0 TRLR\n");
+        ASSERT_EQ(tree.people.size(), 1u);
+        std::map<std::string, std::string> copied;
+        pagegen::PictureSink sink;
+        sink.write = [&](const std::string& name, std::string_view bytes) { copied[name] = std::string(bytes); };
+        sink.opening = [&](const std::string& resolved) {
+            EXPECT_EQ(resolved, (drive.root() / "photos" / "jean.jpg").string());
+            if (!swap) return;
+            fs::rename(drive.root() / "photos", drive.root() / "photos-avant");
+            ASSERT_EQ(symlink(elsewhere.root().c_str(), (drive.root() / "photos").c_str()), 0);
+        };
+        std::size_t missing = pagegen::GatherPictures(tree, {false}, sink);
+        if (swap) {
+            EXPECT_EQ(missing, 1u);
+            EXPECT_TRUE(copied.empty());
+        } else {
+            EXPECT_EQ(missing, 0u);
+            EXPECT_EQ(copied["jean.jpg"], jpeg);
+        }
+    }
+}
+
+// A drive that cannot be written: the message names the folder and says
+// why. The drive is made read-only in a mount space of the run's own.
+TEST(SiteFiles, AReadOnlyDriveIsNamedInTheMessage) {
+    TempDrive drive;
+    drive.Prepare(Family());
+    const std::string root = drive.root().string();
+    ChildRun r = RunGenerator(drive.root(), [&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            _exit(77);
+    });
+    if (r.status == 77) GTEST_SKIP() << "no mount space of its own here";
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Permission denied in module TILBERON"), std::string::npos) << r.err;
 }
 
 TEST(SiteFiles, OnlyARegularFileIsReadAsGedcom) {

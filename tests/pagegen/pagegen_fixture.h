@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -111,12 +112,15 @@ struct ChildRun {
 
 // Runs tilbero1 in folder with no arguments, standard input /dev/null and
 // standard output and error to files.
-inline ChildRun RunGenerator(const fs::path& folder) {
+// before: run in the child before the generator starts (exit status 77
+// from it: the test cannot be made here).
+inline ChildRun RunGenerator(const fs::path& folder, const std::function<void()>& before = nullptr) {
     fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
     fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(120);
+        if (before) before();
         int in = open("/dev/null", O_RDONLY);
         int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

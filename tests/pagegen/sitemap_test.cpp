@@ -1,7 +1,10 @@
 // The site's address as the user writes it, and the map files made from it.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "pagegen/site/sitemap.h"
+#include "pagegen_fixture.h"
 
 namespace {
 
@@ -42,6 +45,53 @@ TEST(SiteAddress, TheFoldersAddressOrWhyNot) {
     std::string why;
     EXPECT_FALSE(pagegen::ParseSiteAddress("https://exemple.fr/" + std::string(2000, 'a'), why));
     EXPECT_EQ(why, "l'adresse est trop longue");
+}
+
+// The address file is read only when it is a small regular file of drive
+// C: itself: a link (out of the drive or not) is not followed, a file of
+// megabytes is not loaded.
+TEST(SiteAddress, ReadOnlyFromASmallRegularFileOfTheDrive) {
+    namespace fs = std::filesystem;
+    using pagegen_test::WriteFile;
+    const std::string line = "https://exemple.fr/famille/\n";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& outside)> make;
+        const char* address;  // nullptr: none
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a regular file", [&](const fs::path& f, const fs::path&) { WriteFile(f, line); }, "https://exemple.fr/famille/", ""},
+        {"a file of 4 kB", [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(4096 - line.size(), '\n')); },
+         "https://exemple.fr/famille/", ""},
+        {"missing", [](const fs::path&, const fs::path&) {}, nullptr, ""},
+        {"a link out of the drive",
+         [&](const fs::path& f, const fs::path& out) {
+             WriteFile(out / "intranet.txt", "https://intranet.local/\n");
+             ASSERT_EQ(symlink((out / "intranet.txt").c_str(), f.c_str()), 0);
+         },
+         nullptr, "le fichier est un lien, qui n'est pas suivi"},
+        {"a link inside the drive",
+         [&](const fs::path& f, const fs::path&) {
+             WriteFile(f.parent_path() / "autre.txt", line);
+             ASSERT_EQ(symlink("autre.txt", f.c_str()), 0);
+         },
+         nullptr, "le fichier est un lien, qui n'est pas suivi"},
+        {"a file larger than 4 kB", [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(5000, '\n')); },
+         nullptr, "le fichier est trop grand pour une adresse (plus de 4 Ko)"},
+        {"a folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }, nullptr,
+         "le fichier ne peut pas être lu (Path/File access error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pagegen_test::TempDrive drive, outside;
+        dos::SetDriveRoot(drive.root().string());
+        c.make(drive.root() / "adresse-du-site.txt", outside.root());
+        std::string why;
+        std::optional<std::string> address = pagegen::ReadSiteAddress(why);
+        EXPECT_EQ(address.value_or("(none)"), c.address ? c.address : "(none)");
+        EXPECT_EQ(why, c.why);
+    }
 }
 
 TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {

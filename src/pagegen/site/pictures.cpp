@@ -98,17 +98,22 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
         if (hidden[i]) continue;
         for (gedcom::Media& m : tree.people[i].media) {
             std::string dos = DosPath(m.file);
+            // Opened once, by the name the tree gives, a link in its last
+            // name not followed; then what was opened must lie inside the
+            // drive, whatever a folder on the way became meanwhile.
+            platform::FileDescriptor fd;
             std::string resolved, real;
             if (!dos.empty()) {
                 try {
                     resolved = drive.Resolve(dos);
-                    real = platform::RealPath(resolved);
+                    if (sink.opening) sink.opening(resolved);
+                    fd = drive.OpenFile(resolved, "ReadPicture");
+                    real = platform::RealPathOf(fd.get());
                 } catch (const dos::DosError&) {
                     real.clear();
                 }
             }
-            // Only a file inside the drive, reached by any links on the way.
-            if (real.empty() || !drive.Contains(real)) {
+            if (real.empty()) {
                 ++missing;
                 continue;
             }
@@ -116,7 +121,6 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
             if (it == copied.end()) {
                 Copied c;
                 try {
-                    platform::FileDescriptor fd = platform::OpenRegularFile(real, "ReadPicture");
                     struct stat st;
                     if (fstat(fd.get(), &st) == 0 && st.st_size <= kMaxPicture) {
                         std::string bytes = platform::ReadWholeFile(fd.get(), "ReadPicture");

@@ -1,7 +1,9 @@
 // The pictures of the people shown (OBJE FILE): found on drive C: as the
 // tree names them (a DOS or Windows path, "\" or "/", relative to the
 // folder of GEDCOM.GED), kept only when they are images that stay inside
-// the drive, and handed over once each under a name for the site.
+// the drive (each opened once, not through a link in its last name, and
+// what was opened checked to lie on the drive), and handed over once each
+// under a name for the site.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,9 @@ struct PictureSink {
     std::function<std::optional<std::string>(const std::string& name)> earlier;
     // Told of each picture file copied, as it was read.
     std::function<void(const PictureSource& source)> read;
+    // Told of the host path of each picture just before it is opened (tests
+    // change the drive there).
+    std::function<void(const std::string& resolved)> opening;
 };
 
 // Sets Media::siteFile of each picture found, for the people not hidden,

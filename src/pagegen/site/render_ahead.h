@@ -2,7 +2,8 @@
 // and writing it cost about the same, so on two processors the two halves
 // overlap. The pages reach write in their order; an exception thrown while
 // making them is thrown again here. With one processor, or few pages, they
-// are made and written in turn. A page is a string, or anything with
+// are made and written in turn, as they are when the system has no room
+// for a second thread. A page is a string, or anything with
 // clear() that is emptied before it is made again.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -26,22 +28,23 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
                  const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write) {
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
-    if (count < 2 * kBatch || std::thread::hardware_concurrency() < 2) {
+    auto inTurn = [&] {
         Page page;
         for (std::size_t i = 0; i < count; ++i) {
             page.clear();
             make(page, i);
             write(i, page);
         }
-        return;
-    }
+    };
+    if (count < 2 * kBatch || std::thread::hardware_concurrency() < 2) return inTurn();
     std::mutex m;
     std::condition_variable changed;
     std::deque<std::vector<Page>> ready;
     std::vector<std::vector<Page>> spare;  // batches written, for reuse
     bool stop = false;
     std::exception_ptr failure;
-    std::thread maker([&] {
+    std::thread maker;
+    auto makeAll = [&] {
         try {
             for (std::size_t from = 0; from < count; from += kBatch) {
                 std::vector<Page> batch;
@@ -69,7 +72,13 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
             failure = std::current_exception();
             changed.notify_all();
         }
-    });
+    };
+    try {
+        maker = std::thread(makeAll);
+    } catch (const std::system_error&) {
+        // No room for a second thread: one does it all.
+        return inTurn();
+    }
     try {
         for (std::size_t from = 0; from < count; from += kBatch) {
             std::vector<Page> batch;

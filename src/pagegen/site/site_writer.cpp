@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <limits.h>
@@ -61,13 +62,26 @@ std::vector<std::string>& Notes() {
     return notes;
 }
 
-// Where an open folder really is, every link on the way followed.
-std::string RealPath(int fd, const std::string& path) {
-    char link[64], buf[PATH_MAX];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t n = readlink(link, buf, sizeof buf - 1);
-    if (n > 0 && buf[0] == '/') return std::string(buf, static_cast<std::size_t>(n));
-    return platform::RealPath(path);
+// The reason of a failed write, in French.
+std::string Reason(int code) {
+    switch (code) {
+        case dos::kDiskFull: return "disque plein";
+        case dos::kPermissionDenied: return "permission refusée";
+        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
+        case dos::kPathNotFound: return "dossier introuvable";
+        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
+        case dos::kDiskNotReady: return "disque non prêt";
+        case dos::kTooManyFiles: return "trop de fichiers ouverts";
+        default: return dos::ErrorMessage(code);
+    }
+}
+
+// Why a folder could not be made or opened: its drive is read-only, or the
+// reason of the error.
+std::string WhyNot(int code, const std::string& host) {
+    struct statvfs fs;
+    if (statvfs(host.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) return "le disque est en lecture seule";
+    return Reason(code);
 }
 
 // A folder of the site, checked before anything is written in it: it must
@@ -76,19 +90,29 @@ std::string RealPath(int fd, const std::string& path) {
 std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make) {
     dos::Drive& drive = dos::CurrentDrive();
     std::string host = drive.Resolve(dosPath);
-    if (make && !IsFolder(host)) {
-        // Spelt in small letters, as TILBERON makes the site's folders.
-        drive.MakeFolder(text::LowerAscii(dosPath));
-        host = drive.Resolve(dosPath);
+    std::string dos = "C:" + dosPath.substr(2);
+    bool making = make && !IsFolder(host);
+    std::unique_ptr<PageFolder> folder;
+    try {
+        if (making) {
+            // Spelt in small letters, as TILBERON makes the site's folders.
+            drive.MakeFolder(text::LowerAscii(dosPath));
+            host = drive.Resolve(dosPath);
+        }
+        folder = std::make_unique<PageFolder>(host);
+    } catch (const dos::DosError& e) {
+        if (!e.detail().empty()) throw;
+        throw dos::DosError(e.code(), e.operation(),
+                            "Dossier " + dos + (making ? " : impossible de le créer (" : " : impossible de l'ouvrir (") +
+                                WhyNot(e.code(), making ? platform::ParentFolder(host) : host) + ").");
     }
-    auto folder = std::make_unique<PageFolder>(host);
     // Checked again on the folder as opened: the drive has refused a link
     // out of it on the way, but not what changed since.
-    std::string real = RealPath(folder->fd(), host);
+    std::string real = platform::RealPathOf(folder->fd());
+    if (real.empty()) real = platform::RealPath(host);
     if (real.empty() || !drive.Contains(real)) {
         struct stat st;
         bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        std::string dos = "C:" + dosPath.substr(2);
         TellUser("Dossier " + dos + " refusé : " +
                  (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
                  " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
@@ -191,20 +215,6 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     summary.missingPictures = record->missingPictures;
     summary.homePage = site.path() + "/" + site.OnDisk(app::kIndexPage);
     return summary;
-}
-
-// The reason of a failed write, in French.
-std::string Reason(int code) {
-    switch (code) {
-        case dos::kDiskFull: return "disque plein";
-        case dos::kPermissionDenied: return "permission refusée";
-        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
-        case dos::kPathNotFound: return "dossier introuvable";
-        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
-        case dos::kDiskNotReady: return "disque non prêt";
-        case dos::kTooManyFiles: return "trop de fichiers ouverts";
-        default: return dos::ErrorMessage(code);
-    }
 }
 
 void ReadingProgress(void* context, std::size_t done, std::size_t total) {
@@ -312,10 +322,17 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
     std::string page;
     mode_t mode = 0644;
     {
-        // A symbolic link is never read into the published page.
+        // A symbolic link is never read into the published page, nor
+        // written through: it is replaced by a page of the generator's own
+        // block alone, and the user told.
         platform::FileDescriptor fd(openat(site.fd(), name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-        if (!fd.valid() && errno == ELOOP) throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");
-        if (fd.valid()) {
+        if (!fd.valid() && errno == ELOOP) {
+            char target[PATH_MAX];
+            ssize_t n = readlinkat(site.fd(), name.c_str(), target, sizeof target - 1);
+            TellUser("La page d'accueil C:\\SITE\\" + name + " était un lien" +
+                     (n > 0 ? " vers " + std::string(target, static_cast<std::size_t>(n)) : std::string()) +
+                     " : il n'a pas été suivi ; elle est remplacée par une page qui ne tient que les liens du site.");
+        } else if (fd.valid()) {
             struct stat st;
             if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
                 throw dos::DosError(dos::kPathFileAccessError, "UpdateHomePage");

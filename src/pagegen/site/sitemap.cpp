@@ -1,5 +1,7 @@
 #include "pagegen/site/sitemap.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +16,8 @@ namespace pagegen {
 namespace {
 
 constexpr std::size_t kLongestAddress = 1500;
+// The largest address file read: a few lines at most.
+constexpr off_t kLargestAddressFile = 4096;
 
 // A character that may stand in the address as it is: printable ASCII that
 // neither the XML of the map nor an address line gives another meaning.
@@ -129,11 +133,22 @@ std::optional<std::string> ReadSiteAddress(std::string& why) {
     std::string path = drive.Resolve(kSiteAddressFile);
     std::string text;
     try {
-        platform::FileDescriptor fd = platform::OpenRegularFile(path, "ReadSiteAddress");
+        // Only a regular file of the drive, not a link, and only a small
+        // one: an address is one line.
+        platform::FileDescriptor fd = drive.OpenFile(path, "ReadSiteAddress");
+        struct stat st;
+        if (fstat(fd.get(), &st) != 0) dos::ThrowErrno(errno, "ReadSiteAddress");
+        if (st.st_size > kLargestAddressFile) {
+            why = "le fichier est trop grand pour une adresse (plus de " + std::to_string(kLargestAddressFile / 1024) +
+                  " Ko)";
+            return std::nullopt;
+        }
         text = platform::ReadWholeFile(fd.get(), "ReadSiteAddress");
     } catch (const dos::DosError& e) {
         if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) return std::nullopt;
-        why = "le fichier ne peut pas être lu (" + std::string(dos::ErrorMessage(e.code())) + ")";
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) why = "le fichier est un lien, qui n'est pas suivi";
+        else why = "le fichier ne peut pas être lu (" + std::string(dos::ErrorMessage(e.code())) + ")";
         return std::nullopt;
     }
     return ParseSiteAddress(text, why);

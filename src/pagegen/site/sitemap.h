@@ -25,7 +25,9 @@ inline constexpr std::size_t kSitemapLimit = 50000;
 std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& why);
 
 // The setting as read from drive C:: nothing when the file is missing;
-// nothing, with why, when it cannot be read or holds no address.
+// nothing, with why, when it is a link (never followed), is not a regular
+// file of the drive, is larger than a few kilobytes, cannot be read or holds
+// no address.
 std::optional<std::string> ReadSiteAddress(std::string& why);
 
 // A page of the map: its path in the site folder ("indiv/I1.htm") and when
