@@ -13,6 +13,7 @@
 
 #include "pagegen/generator.h"
 #include "pagegen/progress_window.h"
+#include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/terminal.h"
 #include "app/fatal_report.h"
@@ -20,7 +21,31 @@
 #include "ui/machine.h"
 #include "ui/toolkit.h"
 
-int main() {
+namespace {
+
+const char kHelp[] =
+    "Usage : tilbero1 [--help | --version]\n"
+    "\n"
+    "Le générateur de pages de TILBERON. Lancé par tilberon à la fin de\n"
+    "« Création du site », il lit GEDCOM.GED dans le dossier courant et écrit les\n"
+    "pages du site dans le dossier site (personnes, familles, patronymes, lieux,\n"
+    "sources, images, recherche), puis ajoute ses liens à site/index.htm. Il peut\n"
+    "être relancé seul dans le même dossier : seuls les fichiers dont le contenu\n"
+    "change sont réécrits, et les pages qui n'ont plus lieu d'être sont retirées.\n"
+    "Sur un terminal il montre sa progression, puis son bilan dans une fenêtre ;\n"
+    "sans terminal, il écrit ce bilan sur la sortie standard.\n"
+    "\n"
+    "  --help     affiche cette aide\n"
+    "  --version  affiche la version\n"
+    "\n"
+    "Code de sortie : 0 quand le site est écrit, 255 en cas d'échec (le message\n"
+    "dit quel fichier ou quel dossier). Voir tilbero1(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Answered before the terminal or any file is touched.
+    if (std::optional<int> status = platform::AnswerHelpOrVersion(argc, argv, "tilbero1", kHelp)) return *status;
     std::unique_ptr<platform::Device> device;
     if (isatty(STDOUT_FILENO) && isatty(STDIN_FILENO)) {
         std::string error;

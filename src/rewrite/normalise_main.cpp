@@ -13,6 +13,7 @@
 #include "gedcom/charset.h"
 #include "rewrite/normalise_engine.h"
 #include "gedcom/source_products.h"
+#include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/signal_cleanup.h"
 
@@ -24,6 +25,7 @@ const char kUsage[] =
     "       tilberon-normalise --check FILE    print the source product and the verdict\n"
     "       tilberon-normalise --timing FILE [-o OUT]   the same, with the time of each phase on stderr\n"
     "       tilberon-normalise --help\n"
+    "       tilberon-normalise --version\n"
     "\n"
     "The normalised file has the header lines first, then the individual records\n"
     "by increasing number, then the family records; record headers begin with\n"
@@ -130,6 +132,9 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("%s\n", platform::VersionLine("tilberon-normalise").c_str());
             return 0;
         } else if (arg == "--check") {
             check = true;

@@ -1,8 +1,10 @@
 #include "shell/startup.h"
 
 #include <string>
+#include <vector>
 
 #include "app/dos_look.h"
+#include "platform/command_line.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"
@@ -24,11 +26,18 @@ void StartUp() {
     BuildMenuBar();
 }
 
+std::vector<std::string> TitleLines() {
+    return {"", "", "TILBERON", "", std::string("version ") + platform::Version(), "",
+            "Pr\x82pare votre site web de g\x82n\x82" "alogie \x85 partir de GEDCOM.GED"};
+}
+
 void ShowTitleScreen() {
     int handle = ui::UiFreeWindowHandle();
     ui::UiOpenWindow(handle, ui::DialogWindow(5, 5, 18, 76));
     ui::UiWindowPrint(ui::PrintMode::kCentred, "");
     ui::UiWindowPrint(ui::PrintMode::kCentred, std::string(31, '-'));
+    // What the program is, on the empty rows between the dashes and the rule.
+    for (const std::string& line : TitleLines()) ui::UiWindowPrint(ui::PrintMode::kCentred, line);
     ui::UiWindowRule(13);
     ui::UiOpenButton(1, ui::ButtonState::kDefault, "OK", 14, 34, 0, 0, ui::ButtonType::kCommand);
 

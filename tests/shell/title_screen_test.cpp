@@ -1,6 +1,11 @@
 // The title window and the screen at start, on the screen model.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
+#include "platform/command_line.h"
+
 #include "shell/startup.h"
 #include "support/scripted_device.h"
 #include "screen/screen.h"
@@ -72,6 +77,31 @@ TEST(TitleScreen, StartUpFillsTheScreenAndDrawsTheTitleWindow) {
     EXPECT_EQ(during.border, 49);
     EXPECT_EQ(during.pointerRow, 1);
     EXPECT_EQ(during.pointerCol, 1);
+}
+
+// Between the dashes (screen row 6) and the rule (row 17): the name, the
+// version and what the program does, each centred as the window prints
+// (column 5 + 36 - length / 2) in its text colours; every other row blank.
+TEST(TitleScreen, TheWindowSaysWhatItIs) {
+    ScriptedDevice& dev = InstallScriptedMachine();
+    dev.Idle();
+    ui::UiCreateTables();
+    EXPECT_THROW(shell::ShowTitleScreen(), ScriptEnded);
+    const video::Screen& s = dev.lastFrame();
+    const std::string version = std::string("version ") + platform::Version();
+    const std::map<int, std::string> lines = {
+        {9, "TILBERON"},
+        {11, version},
+        {13, "Pr\x82pare votre site web de g\x82n\x82" "alogie \x85 partir de GEDCOM.GED"},
+    };
+    for (int row = 7; row <= 16; ++row) {
+        auto it = lines.find(row);
+        std::string want(72, ' ');
+        if (it != lines.end()) want.replace(36 - it->second.size() / 2, it->second.size(), it->second);
+        EXPECT_EQ(s.Text(row, 5, 76), want) << "row " << row;
+        for (int col = 5; col <= 76; ++col) ASSERT_EQ(s.at(row, col).attr, video::MakeAttr(0, 7)) << row << "," << col;
+    }
+    EXPECT_EQ(version, "version " TILBERON_TEST_VERSION);
 }
 
 TEST(TitleScreen, AfterItTheMenuBarAndTitleLine) {
