@@ -125,7 +125,7 @@ struct NormaliseSummary {
     };
     std::vector<Clash> clashes;
     std::uint64_t trailers = 0;  // trailer lines in the input (one is written, last)
-    // A trailer was not the input's last line, or its block is not written last.
+    // A trailer was not the input's last line (it is always written last).
     bool trailerMoved = false;
 };
 

@@ -420,13 +420,8 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
         LineScanner scanner(in.substr(ix.trailers.back()));
         Line line;
         scanner.Next(line);
-        // Where a copy of its block would leave it: the input's last line,
-        // in the block written last.
-        const Rec* lastInInput = &ix.header;
-        for (const Chunk& c : ix.chunks)
-            if (!c.recs.empty()) lastInInput = &c.recs.back();
-        summary.trailerMoved =
-            ix.trailers.size() > 1 || line.next != in.data() + in.size() || o.items.back() != lastInInput;
+        // It is written last: moved when it was not the input's last line.
+        summary.trailerMoved = ix.trailers.size() > 1 || line.next != in.data() + in.size();
     }
     return summary;
 }

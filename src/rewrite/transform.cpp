@@ -81,7 +81,7 @@ std::size_t TransformLine(std::string_view text, Folding folding, bool continued
         } else {
             for (char ch : t) {
                 unsigned char b = static_cast<unsigned char>(ch);
-                if (b < 126) {
+                if (b < 127) {  // the tilde is ASCII, kept
                     *w++ = ch;
                 } else {
                     std::string_view plain = FoldAnselByte(b);

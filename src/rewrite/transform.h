@@ -57,10 +57,11 @@ inline unsigned char FoldByte(unsigned char b) {
     return 0;
 }
 
-// The folding of one ANSEL byte: codes below 126 kept, the combining marks
-// (which stand before their letter) dropped, the special letters and signs
-// given their plain form (Ł L, Æ AE, ß ss, © (c) ...), everything else from
-// 126 to 255 dropped. At most three bytes, "" when dropped.
+// The folding of one ANSEL byte from 127 up (the ASCII below it, the tilde
+// included, is kept): the combining marks (which stand before their letter)
+// dropped, the special letters and signs given their plain form (Ł L, Æ AE,
+// ß ss, © (c) ...), everything else dropped. At most three bytes, "" when
+// dropped.
 std::string_view FoldAnselByte(unsigned char b);
 
 // Some byte of the text has a code from 126 to 255 (folding changes it).

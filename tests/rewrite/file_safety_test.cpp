@@ -279,6 +279,9 @@ TEST_F(Command, CheckReportsTheChanges) {
          "pointers kept: @3I@ (the new name clashes with @I3I@)\ntrailer: moved to the end\n"},
         {"\xEF\xBB\xBF" "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
          "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+        {"0 HEAD\n1 CHAR ANSI\n0 @I2@ INDI\n0 @I1@ INDI\n0 TRLR\n",
+         "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first 1 CHAR ANSI, IBMPC or UTF-8 "
+         "line\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
         {"0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n0 TRLR\n",
          "charset: UTF-8 (GEDCOM 7.0), nothing folded\nrecords renamed: 0\npointers renamed: 0\n"
          "trailer: 2 found, written once at the end\n"},

@@ -132,7 +132,7 @@ inline std::vector<std::string> TextLines(std::string_view in, const Decision& d
 }
 
 // ANSEL's special letters and signs in their plain form; combining marks
-// and the rest from 126 up dropped.
+// and the rest from 127 up dropped (the tilde is ASCII).
 inline std::string AnselPlain(unsigned char b) {
     static const std::map<int, std::string> plain = {
         {0xA1, "L"},   {0xA2, "O"},  {0xA3, "D"},  {0xA4, "TH"}, {0xA5, "AE"}, {0xA6, "OE"},  {0xA7, "'"},
@@ -152,7 +152,7 @@ inline std::string Fold(const std::string& t, Mode mode, bool continued) {
         s.clear();
         for (char c : t) {
             unsigned char b = static_cast<unsigned char>(c);
-            s += b < 126 ? std::string(1, c) : AnselPlain(b);
+            s += b < 127 ? std::string(1, c) : AnselPlain(b);
         }
         return continued ? s : text::TrimTrailingBlanks(s);
     }
