@@ -1,10 +1,18 @@
-// The site's address as the user writes it, and the map files made from it.
+// The site's address as the user writes it, the map files made from it,
+// and the map of the crafted family's site.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "pagegen/generator.h"
 #include "pagegen/site/sitemap.h"
 #include "pagegen_fixture.h"
+#include "rich_family.h"
+
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -126,6 +134,52 @@ TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {
     EXPECT_EQ(files[2].first, "sitemap-2.xml");
     EXPECT_EQ(count(files[2].second), 1u);
     EXPECT_NE(files[2].second.find("<loc>https://exemple.fr/indiv/I50000.htm</loc>"), std::string::npos);
+}
+
+using namespace pagegen_test;
+
+// The site map: with the site's address given beside GEDCOM.GED, every
+// public page and nothing else; without it, none.
+TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.fr/famille\r\n");
+    EXPECT_FALSE(pagegen::GenerateSite(nullptr).siteAddressRefused);
+    auto files = drive.SiteFiles();
+    ASSERT_EQ(files.count("sitemap.xml"), 1u);
+    const std::string& map = files["sitemap.xml"];
+    EXPECT_TRUE(map.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+                                "<url><loc>https://exemple.fr/famille/index.htm</loc><lastmod>"))
+        << map;
+    std::set<std::string> mapped, pages;
+    static const std::regex loc("<loc>https://exemple\\.fr/famille/([^<]+)</loc>");
+    for (auto it = std::sregex_iterator(map.begin(), map.end(), loc); it != std::sregex_iterator(); ++it)
+        mapped.insert((*it)[1]);
+    for (const auto& [name, content] : files)
+        if (name.ends_with(".htm")) pages.insert(name);
+    // Every page but that of the living granddaughter.
+    pages.erase("indiv/I7.htm");
+    EXPECT_EQ(mapped, pages);
+
+    // A page left as it was keeps its date, and the map tells it.
+    const fs::path page = drive.site() / "indiv" / "I1.htm";
+    const struct timespec noon[2] = {{1577880000, 0}, {1577880000, 0}};  // 1 January 2020, 12:00 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, page.c_str(), noon, 0), 0);
+    WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.org/\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_NE(ReadFile(drive.site() / "sitemap.xml").find("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"),
+              std::string::npos);
+
+    // An address that is not one: no map, and the user is told why.
+    pagegen::TakeNotes();
+    WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");
+    EXPECT_TRUE(pagegen::GenerateSite(nullptr).siteAddressRefused);
+    EXPECT_FALSE(fs::exists(drive.site() / "sitemap.xml"));
+    std::vector<std::string> notes = pagegen::TakeNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse doit commencer par https:// ou "
+                        "http:// ; sitemap.xml n'est pas écrit.");
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The crafted family's pictures: copied into the site when they are
+// images on the drive, counted when not, and shown by their thumbnails.
+#include <gtest/gtest.h>
+
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+#include "rich_family.h"
+
+#include <unistd.h>
+
+#include <regex>
+
+namespace {
+
+using namespace pagegen_test;
+
+TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p');
+    fs::create_directories(drive.root() / "photos");
+    WriteFile(drive.root() / "photos" / "jean.jpg", jpeg);
+    WriteFile(drive.root() / "photos" / "MARIAGE.PNG", png);  // DOS names match in any case
+    WriteFile(drive.root() / "photos" / "notes.txt", "pas une image");
+    ASSERT_EQ(symlink("/etc/hostname", (drive.root() / "photos" / "lien.jpg").c_str()), 0);
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    // absent.jpg, notes.txt, drive D:, out of the drive, a link out of it.
+    EXPECT_EQ(summary.missingPictures, 5u);
+    auto files = drive.SiteFiles();
+    std::vector<std::string> pictures;
+    for (const auto& [name, bytes] : files)
+        if (name.rfind("images/", 0) == 0) pictures.push_back(name);
+    EXPECT_EQ(pictures, (std::vector<std::string>{"images/jean.jpg", "images/mariage.png"}));
+    EXPECT_EQ(files["images/jean.jpg"], jpeg);
+    EXPECT_EQ(files["images/mariage.png"], png);
+    std::string page = files["indiv/I1.htm"];
+    EXPECT_NE(page.find("<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
+                        "<figcaption>Jean vers 1870</figcaption></figure>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<img src=\"../images/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""), std::string::npos);
+    // Every picture shown is in the site: no broken image anywhere.
+    static const std::regex src("src=\"\\.\\./([^\"]+)\"");
+    for (const auto& [name, content] : files)
+        for (auto it = std::sregex_iterator(content.begin(), content.end(), src); it != std::sregex_iterator(); ++it)
+            EXPECT_EQ(files.count((*it)[1]), 1u) << name << " -> " << (*it)[1];
+    EXPECT_EQ(page.find("<img", page.find("mariage.png") + 1), std::string::npos);
+
+    // A picture changed on the drive, the tree not: the next run copies it.
+    WriteFile(drive.root() / "photos" / "jean.jpg", jpeg + "retouchée");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(drive.site() / "images" / "jean.jpg"), jpeg + "retouchée");
+
+    // A photograph larger than a thumbnail: the page shows its thumbnail,
+    // which leads to it. Changed again, it gets a new thumbnail, and the old
+    // one goes.
+    static const std::regex shown(
+        "<figure class=\"image\"><a href=\"\\.\\./images/jean\\.jpg\"><img src=\"\\.\\./images/"
+        "(jean-vignette-[0-9a-f]{8}\\.jpg)\" width=\"240\" height=\"120\" alt=\"Jean vers 1870\" loading=\"lazy\"></a>");
+    std::string thumbnail;
+    for (int size : {1000, 1200}) {
+        SCOPED_TRACE(size);
+        WriteFile(drive.root() / "photos" / "jean.jpg", Jpeg(Halves(size, size / 2), size, size / 2));
+        pagegen::GenerateSite(nullptr);
+        std::smatch m;
+        std::string person = ReadFile(drive.site() / "indiv" / "I1.htm");
+        ASSERT_TRUE(std::regex_search(person, m, shown)) << person;
+        EXPECT_NE(m[1].str(), thumbnail);
+        EXPECT_TRUE(fs::exists(drive.site() / "images" / m[1].str()));
+        if (!thumbnail.empty()) {
+            EXPECT_FALSE(fs::exists(drive.site() / "images" / thumbnail));
+        }
+        thumbnail = m[1];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The crafted family's places: how a place is shown, and the index and
+// pages of the places, linked both ways and with the map.
+#include <gtest/gtest.h>
+
+#include "gedcom/tree.h"
+#include "pagegen/generator.h"
+#include "pagegen_fixture.h"
+#include "rich_family.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+TEST(Places, ShownWithABlankAfterEachCommaAndNoEmptyPart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {",Évreux,,27229,Eure, ", "Évreux, 27229, Eure"},
+        {"Rouen,Seine-Maritime", "Rouen, Seine-Maritime"},
+        {"Paris", "Paris"},
+        {" , ,", ""},
+        {"", ""},
+    };
+    for (auto [written, shown] : cases) EXPECT_EQ(gedcom::TidyPlace(written), shown) << written;
+}
+
+TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
+    TempDrive drive;
+    drive.Prepare(kRich);
+    pagegen::GenerateSite(nullptr);
+    fs::path dir = drive.site() / "lieux";
+    std::string index = ReadFile(dir / "index.htm");
+    // Three spellings of Évreux are one place; Rouen the other.
+    EXPECT_NE(index.find("<p>2 lieux.</p>"), std::string::npos);
+    EXPECT_NE(index.find("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"annees\">(3 événements)</span></li>"),
+              std::string::npos) << index;
+    EXPECT_NE(index.find("<a href=\"ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a>"), std::string::npos);
+    std::string evreux = ReadFile(dir / "EVREUX-27229-EURE.htm");
+    EXPECT_NE(evreux.find("<h1>Évreux, 27229, Eure</h1>"), std::string::npos);
+    EXPECT_NE(evreux.find("coordonnées : <a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508#map=13/49.0241/1.1508\""),
+              std::string::npos);
+    // The events there in date order, each linked to its page.
+    std::size_t pierre = evreux.find("<li>Naissance 1820 : <a href=\"../indiv/I2.htm\">Pierre DUPONT</a>");
+    std::size_t marriage = evreux.find("<li>Mariage 1848 : <a href=\"../familles/F1.htm\">DUPONT Pierre et ROUX Marie</a>");
+    std::size_t jean = evreux.find("<li>Naissance 1850 : <a href=\"../indiv/I1.htm\">Jean DUPONT</a>");
+    ASSERT_NE(jean, std::string::npos) << evreux;
+    EXPECT_LT(pierre, marriage);
+    EXPECT_LT(marriage, jean);
+    // And back from the events' rows.
+    std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_NE(page.find("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"coordonnees\">"
+                        "(<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508"),
+              std::string::npos);
+    EXPECT_NE(page.find("<a href=\"../lieux/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"), std::string::npos);
+    EXPECT_NE(ReadFile(drive.site() / "familles" / "F1.htm").find("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"), std::string::npos);
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+}  // namespace
