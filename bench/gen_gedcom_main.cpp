@@ -5,10 +5,14 @@
 // source citations, level-0 source and note records between the others,
 // some trailing blanks, CR LF (or LF) line ends, and the trailer.
 //
-//   gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] OUT
+//   gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] [--tiny] OUT
 //
 // The output depends only on the arguments. About 330 bytes per individual
 // (families included): 1,000,000 individuals give about 330 MB.
+//
+// --tiny: N individuals of two lines each ("0 @12@ INDI", "1 SEX M"), in
+// shuffled order, every header without its "I", so that every record is
+// renamed; about 27 bytes a record: 10,000,000 give about 270 MB.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -97,7 +101,7 @@ std::string Date(Rng& r, int from, int span) {
 
 int main(int argc, char** argv) {
     std::uint64_t individuals = 1000000, seed = 1;
-    bool lf = false, withChar = true;
+    bool lf = false, withChar = true, tiny = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -105,14 +109,15 @@ int main(int argc, char** argv) {
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--lf") lf = true;
         else if (a == "--no-char") withChar = false;
+        else if (a == "--tiny") tiny = true;
         else if (a[0] != '-' && !path) path = argv[i];
         else {
-            std::fprintf(stderr, "usage: gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] OUT\n");
+            std::fprintf(stderr, "usage: gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] [--tiny] OUT\n");
             return 2;
         }
     }
     if (!path) {
-        std::fprintf(stderr, "usage: gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] OUT\n");
+        std::fprintf(stderr, "usage: gen_gedcom [--individuals N] [--seed S] [--lf] [--no-char] [--tiny] OUT\n");
         return 2;
     }
     std::FILE* f = std::fopen(path, "wb");
@@ -124,6 +129,31 @@ int main(int argc, char** argv) {
     std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     Rng r{seed};
     Out out(f, lf);
+
+    if (tiny) {
+        out.Line(r, "0 HEAD");
+        out.Line(r, "1 GEDC");
+        out.Line(r, "2 VERS 5.5");
+        if (withChar) out.Line(r, "1 CHAR ANSI");
+        std::vector<std::uint32_t> order(individuals);
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i + 1;
+        for (std::size_t i = order.size(); i > 1; --i)
+            std::swap(order[i - 1], order[r.Below(static_cast<std::uint32_t>(i))]);
+        for (std::uint32_t n : order) {
+            const std::string header = "0 @" + std::to_string(n) + "@ INDI";
+            const char* sex = n % 2 ? "1 SEX M" : "1 SEX F";
+            for (const char* l : {header.c_str(), sex}) {
+                std::fputs(l, f);
+                std::fputs(lf ? "\n" : "\r\n", f);
+            }
+        }
+        out.Line(r, "0 TRLR");
+        if (std::fclose(f) != 0) {
+            std::perror(path);
+            return 1;
+        }
+        return 0;
+    }
 
     // Numbers with gaps: about one number in ten is skipped.
     const std::uint64_t families = individuals * 2 / 5;

@@ -2,8 +2,9 @@
 // the individual records by increasing number (equal numbers in input order,
 // records without a number after them in input order), then the families the
 // same way, then the trailer, once; record headers fixed to "0 @I" / "0 @F",
-// and the pointers to them ("@ID@" values) with them unless the new name is
-// taken; the character set decided once from the header (see
+// (a suffix when that name is taken: @1@ beside @I1@ becomes @I1_2@), and
+// the pointers to them ("@ID@" values) with them unless several records had
+// their identifier; the character set decided once from the header (see
 // source_charset.h): UTF-8 and UTF-16 (decoded) are not folded, ANSEL and
 // the rest are folded in every line before the first character-set
 // declaration that stops the folding; no trailing blanks but on the lines
@@ -118,12 +119,15 @@ struct NormaliseSummary {
     std::string charsetReason;
     std::uint64_t renamedRecords = 0;   // headers that got their "I" or "F"
     std::uint64_t renamedPointers = 0;  // pointers that followed them
-    // Renamings whose pointers stay as they are: the old identifier, and the
-    // identifier of another record that the new name would clash with.
-    struct Clash {
-        std::string id, existing;
+    // Records whose new name was taken: their identifier, the name they got
+    // instead (a suffix before its closing "@") and the name taken.
+    struct Suffixed {
+        std::string id, name, taken;
     };
-    std::vector<Clash> clashes;
+    std::vector<Suffixed> suffixed;
+    // Identifiers of renamed records that more than one record had: their
+    // pointers stay as they are.
+    std::vector<std::string> pointersKept;
     std::uint64_t trailers = 0;  // trailer lines in the input (one is written, last)
     // A trailer was not the input's last line (it is always written last).
     bool trailerMoved = false;

@@ -38,8 +38,9 @@ const char kUsage[] =
     "Untested, Compatible, NotWorking or NeedsTreatment, or NoVersionLine when\n"
     "the header names no version; then what the rewrite would change: the\n"
     "character set decided and how lines are folded, the records renamed, the\n"
-    "pointers renamed with them, each renaming whose pointers are kept because\n"
-    "its new name is taken, and where the trailer goes.\n"
+    "pointers renamed with them, each record whose new name is taken (it gets a\n"
+    "suffix: @I1_2@), each renaming whose pointers are kept because several\n"
+    "records had its identifier, and where the trailer goes.\n"
     "\n"
     "A file rewritten in place is first kept beside it as its stem and .BAK\n"
     "(GEDCOM.BAK), unless that file exists already.\n";
@@ -107,8 +108,10 @@ void PrintChanges(const gedcom::NormaliseSummary& s) {
     }
     std::printf("records renamed: %llu\n", static_cast<unsigned long long>(s.renamedRecords));
     std::printf("pointers renamed: %llu\n", static_cast<unsigned long long>(s.renamedPointers));
-    for (const auto& clash : s.clashes)
-        std::printf("pointers kept: @%s@ (the new name clashes with @%s@)\n", clash.id.c_str(), clash.existing.c_str());
+    for (const auto& r : s.suffixed)
+        std::printf("record renamed: @%s@ becomes @%s@ (@%s@ is taken)\n", r.id.c_str(), r.name.c_str(), r.taken.c_str());
+    for (const std::string& id : s.pointersKept)
+        std::printf("pointers kept: @%s@ (more than one record has that identifier)\n", id.c_str());
     if (s.trailers == 0) std::printf("trailer: none\n");
     else if (s.trailers > 1) std::printf("trailer: %llu found, written once at the end\n", static_cast<unsigned long long>(s.trailers));
     else std::printf("trailer: %s\n", s.trailerMoved ? "moved to the end" : "last already");

@@ -1,157 +1,316 @@
 #include "rewrite/pointer_renames.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
+#include <unordered_set>
+
+#include "rewrite/work_sharing.h"
 
 namespace gedcom::engine {
 
 namespace {
 
-constexpr std::uint64_t kWhere = (std::uint64_t{1} << 62) - 1;
+// What is known of each identifier, by its place.
+constexpr std::uint8_t kPresent = 1,    // the line heads an identifier ("@@" too)
+                       kNotFirst = 2,   // an earlier line heads the same one
+                       kShared = 4,     // (on the first) a later line heads the same one
+                       kRenamed = 8,    // a record whose header gets its letter
+                       kLetterF = 16,   // ... and that letter is "F"
+                       kContested = 32, // its new name is decided one by one, in input order
+                       kSuffixed = 64;  // its new name got a suffix
 
-std::uint64_t Hash(std::string_view id) {
+constexpr int kTagShift = 40;
+constexpr std::uint64_t kPlace = (std::uint64_t{1} << kTagShift) - 1;
+
+std::uint64_t Hash(char letter, std::string_view id) {
     std::uint64_t h = 1469598103934665603ull;
+    if (letter) h = (h ^ static_cast<unsigned char>(letter)) * 1099511628211ull;
     for (unsigned char c : id) h = (h ^ c) * 1099511628211ull;
-    return h ^ (h >> 29);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
 }
 
-std::uint64_t Code(char letter) { return letter == 'I' ? 1 : letter == 'F' ? 2 : 0; }
-char Letter(std::uint64_t slot) {
-    const std::uint64_t code = slot >> 62;
-    return code == 1 ? 'I' : code == 2 ? 'F' : 0;
+std::uint64_t Tag(std::uint64_t hash) { return hash >> kTagShift; }
+
+char LetterOf(std::uint8_t info) { return info & kLetterF ? 'F' : 'I'; }
+
+std::size_t Digits(std::uint64_t v, char* out) {
+    char tmp[24];
+    std::size_t n = 0;
+    do tmp[n++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) != 0);
+    for (std::size_t i = 0; i < n; ++i) out[i] = tmp[n - 1 - i];
+    return n;
+}
+
+std::string Suffixed(std::string_view name, std::uint64_t k) {
+    char d[24];
+    return std::string(name) + "_" + std::string(d, Digits(k, d));
+}
+
+// The identifier that the level-0 line at offset heads, as read (folded,
+// before the header fix); false when it heads none. renamed: the line is a
+// record header that gets its letter.
+bool IdAt(std::string_view in, const Index& ix, std::uint64_t offset, bool renamed, std::string& buffer,
+          std::string_view& id) {
+    const char* p = in.data() + offset;
+    const char* end = in.data() + in.size();
+    if (end - p > 3 && p[0] == '0' && p[1] == ' ' && p[2] == '@') {
+        // Plain bytes up to the closing "@": what folding and the fix leave as they are.
+        const char* q = p + 3;
+        while (q < end && *q != '@' && static_cast<unsigned char>(*q) >= 32 && static_cast<unsigned char>(*q) < 126) ++q;
+        if (q < end && *q == '@') {
+            id = std::string_view(p + 3, static_cast<std::size_t>(q - p - 3));
+            return true;
+        }
+    }
+    platform::LineScanner scanner(p, end);
+    platform::Line line;
+    std::string scratch, out;
+    scanner.Next(line);
+    const std::string_view text = platform::LineText(line, scratch);
+    out = OutputForm(in, line, text, offset < ix.charset ? ix.folding : Folding::kNone, buffer).text;
+    if (renamed) {
+        if (out.size() < 4) return false;
+        out.erase(3, 1);  // the letter of the fix
+    }
+    if (out.size() < 3 || out.compare(0, 3, "0 @") != 0) return false;
+    const std::size_t close = out.find('@', 3);
+    if (close == std::string::npos) return false;
+    buffer = out.substr(3, close - 3);
+    id = buffer;
+    return true;
 }
 
 }  // namespace
 
-void RenameTable::Reset(std::string_view in, std::size_t expected) {
-    in_ = in;
-    kept_.clear();
-    std::size_t n = 16;
-    while (n * 3 < expected * 4) n *= 2;  // at most three quarters full
-    slots_.assign(n, 0);
-    mask_ = n - 1;
-    count_ = 0;
+std::uint64_t Renames::OffsetOf(std::uint64_t g) const {
+    if (g >= records_) return ix_->xrefs[g - records_];
+    const std::size_t c =
+        static_cast<std::size_t>(std::upper_bound(firstRec_.begin(), firstRec_.end(), g) - firstRec_.begin() - 1);
+    return ix_->chunks[c].recs[g - firstRec_[c]].start;
 }
 
-std::string_view RenameTable::KeyOf(std::uint64_t slot) const {
-    const std::uint64_t where = (slot & kWhere) - 1;
-    const char* p = where < in_.size() ? in_.data() + where : kept_.data() + (where - in_.size());
-    const char* end = where < in_.size() ? in_.data() + in_.size() : kept_.data() + kept_.size();
-    const void* at = std::memchr(p, '@', static_cast<std::size_t>(end - p));
-    return std::string_view(p, static_cast<std::size_t>((at ? static_cast<const char*>(at) : end) - p));
+std::string_view Renames::IdOf(std::uint64_t g, std::string& buffer) const {
+    std::string_view id;
+    IdAt(in_, *ix_, OffsetOf(g), info_[g] & kRenamed, buffer, id);
+    return id;
 }
 
-std::size_t RenameTable::Slot(std::string_view id) const {
-    std::size_t i = static_cast<std::size_t>(Hash(id)) & mask_;
-    while (slots_[i] != 0 && KeyOf(slots_[i]) != id) i = (i + 1) & mask_;
-    return i;
-}
-
-char RenameTable::Insert(std::string_view id, std::uint64_t where, char letter) {
-    if ((count_ + 1) * 4 > slots_.size() * 3) {
-        // Fuller than planned: twice the room.
-        std::vector<std::uint64_t> old;
-        old.swap(slots_);
-        slots_.assign(old.size() * 2, 0);
-        mask_ = slots_.size() - 1;
-        for (std::uint64_t s : old)
-            if (s) slots_[Slot(KeyOf(s))] = s;
-    }
-    std::size_t i = Slot(id);
-    if (slots_[i] != 0) return Letter(slots_[i]);
-    slots_[i] = (where + 1) | (Code(letter) << 62);
-    ++count_;
-    return letter;
-}
-
-char RenameTable::Find(std::string_view id) const {
-    if (count_ == 0) return 0;
-    return Letter(slots_[Slot(id)]);
-}
-
-void RenameTable::Erase(std::string_view id) {
-    std::size_t i = Slot(id);
-    if (slots_[i] != 0 && Letter(slots_[i]) != 0) {
-        slots_[i] &= kWhere;  // the slot stays taken, without a letter
-        --count_;
+std::uint64_t Renames::Find(std::string_view id, std::uint64_t hash) const {
+    if (slots_.empty()) return kNowhere;
+    std::string buffer;
+    for (std::uint64_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const std::uint64_t s = slots_[i];
+        if (s == 0) return kNowhere;
+        if ((s >> kTagShift) == Tag(hash) && IdOf((s & kPlace) - 1, buffer) == id) return (s & kPlace) - 1;
     }
 }
 
-std::uint64_t RenameTable::Keep(std::string_view id) {
-    const std::uint64_t where = in_.size() + kept_.size();
-    kept_.append(id);
-    kept_.push_back('@');
-    return where;
-}
+std::uint64_t Renames::Find(std::string_view id) const { return Find(id, Hash(0, id)); }
 
 std::size_t Renames::Apply(char* line, std::size_t n) const {
+    if (!pointers_) return n;
     std::size_t at = 0;
-    std::string_view id = PointerOf(std::string_view(line, n), &at);
+    const std::string_view id = PointerOf(std::string_view(line, n), &at);
     if (id.empty()) return n;
-    const char letter = letters.Find(id);
-    if (!letter) return n;
-    std::memmove(line + at + 1, line + at, n - at);
-    line[at] = letter;
-    return n + 1;
+    const std::uint64_t g = Find(id);
+    if (g == kNowhere) return n;
+    const std::uint8_t info = info_[g];
+    if (!(info & kRenamed) || (info & kShared)) return n;
+    std::size_t add = 1;
+    char suffix[kRoom];
+    if (info & kSuffixed) {
+        suffix[0] = '_';
+        add += 1 + Digits(suffixes_.at(OffsetOf(g)), suffix + 1);
+    }
+    std::memmove(line + at + id.size() + add, line + at + id.size(), n - at - id.size());
+    std::memmove(line + at + 1, line + at, id.size());
+    line[at] = LetterOf(info);
+    std::memcpy(line + at + 1 + id.size(), suffix, add - 1);
+    return n + add;
 }
 
-Renames ResolveRenames(std::string_view in, const Index& ix) {
+std::size_t Renames::FixHeader(const Rec& r, char* line, std::size_t n) const {
+    if (!(r.flags & kSuffixFlag)) return n;
+    const std::string_view id = XrefOf(std::string_view(line, n));
+    char suffix[kRoom];
+    suffix[0] = '_';
+    const std::size_t add = 1 + Digits(suffixes_.at(r.start), suffix + 1);
+    const std::size_t at = 3 + id.size();  // the closing "@"
+    std::memmove(line + at + add, line + at, n - at);
+    std::memcpy(line + at, suffix, add);
+    return n + add;
+}
+
+Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     Renames rn;
     if (ix.renamed == 0) return rn;
-    std::string buffer, scratch;
-    // The output form of the line at offset.
-    auto outputAt = [&](std::uint64_t offset) {
-        platform::LineScanner scanner(in.data() + offset, in.data() + in.size());
-        platform::Line line;
-        scanner.Next(line);
-        std::string_view text = platform::LineText(line, scratch);
-        Folding folding = offset < ix.charset ? ix.folding : Folding::kNone;
-        return OutputForm(in, line, text, folding, buffer).text;
-    };
-    std::set<std::string> ambiguous;
-    rn.letters.Reset(in, ix.renamed);
-    for (const Chunk& c : ix.chunks)
-        for (const Rec& r : c.recs) {
-            if (!r.renamed()) continue;
-            std::string_view out = outputAt(r.start);
-            std::string_view fixed = XrefOf(out);
-            if (fixed.size() < 2) continue;  // "0 @I@ INDI": no identifier of its own
-            std::string_view old = fixed.substr(1);
-            const char letter = out[3];
-            // Where the identifier lies as it is, followed by its "@".
-            const std::uint64_t at = r.start + 3;
-            const bool asIs = in.substr(at, old.size()) == old && in.size() > at + old.size() && in[at + old.size()] == '@';
-            if (rn.letters.Find(old) == 0) {
-                rn.letters.Insert(old, asIs ? at : rn.letters.Keep(old), letter);
-            } else if (rn.letters.Find(old) != letter) {
-                ambiguous.insert(std::string(old));
+    rn.in_ = in;
+    rn.ix_ = &ix;
+    const std::size_t nc = ix.chunks.size();
+    rn.firstRec_.assign(nc + 1, 0);
+    for (std::size_t c = 0; c < nc; ++c) rn.firstRec_[c + 1] = rn.firstRec_[c] + ix.chunks[c].recs.size();
+    rn.records_ = rn.firstRec_[nc];
+    const std::uint64_t total = rn.records_ + ix.xrefs.size();
+    rn.info_.assign(total, 0);
+    std::vector<std::uint64_t> hashes(total, 0);
+
+    // Each identifier's hash, a chunk's records (or a part of the other
+    // level-0 lines) a thread.
+    constexpr std::size_t kPart = 65536;
+    const std::size_t xrefParts = (ix.xrefs.size() + kPart - 1) / kPart;
+    ParallelFor(nc + xrefParts, threads, [&](std::size_t t) {
+        std::string buffer;
+        std::string_view id;
+        auto hash = [&](std::uint64_t g, std::uint64_t offset, bool renamed, char letter) {
+            if (!IdAt(in, ix, offset, renamed, buffer, id)) return;
+            std::uint8_t info = id.empty() ? 0 : kPresent;  // "@@" names nothing
+            if (renamed) info |= kRenamed | (letter == 'F' ? kLetterF : 0);
+            if (renamed && id.empty()) info |= kContested;  // its only name is the letter
+            rn.info_[g] = info;
+            hashes[g] = Hash(0, id);
+        };
+        if (t < nc) {
+            std::uint64_t g = rn.firstRec_[t];
+            for (const Rec& r : ix.chunks[t].recs) hash(g++, r.start, r.renamed(), r.family() ? 'F' : 'I');
+        } else {
+            const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
+            for (std::size_t k = from; k < to; ++k) hash(rn.records_ + k, ix.xrefs[k], false, 0);
+        }
+    });
+
+    // Into the table in input order (records, then the other lines), so
+    // that the first place of an identifier is the one kept.
+    std::uint64_t size = 16;
+    while (size * 3 < total * 4) size *= 2;  // at most three quarters full
+    rn.slots_.assign(size, 0);
+    rn.mask_ = size - 1;
+    {
+        std::string a, b;
+        constexpr std::uint64_t kAhead = 16;
+        for (std::uint64_t g = 0; g < total; ++g) {
+            if (g + kAhead < total) __builtin_prefetch(&rn.slots_[hashes[g + kAhead] & rn.mask_], 1);
+            if (!(rn.info_[g] & kPresent)) continue;
+            const std::uint64_t h = hashes[g];
+            std::string_view id;
+            for (std::uint64_t i = h & rn.mask_;; i = (i + 1) & rn.mask_) {
+                std::uint64_t& s = rn.slots_[i];
+                if (s == 0) {
+                    s = (Tag(h) << kTagShift) | (g + 1);
+                    break;
+                }
+                if ((s >> kTagShift) != Tag(h)) continue;
+                if (id.empty()) id = rn.IdOf(g, a);
+                const std::uint64_t other = (s & kPlace) - 1;
+                if (rn.IdOf(other, b) == id) {
+                    rn.info_[g] |= kNotFirst;
+                    rn.info_[other] |= kShared;
+                    break;
+                }
             }
         }
-    // Every identifier of the input against the renamings.
-    std::vector<Renames::Clash> clashes;
-    std::set<std::string> clashed;
-    auto clash = [&](std::string_view old, std::string_view existing) {
-        if (clashed.insert(std::string(old)).second) clashes.push_back({std::string(old), std::string(existing)});
-    };
-    auto look = [&](std::string_view id, bool renamed) {
-        if (id.empty()) return;
-        if (id.size() > 1 && (id[0] == 'I' || id[0] == 'F') && rn.letters.Find(id.substr(1)) == id[0])
-            clash(id.substr(1), id);
-        if (!renamed && rn.letters.Find(id)) clash(id, id);
-    };
-    for (const Chunk& c : ix.chunks)
-        for (const Rec& r : c.recs) {
-            std::string_view id = XrefOf(outputAt(r.start));
-            if (r.renamed() && id.size() < 2) {
-                look(id, false);  // renamed from "@@": "I" is its only name
+    }
+    std::vector<std::uint64_t>().swap(hashes);
+
+    // A renamed record whose new name is the identifier of a line as read,
+    // or whose identifier an earlier line heads too, is decided below, one
+    // by one; the others simply get their letter.
+    ParallelFor(nc, threads, [&](std::size_t c) {
+        std::string buffer;
+        std::string_view id;
+        std::uint64_t g = rn.firstRec_[c];
+        for (const Rec& r : ix.chunks[c].recs) {
+            std::uint8_t& info = rn.info_[g++];
+            if (!(info & kRenamed) || (info & kContested)) continue;
+            if ((info & kNotFirst) || !IdAt(in, ix, r.start, true, buffer, id)) {
+                info |= kContested;
                 continue;
             }
-            look(r.renamed() ? id.substr(1) : id, r.renamed());
+            const char letter = LetterOf(info);
+            std::string name(1, letter);
+            name.append(id);
+            if (rn.Find(name, Hash(letter, id)) != kNowhere) info |= kContested;
         }
-    for (std::uint64_t offset : ix.xrefs) look(XrefOf(outputAt(offset)), false);
-    for (const std::string& id : ambiguous) clash(id, "I" + id + " / F" + id);
-    for (const Renames::Clash& c : clashes) rn.letters.Erase(c.id);
-    rn.clashes = std::move(clashes);
+    });
+
+    std::set<std::uint64_t> pending;
+    for (std::uint64_t g = 0; g < rn.records_; ++g)
+        if (rn.info_[g] & kContested) pending.insert(g);
+    std::unordered_set<std::string> given;  // the names given here so far
+    std::string buffer;
+    while (!pending.empty()) {
+        const std::uint64_t g = *pending.begin();
+        pending.erase(pending.begin());
+        const std::uint8_t info = rn.info_[g];
+        const char letter = LetterOf(info);
+        const std::string old(rn.IdOf(g, buffer));
+        const std::string plain = letter + old;
+        // A name is taken by a line as read, by a name given here, or as the
+        // new name of a record that simply gets its letter: one earlier
+        // takes it, one later has to be decided here too.
+        auto taken = [&](const std::string& name) {
+            if (rn.Find(name) != kNowhere || given.count(name)) return true;
+            const std::uint64_t owner = rn.Find(std::string_view(name).substr(1));
+            if (owner == kNowhere || owner >= rn.records_) return false;
+            const std::uint8_t o = rn.info_[owner];
+            if (!(o & kRenamed) || (o & kContested) || LetterOf(o) != letter) return false;
+            if (owner < g) return true;
+            rn.info_[owner] |= kContested;
+            pending.insert(owner);
+            return false;
+        };
+        std::uint64_t k = 1;
+        std::string name = plain;
+        while (taken(name)) name = Suffixed(plain, ++k);
+        given.insert(name);
+        if (k > 1) {
+            rn.info_[g] |= kSuffixed;
+            rn.suffixes_[rn.OffsetOf(g)] = k;
+            rn.suffixed.push_back({old, name, plain});
+        }
+    }
+
+    // A suffixed record has no number any more: it goes after the numbered
+    // ones of its kind.
+    for (std::size_t c = 0; c < nc; ++c) {
+        Chunk& ch = ix.chunks[c];
+        bool changed = false;
+        for (std::size_t j = 0; j < ch.recs.size(); ++j) {
+            Rec& r = ch.recs[j];
+            if (!(rn.info_[rn.firstRec_[c] + j] & kSuffixed)) continue;
+            r.flags |= kSuffixFlag;
+            if (!r.numbered()) continue;
+            const int k = r.family() ? 1 : 0;
+            --(r.big() ? ch.longer[k] : ch.small[k]);
+            ++ch.unnumbered[k];
+            ++ix.unnumbered[k];
+            r.flags &= ~(kNumberedFlag | kBigFlag);
+            changed = true;
+        }
+        if (!changed) continue;
+        ch.highest[0] = ch.highest[1] = 0;
+        for (const Rec& r : ch.recs)
+            if (r.numbered() && !r.big()) {
+                std::uint64_t& h = ch.highest[r.family() ? 1 : 0];
+                h = std::max(h, r.number);
+            }
+    }
+
+    // The pointers follow the records that alone had their identifier.
+    std::set<std::string> kept;
+    for (std::uint64_t g = 0; g < rn.records_; ++g) {
+        const std::uint8_t info = rn.info_[g];
+        if (!(info & kRenamed)) continue;
+        if (!(info & (kShared | kNotFirst))) {
+            rn.pointers_ = true;
+            continue;
+        }
+        std::string old(rn.IdOf(g, buffer));
+        if (!old.empty() && kept.insert(old).second) rn.pointersKept.push_back(old);
+    }
     return rn;
 }
 

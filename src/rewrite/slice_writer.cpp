@@ -145,13 +145,17 @@ public:
             std::string_view t = TrimBlanks(text);
             const bool fold = before && folding_ != Folding::kNone && HasFoldableByte(t);
             const bool continued = (t.size() != text.size() || fold) && IsConcLine(line.next, base + in_.size());
-            char* o = out_.Reserve(MaxTransformedSize(text.size()) + 2);
+            char* o = out_.Reserve(MaxTransformedSize(text.size()) + Renames::kRoom + 2);
             std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
             if (IsTrailer(std::string_view(o, n))) continue;  // written once, at the end
             if (renames_) {
-                std::size_t m = renames_->Apply(o, n);
-                if (m != n) ++out_.pointers;
-                n = m;
+                if (line.begin == base + r.start) {
+                    n = renames_->FixHeader(r, o, n);
+                } else {
+                    std::size_t m = renames_->Apply(o, n);
+                    if (m != n) ++out_.pointers;
+                    n = m;
+                }
             }
             o[n] = '\r';
             o[n + 1] = '\n';
@@ -287,7 +291,7 @@ std::uint64_t MemoryBudget() {
 NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sink, ProgressObserver* observer,
                                  const EngineOptions& options) {
     unsigned threads = ThreadCount(options, in.size());
-    const Renames rn = ResolveRenames(in, ix);
+    const Renames rn = ResolveRenames(in, ix, threads);
     std::uint64_t pointers = 0;
     // Larger than the memory (with the index beside it): gathered in large
     // slices, each in one pass over the input.
@@ -414,7 +418,8 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     summary.bytesWritten = written;
     summary.renamedRecords = ix.renamed;
     summary.renamedPointers = pointers;
-    for (const Renames::Clash& c : rn.clashes) summary.clashes.push_back({c.id, c.reason});
+    summary.suffixed = rn.suffixed;
+    summary.pointersKept = rn.pointersKept;
     summary.trailers = ix.trailers.size();
     if (!ix.trailers.empty()) {
         LineScanner scanner(in.substr(ix.trailers.back()));

@@ -109,6 +109,26 @@ TEST_F(Corpus, BlanksBeforeConcKeptWhereTheyWereLost) {
     }
 }
 
+// g7-xref.ged: an individual @1@ beside @I1@, and identifiers of every
+// shape: after the rewrite no identifier heads two records.
+TEST_F(Corpus, NoIdentifierTwiceInTheXrefFile) {
+    const std::string path = std::string(TILBERON_CORPUS_DIR) + "/g7-xref.ged";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) GTEST_SKIP() << "no " << path;
+    const std::string out = gedcom::NormaliseToString(Read(path));
+    std::set<std::string> ids;
+    long records = 0;
+    for (const std::string& l : reference::Lines(out)) {
+        const std::string id = reference::Xref(l);
+        if (id.empty()) continue;
+        ++records;
+        EXPECT_TRUE(ids.insert(id).second) << "@" << id << "@ twice";
+    }
+    EXPECT_EQ(records, 6);
+    EXPECT_TRUE(ids.count("I1") && ids.count("I1_2"));
+    EXPECT_EQ(LinksOf(reference::Lines(out)).dangling, 0);
+}
+
 TEST_F(Corpus, EveryFileNormalises) {
     std::vector<std::string> files = CorpusFiles();
     ASSERT_GE(files.size(), 50u) << "corpus not found in " << TILBERON_CORPUS_DIR;

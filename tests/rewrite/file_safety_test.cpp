@@ -275,8 +275,11 @@ TEST_F(Command, CheckReportsTheChanges) {
     } rows[] = {
         {"0 HEAD\n1 CHAR ANSEL\n0 @12@ INDI\n1 FAMS @7@\n0 TRLR\n0 @7@ FAM\n1 HUSB @12@\n1 WIFE @3I@\n"
          "0 @3I@ INDI\n0 @I3I@ NOTE\n",
-         "charset: ANSEL (1 CHAR ANSEL), folded as ANSEL in every line\nrecords renamed: 3\npointers renamed: 2\n"
-         "pointers kept: @3I@ (the new name clashes with @I3I@)\ntrailer: moved to the end\n"},
+         "charset: ANSEL (1 CHAR ANSEL), folded as ANSEL in every line\nrecords renamed: 3\npointers renamed: 3\n"
+         "record renamed: @3I@ becomes @I3I_2@ (@I3I@ is taken)\ntrailer: moved to the end\n"},
+        {"0 @5@ INDI\n0 @5@ FAM\n0 @F1@ FAM\n1 WIFE @5@\n",
+         "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\nrecords renamed: 2\n"
+         "pointers renamed: 0\npointers kept: @5@ (more than one record has that identifier)\ntrailer: none\n"},
         {"\xEF\xBB\xBF" "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
          "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
         {"0 HEAD\n1 CHAR ANSI\n0 @I2@ INDI\n0 @I1@ INDI\n0 TRLR\n",

@@ -230,9 +230,16 @@ inline Transformed TransformAll(std::string_view in) {
     const std::vector<std::string> lines = TextLines(in, d);
     Transformed t;
     bool declared = d.mode == Mode::kNone;
-    std::map<std::string, char> renamed;            // old identifier, letter
-    std::map<std::string, int> letters;             // the letters given to an old identifier
-    std::vector<std::pair<std::string, bool>> ids;  // every level-0 identifier of the input; renamed?
+    // Every level-0 identifier of the input as read, and how many lines head
+    // it; the renamed records in input order (their line, old identifier
+    // and letter).
+    std::map<std::string, int> asRead;
+    struct Renaming {
+        std::size_t line;
+        std::string old;
+        char letter;
+    };
+    std::vector<Renaming> renamings;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string trimmed = text::TrimTrailingBlanks(lines[i]);
         const bool continued = i + 1 < lines.size() && IsConc(lines[i + 1]);
@@ -242,32 +249,34 @@ inline Transformed TransformAll(std::string_view in) {
         std::string fixed = FixHeader(l);
         OutLine o;
         o.kind = StartsWith(fixed, "0 @I") ? 'I' : StartsWith(fixed, "0 @F") ? 'F' : 0;
-        if (fixed != l && o.kind && !Xref(l).empty()) {
-            renamed[Xref(l)] = fixed[3];
-            letters[Xref(l)] |= fixed[3] == 'I' ? 1 : 2;
-            ids.push_back({Xref(l), true});
+        if (fixed != l && o.kind && !Xref(fixed).empty()) {
+            const std::string old = Xref(fixed).substr(1);
+            renamings.push_back({t.lines.size(), old, fixed[3]});
+            if (!old.empty()) ++asRead[old];
         } else if (!Xref(fixed).empty()) {
-            ids.push_back({Xref(fixed), false});
+            ++asRead[Xref(fixed)];
         }
         o.text = fixed;
         if (o.text == "0 TRLR") ++t.trailers;
         else t.lines.push_back(o);
     }
-    // Renamings that would make a pointer point at another record are not
-    // applied to the pointers.
-    std::set<std::string> clash;
-    for (const auto& [old, mask] : letters)
-        if (mask == 3) clash.insert(old);
-    for (const auto& [id, wasRenamed] : ids) {
-        for (const auto& [old, letter] : renamed)
-            if (id == std::string(1, letter) + old) clash.insert(old);
-        if (!wasRenamed && renamed.count(id)) clash.insert(id);
+    // A new name that is taken (by a line as read, or given to an earlier
+    // record) gets "_2", "_3" ... before its "@"; pointers follow a record
+    // that alone had its identifier.
+    std::set<std::string> given;
+    std::map<std::string, std::string> follow;
+    for (const Renaming& r : renamings) {
+        const std::string plain = std::string(1, r.letter) + r.old;
+        std::string name = plain;
+        for (int k = 2; asRead.count(name) || given.count(name); ++k) name = plain + "_" + std::to_string(k);
+        given.insert(name);
+        if (name != plain) t.lines[r.line].text.insert(3 + plain.size(), name.substr(plain.size()));
+        if (!r.old.empty() && asRead[r.old] == 1) follow[r.old] = name;
     }
-    for (const std::string& old : clash) renamed.erase(old);
     for (OutLine& o : t.lines) {
         std::size_t pos = 0;
         std::string id = Pointer(o.text, &pos);
-        if (!id.empty() && renamed.count(id)) o.text.insert(pos, 1, renamed[id]);
+        if (!id.empty() && follow.count(id)) o.text.replace(pos, id.size(), follow[id]);
     }
     return t;
 }

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/text_lines.h"
 #include "rewrite/normalise_engine.h"
@@ -55,11 +57,26 @@ const Case kCases[] = {
      Crlf({"0 HEAD", "0 @I12@ INDI", "1 FAMS @F7@", "1 ASSO @IPERSON6@", "1 NOTE @12@ is not a pointer",
            "0 @IPERSON6@ INDI", "1 ALIA @I12@", "1 SOUR @S1@", "0 @S1@ SOUR", "0 @F7@ FAM", "1 HUSB @I12@",
            "1 _MYTAG @I12@"})},
-    {"a new name that another record already has: the pointers stay (and two other kinds of clash)",
+    {"a new name that another record has gets a suffix, which the pointers follow; an identifier of two records "
+     "keeps its pointers",
      Crlf({"0 @3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@",
            "1 NOTE @7@", "0 @5@ INDI", "0 @5@ FAM", "0 @7@ INDI", "0 @7@ NOTE kept"}),
-     Crlf({"0 @I3I@ INDI", "1 FAMS @F1@", "0 @I3I@ NOTE taken", "0 @I5@ INDI", "0 @I7@ INDI", "0 @7@ NOTE kept",
-           "0 @F1@ FAM", "1 HUSB @3I@", "1 WIFE @5@", "1 CHIL @7@", "1 NOTE @7@", "0 @F5@ FAM"})},
+     Crlf({"0 @I3I@ NOTE taken", "0 @I5@ INDI", "0 @I7@ INDI", "0 @7@ NOTE kept", "0 @I3I_2@ INDI", "1 FAMS @F1@",
+           "0 @F1@ FAM", "1 HUSB @I3I_2@", "1 WIFE @5@", "1 CHIL @7@", "1 NOTE @7@", "0 @F5@ FAM"})},
+    {"@1@ beside @I1@ becomes @I1_2@, no number, after the numbered ones",
+     Crlf({"0 HEAD", "0 @1@ INDI", "1 FAMS @2@", "0 @I1@ INDI", "0 @I2@ INDI", "0 @2@ FAM", "1 HUSB @1@", "1 WIFE @I1@",
+           "0 @F2@ FAM", "1 CHIL @2@"}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "0 @I1_2@ INDI", "1 FAMS @F2_2@", "0 @F2@ FAM", "1 CHIL @F2_2@",
+           "0 @F2_2@ FAM", "1 HUSB @I1_2@", "1 WIFE @I1@"})},
+    {"@1@ beside two @I1@: the child link follows it",
+     Crlf({"0 @I1@ INDI", "0 @1@ INDI", "1 FAMC @F1@", "0 @I1@ INDI", "0 @F1@ FAM", "1 CHIL @1@"}),
+     Crlf({"0 @I1@ INDI", "0 @I1@ INDI", "0 @I1_2@ INDI", "1 FAMC @F1@", "0 @F1@ FAM", "1 CHIL @I1_2@"})},
+    {"the first suffix free of the names as read and of those given to earlier records",
+     Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @1_2@ INDI", "0 @4@ INDI", "0 @I4@ INDI", "0 @I4_2@ INDI", "0 @2@ INDI",
+           "0 @2@ INDI", "0 @@ INDI", "0 @I@ INDI", "0 @@ INDI", "0 @F@ FAM", "1 HUSB @1_2@", "1 WIFE @4@", "1 CHIL @2@"}),
+     Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "0 @I4@ INDI", "0 @I1_2@ INDI", "0 @I1_2_2@ INDI", "0 @I4_3@ INDI",
+           "0 @I4_2@ INDI", "0 @I2_2@ INDI", "0 @I_2@ INDI", "0 @I@ INDI", "0 @I_3@ INDI", "0 @F@ FAM",
+           "1 HUSB @I1_2_2@", "1 WIFE @I4_3@", "1 CHIL @2@"})},
     {"1 CHAR ANSI as third line: the two lines before it are folded, none after",
      Crlf({"0 HEAD", "1 NOTE \xC9L\xC8VE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"}),
      Crlf({"0 HEAD", "1 NOTE ELEVE", "1 CHAR ANSI", "1 NOTE \xC9L\xC8VE H\xE9l\xE8ne"})},
@@ -173,6 +190,54 @@ TEST(Normalise, LinesContinuedByConcKeepTheirBlanks) {
         EXPECT_EQ(gedcom::NormaliseToString(Crlf(c.input)), Crlf(c.expected)) << c.name;
         EXPECT_EQ(reference::Normalise(Crlf(c.input)), Crlf(c.expected)) << "reference: " << c.name;
     }
+}
+
+// Every pointer of a normalised text names a record of it, and no two
+// lines head one identifier; "" when so, else what is wrong.
+std::string LinkProblems(std::string_view text) {
+    std::set<std::string> ids;
+    const std::vector<std::string> lines = reference::Lines(text);
+    for (const std::string& l : lines)
+        if (!reference::Xref(l).empty() && !ids.insert(reference::Xref(l)).second) return "@" + reference::Xref(l) + "@ twice";
+    for (const std::string& l : lines) {
+        const std::string id = reference::Pointer(l);
+        if (!id.empty() && !ids.count(id)) return "dangling: " + l;
+    }
+    return "";
+}
+
+TEST(Normalise, TakenNamesLeaveNoPointerDanglingAndNoIdentifierTwice) {
+    for (const std::string& in :
+         {Crlf({"0 HEAD", "0 @1@ INDI", "1 FAMS @F1@", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @1@",
+                "1 WIFE @I1@", "0 TRLR"}),
+          Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @1@ INDI", "1 FAMC @F1@", "0 @F1@ FAM", "1 HUSB @I1@",
+                "1 CHIL @1@", "0 TRLR"})}) {
+        const std::string out = gedcom::NormaliseToString(in);
+        EXPECT_EQ(LinkProblems(out), "") << out;
+        EXPECT_NE(out.find("0 @I1_2@ INDI\r\n"), std::string::npos) << out;
+    }
+    // Only where the input itself had an identifier twice.
+    const std::string twice = gedcom::NormaliseToString(Crlf({"0 @I1@ INDI", "0 @1@ INDI", "0 @I1@ INDI"}));
+    EXPECT_EQ(LinkProblems(twice), "@I1@ twice");
+}
+
+TEST(Normalise, TakenNamesInTheSummary) {
+    std::string out;
+    gedcom::StringSink sink(out);
+    const gedcom::NormaliseSummary sum =
+        gedcom::NormaliseText(Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @5@ INDI", "0 @5@ FAM", "0 @F1@ FAM", "1 WIFE @5@",
+                                    "1 HUSB @1@"}),
+                              sink);
+    ASSERT_EQ(sum.suffixed.size(), 1u);
+    EXPECT_EQ(sum.suffixed[0].id, "1");
+    EXPECT_EQ(sum.suffixed[0].name, "I1_2");
+    EXPECT_EQ(sum.suffixed[0].taken, "I1");
+    EXPECT_EQ(sum.pointersKept, std::vector<std::string>{"5"});
+    EXPECT_EQ(sum.renamedRecords, 3u);
+    EXPECT_EQ(sum.renamedPointers, 1u);
+    EXPECT_EQ(sum.individuals, 3u);
+    EXPECT_EQ(sum.unnumberedIndividuals, 1u);
+    EXPECT_EQ(sum.highestIndividual, "5");
 }
 
 TEST(Normalise, PlainKeysGiveTheClassicOrder) {
