@@ -99,11 +99,11 @@ void PageRenderer::Pictures(std::string& out, const gedcom::Person& p) const {
         if (m.siteFile.empty()) continue;  // never a broken image
         if (!open) out += "<section>\n<h2>Images</h2>\n";
         open = true;
-        const std::string picture = "../" + names_.images + "/" + m.siteFile;
+        const std::string picture = "../" + names_[app::Folder::kImages] + "/" + m.siteFile;
         out += "<figure class=\"image\">";
         // A thumbnail leads to the picture itself.
         if (!m.thumbnail.empty())
-            out += "<a href=\"" + picture + "\"><img src=\"../" + names_.images + "/" + m.thumbnail + "\" width=\"" +
+            out += "<a href=\"" + picture + "\"><img src=\"../" + names_[app::Folder::kImages] + "/" + m.thumbnail + "\" width=\"" +
                    std::to_string(m.thumbnailWidth) + "\" height=\"" + std::to_string(m.thumbnailHeight) + "\" alt=\"";
         else
             out += "<img src=\"" + picture + "\" alt=\"";

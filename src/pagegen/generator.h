@@ -1,7 +1,11 @@
 // The page generator: reads GEDCOM.GED in the current folder and writes
-// the pages of the site into C:\SITE (INDIV, FAMILLES, PATRO, EPOUX,
-// EPOUSES), then adds the links to them to the home page C:\SITE\index.htm.
-// It writes nothing outside the site folder and never changes GEDCOM.GED.
+// the site's pages into the folders of C:\SITE (app/site_layout.h), one
+// kind of page after the other (pagegen/page_kinds.h), with the files
+// beside them (pictures, style sheet, search script, site map), then adds
+// its links to the home page C:\SITE\index.htm. A re-run over an unchanged
+// tree writes nothing; a page that would be written as it is stays as it
+// is. It writes nothing outside the site folder and never changes
+// GEDCOM.GED.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +16,10 @@
 
 namespace pagegen {
 
-enum class Stage { kReading, kIndividuals, kFamilies, kSurnames, kSpouseLists };
-constexpr int kStageCount = 5;
+// A stage of the work as the progress shows it: the reading of GEDCOM.GED,
+// then one for each progress label of the page kinds, in their order
+// (StageCount, StageLabel in pagegen/page_kinds.h).
+enum class Stage : std::size_t { kReading = 0 };
 
 // Told of the progress; the screen shows it.
 class ProgressSink {
@@ -42,6 +48,9 @@ struct SiteSummary {
     std::vector<UnwrittenFile> unwritten;  // in the order tried
     std::size_t missingPictures = 0;       // OBJE files not found on the drive, or not images
     bool siteAddressRefused = false;       // ADRESSE-DU-SITE.TXT holds no address: no site map
+    // Lines for the user, in French, that the rest of the summary does not
+    // carry (why the site's address was ignored).
+    std::vector<std::string> notes;
 };
 
 // Throws dos::DosError: "File not found" without GEDCOM.GED, "Path/File
@@ -57,17 +66,8 @@ std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t 
 // Why a file could not be written, in French, from its DOS error.
 std::string UnwrittenReason(int code);
 
-// A line for the user that the fatal report does not carry (which folder
-// was refused, and why): straight to standard error when no screen is up or
-// standard error is not the terminal, else kept for TakeNotes.
-void TellUser(const std::string& line);
-// The lines kept by TellUser, given once.
-std::vector<std::string> TakeNotes();
-
-// The list of the pages this generator wrote, in the site folder, one
-// "FOLDER/NAME" a line: a later run removes those of them that no longer
-// belong to the tree, and never a file it did not write.
-inline constexpr const char kPageList[] = ".pages-du-site";
+// The list of the pages this generator wrote, in the site folder.
+using app::kPageList;
 
 // The line after which the generator's links stand in index.htm.
 using app::kHomeMarker;

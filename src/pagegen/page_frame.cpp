@@ -4,6 +4,7 @@
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
+#include "pagegen/page_kinds.h"
 #include "pagegen/public/living.h"
 #include "pagegen/search_script.h"
 
@@ -27,10 +28,15 @@ void PageRenderer::Head(std::string& out, const std::string& title) const {
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendEscaped(out, title);
     out += "</title>\n<link rel=\"stylesheet\" href=\"../" + names_.styleSheet + "\">\n</head>\n<body>\n";
-    out += "<nav><a href=\"../" + names_.home + "\">Accueil</a> · <a href=\"../" + names_.patro +
-           "/index.htm\">Patronymes</a> · <a href=\"../" + names_.epoux + "/index.htm\">Époux</a> · <a href=\"../" +
-           names_.epouses + "/index.htm\">Épouses</a> · <a href=\"../" + names_.personnes +
-           "/index.htm\">Individus</a> · <a href=\"../" + names_.sources + "/index.htm\">Sources</a> · <a href=\"../" + names_.lieux + "/index.htm\">Lieux</a>\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
+    out += "<nav><a href=\"../" + names_.home + "\">Accueil</a>";
+    // Each kind's index, in the order of the list.
+    for (const PageKind& kind : PageKinds()) {
+        if (!kind.nav) continue;
+        out += " · <a href=\"../" + names_[kind.folder] + "/" + app::kIndexPage + "\">";
+        out += kind.nav;
+        out += "</a>";
+    }
+    out += "\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
 }
 
 void PageRenderer::Foot(std::string& out) const {
@@ -49,7 +55,7 @@ void PageRenderer::PersonLink(std::string& out, int person, bool withYears) cons
         out += "</span>";
         return;
     }
-    out += "<a href=\"../" + names_.indiv + "/";
+    out += "<a href=\"../" + names_[app::Folder::kIndiv] + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";
     AppendEscaped(out, gedcom::DisplayName(p));
@@ -62,7 +68,7 @@ void PageRenderer::PersonLink(std::string& out, int person, bool withYears) cons
 }
 
 void PageRenderer::FamilyLink(std::string& out, int family) const {
-    out += "<a href=\"../" + names_.familles + "/";
+    out += "<a href=\"../" + names_[app::Folder::kFamilles] + "/";
     out += tree_.families[family].file;
     out += "\">";
 }

@@ -5,12 +5,14 @@
 // writes what is rendered.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "app/site_layout.h"
 #include "gedcom/tree.h"
 #include "pagegen/list_split.h"
 
@@ -20,26 +22,17 @@ namespace pagegen {
 // on disk: TILBERON makes the folders in small letters, and a web server on
 // this system tells letter case apart.
 struct SiteNames {
-    std::string indiv, familles, patro, epoux, epouses, home, styleSheet;
-    // The folders the page generator makes for itself, and the search
-    // script in the site folder.
-    std::string personnes, recherche, sources, lieux, images, searchScript;
+    // Each folder of the site (app::kSiteFolders), by its last name.
+    std::array<std::string, app::kFolderCount> folders;
+    // In the site folder: the home page, the style sheet, the search script.
+    std::string home, styleSheet, searchScript;
+
+    const std::string& operator[](app::Folder f) const { return folders[static_cast<std::size_t>(f)]; }
+    std::string& operator[](app::Folder f) { return folders[static_cast<std::size_t>(f)]; }
 };
 
-// The folders of the site that only the page generator makes.
 // The year of today's date, from which the living are counted.
 int ThisYear();
-
-inline constexpr const char kPersonnesFolder[] = "c:\\SITE\\personnes";
-inline constexpr const char kRechercheFolder[] = "c:\\SITE\\recherche";
-inline constexpr const char kSourcesFolder[] = "c:\\SITE\\sources";
-inline constexpr const char kLieuxFolder[] = "c:\\SITE\\lieux";
-inline constexpr const char kImagesFolder[] = "c:\\SITE\\images";
-// The search script, in the site folder.
-inline constexpr const char kSearchScriptFile[] = "recherche.js";
-
-// The style sheet's name in the site folder.
-inline constexpr const char kStyleSheetFile[] = "genealogie.css";
 
 class PageRenderer {
 public:

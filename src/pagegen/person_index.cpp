@@ -119,7 +119,7 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
         for (std::size_t i = begin; i < end; ++i) {
             // By the name as the list files it: "DUPONT Jean".
             const PersonInfo& in = info_[indexOrder_[i]];
-            out += "<li><a href=\"../" + names_.indiv + "/" + tree_.people[indexOrder_[i]].file + "\">";
+            out += "<li><a href=\"../" + names_[app::Folder::kIndiv] + "/" + tree_.people[indexOrder_[i]].file + "\">";
             AppendEscaped(out, in.listName);
             out += "</a>";
             if (!in.years.empty()) out += " <span class=\"annees\">(" + in.years + ")</span>";
@@ -200,7 +200,7 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         std::string content = "rechercheDonnees(";
         AppendJsString(content, key);
         content += ',';
-        AppendJsString(content, names_.indiv + "/");
+        AppendJsString(content, names_[app::Folder::kIndiv] + "/");
         content += ",[\n";
         entries.resize(entries.size() - 2);  // the last ",\n"
         content += entries;

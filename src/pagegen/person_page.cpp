@@ -100,7 +100,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
     out += "</h1>\n<p class=\"identite\">";
     out += p.sex == 'M' ? "Homme" : p.sex == 'F' ? "Femme" : "Sexe inconnu";
     if (!p.surname.empty()) {
-        out += " · Patronyme : <a href=\"../" + names_.patro + "/";
+        out += " · Patronyme : <a href=\"../" + names_[app::Folder::kPatro] + "/";
         out += surnames_[in.surname].file;
         out += "\">";
         AppendEscaped(out, gedcom::UpperText(p.surname));

@@ -146,7 +146,7 @@ std::string PageRenderer::PlacePageFile(std::size_t page) const {
 void PageRenderer::PlaceCell(std::string& out, const gedcom::Event& e) const {
     auto it = placeByText_.find(e.place);
     if (it != placeByText_.end()) {
-        out += "<a href=\"../" + names_.lieux + "/" + places_[it->second].parts[0].file + "\">";
+        out += "<a href=\"../" + names_[app::Folder::kLieux] + "/" + places_[it->second].parts[0].file + "\">";
         AppendEscaped(out, e.place);
         out += "</a>";
     } else {

@@ -1,10 +1,12 @@
 #include "pagegen/progress_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "screen/cp437.h"
 #include "app/dos_look.h"
-#include "pagegen/site/sitemap.h"
+#include "pagegen/page_kinds.h"
+#include "screen/screen.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"
@@ -15,18 +17,17 @@ namespace pagegen {
 
 namespace {
 
-constexpr int kRow1 = 5, kCol1 = 5, kRow2 = 20, kCol2 = 76;
+constexpr int kCol1 = 5, kCol2 = 76;
 constexpr int kLabelCol = 7, kCounterCol = 45, kBarWidth = 68;
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
-// Texts in code page 437: é 130, è 138, ê 136, É 144.
-const char* const kLabels[kStageCount] = {
-    "Lecture de GEDCOM.GED",
-    "Pages des individus",
-    "Pages des familles",
-    "Pages des patronymes",
-    "Listes des \x82poux et des \x82pouses",
-};
+// The interior: two lines of heading and a rule, each stage's label and
+// bar, a rule, the count of the pages and an empty line.
+int Height() { return 2 * static_cast<int>(StageCount()) + 6; }
+// The first interior row: the window with its five first stages as it
+// always stood, taller ones reaching up to under the title line.
+int Row1() { return std::max(3, 10 - static_cast<int>(StageCount())); }
+int Row2() { return std::min(Row1() + Height() - 1, video::kRows - 1); }
 
 }  // namespace
 
@@ -45,19 +46,21 @@ int BarCells(std::size_t done, std::size_t total, int width) {
     return static_cast<int>(static_cast<unsigned long long>(done) * static_cast<unsigned>(width) / total);
 }
 
-ProgressWindow::ProgressWindow() {
+int ProgressWindow::Top() { return Row1() - 1; }
+
+ProgressWindow::ProgressWindow() : total_(StageCount()), done_(StageCount()) {
     handle_ = ui::UiFreeWindowHandle();
-    open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(kRow1, kCol1, kRow2, kCol2, "CREATION DES PAGES DE VOTRE SITE"));
+    open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(Row1(), kCol1, Row2(), kCol2, "CREATION DES PAGES DE VOTRE SITE"));
     ui::UiWindowPrint(ui::PrintMode::kCentred, "");
     ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\x82" "ation des pages de votre site, patience ...");
     ui::UiWindowRule(3);
-    ui::UiWindowRule(14);
-    for (int s = 0; s < kStageCount; ++s) {
+    ui::UiWindowRule(LabelRow(static_cast<Stage>(StageCount())));
+    for (std::size_t s = 0; s < StageCount(); ++s) {
         ui::Color(0, 7);
-        ui::Locate(kRow1 - 1 + LabelRow(static_cast<Stage>(s)), kLabelCol);
-        ui::Print(kLabels[s]);
+        ui::Locate(Top() + LabelRow(static_cast<Stage>(s)), kLabelCol);
+        ui::Print(video::Utf8ToCp437(StageLabel(static_cast<Stage>(s)), '?'));
         ui::Color(8, 7);
-        ui::Locate(kRow1 + LabelRow(static_cast<Stage>(s)), kLabelCol);
+        ui::Locate(Top() + 1 + LabelRow(static_cast<Stage>(s)), kLabelCol);
         ui::Print(std::string(kBarWidth, static_cast<char>(ui::cp437::kLightShade)));
     }
     ui::M().Refresh(true);
@@ -68,9 +71,9 @@ ProgressWindow::~ProgressWindow() {
 }
 
 void ProgressWindow::Begin(Stage stage, std::size_t total) {
-    int s = static_cast<int>(stage);
+    std::size_t s = static_cast<std::size_t>(stage);
     // The stages before this one are complete.
-    for (int i = 0; i < s; ++i) {
+    for (std::size_t i = 0; i < s; ++i) {
         done_[i] = total_[i];
         Draw(static_cast<Stage>(i));
     }
@@ -82,7 +85,7 @@ void ProgressWindow::Begin(Stage stage, std::size_t total) {
 }
 
 void ProgressWindow::Advance(Stage stage, std::size_t done) {
-    done_[static_cast<int>(stage)] = done;
+    done_[static_cast<std::size_t>(stage)] = done;
     auto now = std::chrono::steady_clock::now();
     if (now - lastFrame_ < kFrame) return;
     lastFrame_ = now;
@@ -91,7 +94,7 @@ void ProgressWindow::Advance(Stage stage, std::size_t done) {
 }
 
 void ProgressWindow::Draw(Stage stage) {
-    int s = static_cast<int>(stage);
+    std::size_t s = static_cast<std::size_t>(stage);
     std::size_t done = done_[s], total = total_[s];
     std::string counter;
     if (stage == Stage::kReading) {
@@ -101,21 +104,21 @@ void ProgressWindow::Draw(Stage stage) {
         counter = std::to_string(done) + " / " + std::to_string(total);
     }
     ui::Color(0, 7);
-    ui::Locate(kRow1 - 1 + LabelRow(stage), kCounterCol);
+    ui::Locate(Top() + LabelRow(stage), kCounterCol);
     ui::Print(text::LeftInField(counter, kCol2 - kCounterCol));
     int filled = BarCells(done, total, kBarWidth);
     ui::Color(1, 7);
-    ui::Locate(kRow1 + LabelRow(stage), kLabelCol);
+    ui::Locate(Top() + 1 + LabelRow(stage), kLabelCol);
     ui::Print(std::string(filled, static_cast<char>(ui::cp437::kFullBlock)));
     std::size_t pages = 0;
-    for (int i = 1; i < kStageCount; ++i) pages += done_[i];
+    for (std::size_t i = 1; i < done_.size(); ++i) pages += done_[i];
     ui::Color(0, 7);
-    ui::Locate(kRow1 + 14, kCol1);
+    ui::Locate(Top() + 1 + LabelRow(static_cast<Stage>(StageCount())), kCol1);
     ui::Print(text::CentreInField("Pages \x82" "crites : " + std::to_string(pages), kCol2 - kCol1 + 1));
 }
 
 void ProgressWindow::Close() {
-    for (int s = 0; s < kStageCount; ++s) Draw(static_cast<Stage>(s));
+    for (std::size_t s = 0; s < StageCount(); ++s) Draw(static_cast<Stage>(s));
     ui::M().Refresh(true);
     if (open_) ui::UiCloseWindow(handle_);
     open_ = false;
@@ -151,7 +154,7 @@ std::string SiteReadyText(const SiteSummary& summary) {
     text += "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
     if (std::size_t n = summary.missingPictures)
         text += "||" + std::to_string(n) + (n > 1 ? " images introuvables ou illisibles" : " image introuvable ou illisible");
-    if (summary.siteAddressRefused) text += "||" + AlertLine(std::string(kSiteAddressFile) + " ignoré : pas de " + kSitemapFile);
+    if (summary.siteAddressRefused) text += "||" + AlertLine(std::string(app::kSiteAddressFile) + " ignoré : pas de " + app::kSitemapFile);
     return text;
 }
 

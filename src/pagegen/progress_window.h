@@ -1,14 +1,15 @@
 // The generator on the screen: the background of TILBERON's screen, a
 // framed window in the toolkit's colours with a label, a counter and a bar
-// for each kind of work (redrawn at frame rate, so that writing a hundred
-// thousand pages is not slowed by the terminal), and the final alert that
-// tells where the site is.
+// for each stage of the work (the reading, then those of the page kinds,
+// pagegen/page_kinds.h; the window is as tall as they need), redrawn at
+// frame rate, so that writing a hundred thousand pages is not slowed by the
+// terminal; and the final alert that tells where the site is.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "pagegen/generator.h"
 
@@ -29,13 +30,16 @@ public:
 
     // Interior rows of the window: each stage has a label row and a bar row.
     static int LabelRow(Stage stage) { return 4 + 2 * static_cast<int>(stage); }
+    // The screen row of the window's frame; interior row r is the screen
+    // row Top() + r.
+    static int Top();
 
 private:
     void Draw(Stage stage);
     int handle_ = 0;
     bool open_ = false;
-    std::array<std::size_t, kStageCount> total_{};
-    std::array<std::size_t, kStageCount> done_{};
+    std::vector<std::size_t> total_;
+    std::vector<std::size_t> done_;
     std::chrono::steady_clock::time_point lastFrame_{};
 };
 

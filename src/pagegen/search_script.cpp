@@ -96,13 +96,13 @@ std::string_view SearchScript() {
 }
 
 std::string SearchForm(const std::string& base, const SiteNames& names) {
-    return "<form class=\"recherche\" role=\"search\" action=\"" + base + names.personnes +
+    return "<form class=\"recherche\" role=\"search\" action=\"" + base + names[app::Folder::kPersonnes] +
            "/index.htm\"><label for=\"recherche\">Rechercher</label> <input type=\"search\" id=\"recherche\" "
            "name=\"nom\" autocomplete=\"off\" placeholder=\"Nom, pr&eacute;nom\"><ul id=\"recherche-resultats\"" +
            // The home page has no style sheet of the site's.
            std::string(base.empty() ? " style=\"list-style: none; padding: 0\"" : "") + " hidden></ul></form>"
            "<script src=\"" +
-           base + names.searchScript + "\" data-index=\"" + names.recherche + "/\" defer></script>";
+           base + names.searchScript + "\" data-index=\"" + names[app::Folder::kRecherche] + "/\" defer></script>";
 }
 
 }  // namespace pagegen

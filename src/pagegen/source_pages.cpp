@@ -83,7 +83,7 @@ void PageRenderer::Citations(std::string& out, const std::vector<gedcom::Citatio
         out += "<span class=\"citation\">Source : ";
         if (c.source != gedcom::kNone) {
             const gedcom::Source& s = tree_.sources[c.source];
-            out += "<a href=\"../" + names_.sources + "/" + s.file + "\">";
+            out += "<a href=\"../" + names_[app::Folder::kSources] + "/" + s.file + "\">";
             AppendEscaped(out, SourceTitle(s));
             out += "</a>";
         } else if (!c.ref.empty()) {

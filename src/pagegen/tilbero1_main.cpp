@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pagegen/generator.h"
 #include "pagegen/progress_window.h"
@@ -67,8 +68,20 @@ int main(int argc, char** argv) {
     // terminal is given back, on standard error after the lines that say
     // which folder or file it was.
     std::optional<dos::DosError> failure;
+    // Lines for the user: on standard error at once, unless it is the
+    // terminal the screen is on; then once the terminal is given back.
+    std::vector<std::string> notes;
+    const bool keepNotes = screen && isatty(STDERR_FILENO);
+    auto tell = [&notes, keepNotes](const std::string& line) {
+        if (keepNotes) {
+            notes.push_back(line);
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fflush(stderr);
+        }
+    };
     int status = app::RunGuarded(
-        [&device, screen, &failure] {
+        [&device, screen, &failure, &tell] {
             if (screen) {
                 ui::InstallMachine(std::make_unique<ui::Machine>(std::move(device)));
                 ui::UiCreateTables();
@@ -86,10 +99,11 @@ int main(int argc, char** argv) {
                 } else {
                     summary = pagegen::GenerateSite(nullptr);
                 }
+                for (const std::string& line : summary.notes) tell(line);
                 // The rest of the site is written; the run still ends as a failure.
                 if (!summary.unwritten.empty()) {
                     for (const std::string& line : pagegen::UnwrittenLines(summary, 50))
-                        pagegen::TellUser("Fichier non écrit : " + line);
+                        tell("Fichier non écrit : " + line);
                     throw dos::DosError(summary.unwritten.front().code, "WritePage");
                 }
             } catch (const dos::DosError& e) {
@@ -103,8 +117,7 @@ int main(int argc, char** argv) {
         ui::M().device().Restore();
         ui::InstallMachine(nullptr);
     }
-    for (const std::string& line : pagegen::TakeNotes())
-        if (screen && isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
     if (failure) app::ReportFatalError(*failure);
     return status;
 }

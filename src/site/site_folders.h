@@ -16,12 +16,12 @@ struct SiteFolder {
 
 // In the order in which they are handled.
 inline constexpr std::array<SiteFolder, 6> kSiteFolders{{
-    {app::kSiteFolder, 11},
-    {app::kPatroFolder, 12},
-    {app::kIndivFolder, 13},
-    {app::kFamillesFolder, 14},
-    {app::kEpouxFolder, 15},
-    {app::kEpousesFolder, 16},
+    {app::DosName(app::Folder::kSite), 11},
+    {app::DosName(app::Folder::kPatro), 12},
+    {app::DosName(app::Folder::kIndiv), 13},
+    {app::DosName(app::Folder::kFamilles), 14},
+    {app::DosName(app::Folder::kEpoux), 15},
+    {app::DosName(app::Folder::kEpouses), 16},
 }};
 
 // Makes sure that the folder exists and gives its status line: the path and

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "pagegen/page_kinds.h"
 #include "pagegen/progress_window.h"
+#include "screen/cp437.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
@@ -47,31 +49,47 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
     EXPECT_EQ(s.border, 49);
     {
         pagegen::ProgressWindow window;
-        EXPECT_NE(s.Text(4).find(" CREATION DES PAGES DE VOTRE SITE "), std::string::npos);
-        EXPECT_EQ(s.at(4, 4).ch, 218);  // the frame
-        EXPECT_EQ(s.at(7, 4).ch, 195);  // the rule under the heading
-        const int indivLabel = 4 + pagegen::ProgressWindow::LabelRow(Stage::kIndividuals);
+        const int top = pagegen::ProgressWindow::Top();
+        EXPECT_NE(s.Text(top).find(" CREATION DES PAGES DE VOTRE SITE "), std::string::npos);
+        EXPECT_EQ(s.at(top, 4).ch, 218);      // the frame
+        EXPECT_EQ(s.at(top + 3, 4).ch, 195);  // the rule under the heading
+        const Stage individuals = pagegen::StageOf("individus");
+        const int indivLabel = top + pagegen::ProgressWindow::LabelRow(individuals);
         EXPECT_NE(s.Text(indivLabel).find("Pages des individus"), std::string::npos);
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xB0'), 68);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(8, 7));
+        // Every stage has its label and bar, the last ones included, and
+        // the window stands between the title line and the screen's end.
+        EXPECT_GE(top, 2);
+        for (std::size_t k = 0; k < pagegen::StageCount(); ++k) {
+            const Stage stage = static_cast<Stage>(k);
+            const int label = top + pagegen::ProgressWindow::LabelRow(stage);
+            EXPECT_NE(s.Text(label).find(video::Utf8ToCp437(pagegen::StageLabel(stage))), std::string::npos)
+                << pagegen::StageLabel(stage);
+            EXPECT_EQ(Count(s.Text(label + 1, 7, 74), '\xB0'), 68) << pagegen::StageLabel(stage);
+        }
+        const int bottom = top + pagegen::ProgressWindow::LabelRow(static_cast<Stage>(pagegen::StageCount())) + 3;
+        ASSERT_LE(bottom, video::kRows);
+        EXPECT_EQ(s.at(bottom, 4).ch, 192);  // the frame's corner
 
         window.Begin(Stage::kReading, 1000);
         window.Advance(Stage::kReading, 1000);
-        window.Begin(Stage::kIndividuals, 4);  // the reading is complete now
-        const int readBar = 5 + pagegen::ProgressWindow::LabelRow(Stage::kReading);
+        window.Begin(individuals, 4);  // the reading is complete now
+        const int readBar = top + 1 + pagegen::ProgressWindow::LabelRow(Stage::kReading);
         EXPECT_EQ(Count(s.Text(readBar, 7, 74), '\xDB'), 68);
         EXPECT_NE(s.Text(readBar - 1).find("100 %"), std::string::npos);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        window.Advance(Stage::kIndividuals, 2);  // a frame is due: drawn
+        window.Advance(individuals, 2);  // a frame is due: drawn
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xDB'), 34);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(1, 7));
         EXPECT_EQ(s.at(indivLabel + 1, 74).ch, 176);
-        window.Advance(Stage::kIndividuals, 3);  // within the same frame: not drawn yet
+        EXPECT_NE(s.Text(bottom - 2).find("Pages \x82" "crites : 2"), std::string::npos);
+        window.Advance(individuals, 3);  // within the same frame: not drawn yet
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
         window.Close();  // the last state is shown before the window goes
     }
-    EXPECT_EQ(s.at(4, 4).ch, 177);  // the screen under the window is back
+    EXPECT_EQ(s.at(pagegen::ProgressWindow::Top(), 4).ch, 177);  // the screen under the window is back
     ui::InstallMachine(nullptr);
 }
 

@@ -19,14 +19,14 @@ using namespace pagegen_test;
 
 const fs::path kFamily = fs::path(TILBERON_SOURCE_DIR) / "tests" / "pagegen" / "family";
 
-// The stages a run went through.
+// The stages a run went through: any but the reading makes pages.
 struct Stages : pagegen::ProgressSink {
     std::vector<pagegen::Stage> begun;
     void Begin(pagegen::Stage stage, std::size_t) override { begun.push_back(stage); }
     void Advance(pagegen::Stage, std::size_t) override {}
     bool MadePages() const {
         for (pagegen::Stage s : begun)
-            if (s == pagegen::Stage::kIndividuals) return true;
+            if (s != pagegen::Stage::kReading) return true;
         return false;
     }
 };

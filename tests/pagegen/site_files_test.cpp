@@ -68,7 +68,7 @@ TEST(SiteFiles, AHomePageThatIsALinkIsReplacedNotFollowed) {
     fs::remove(drive.site() / "index.htm");
     ASSERT_EQ(symlink((elsewhere.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
-    std::vector<std::string> notes = pagegen::TakeNotes();
+    const std::vector<std::string>& notes = summary.notes;
     EXPECT_TRUE(summary.unwritten.empty());
     EXPECT_EQ(ReadFile(elsewhere.root() / "secret"), "mot de passe");
     ASSERT_FALSE(fs::is_symlink(drive.site() / "index.htm"));
@@ -104,7 +104,6 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
         ASSERT_EQ(symlink((elsewhere.root() / "target").c_str(), (drive.root() / c.link).c_str()), 0);
         dos::SetDriveRoot(drive.root().string());
         EXPECT_EQ(DosCodeOf([] { pagegen::GenerateSite(nullptr); }), dos::kPathFileAccessError) << c.link;
-        pagegen::TakeNotes();
         EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
 
         ChildRun r = RunGenerator(drive.root());

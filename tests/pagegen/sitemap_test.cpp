@@ -172,11 +172,11 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
               std::string::npos);
 
     // An address that is not one: no map, and the user is told why.
-    pagegen::TakeNotes();
     WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");
-    EXPECT_TRUE(pagegen::GenerateSite(nullptr).siteAddressRefused);
+    pagegen::SiteSummary refused = pagegen::GenerateSite(nullptr);
+    EXPECT_TRUE(refused.siteAddressRefused);
     EXPECT_FALSE(fs::exists(drive.site() / "sitemap.xml"));
-    std::vector<std::string> notes = pagegen::TakeNotes();
+    const std::vector<std::string>& notes = refused.notes;
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse doit commencer par https:// ou "
                         "http:// ; sitemap.xml n'est pas écrit.");

@@ -18,9 +18,10 @@
 #include <unordered_set>
 
 #include "app/site_layout.h"
+#include "pagegen/page_kinds.h"
+#include "pagegen/pages.h"
 #include "pagegen/site/background_image.h"
 #include "pagegen/site/page_folder.h"
-#include "pagegen/pages.h"
 #include "pagegen/site/pictures.h"
 #include "pagegen/site/render_ahead.h"
 #include "pagegen/search_script.h"
@@ -31,24 +32,10 @@
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
 #include "text/helpers.h"
-#include "ui/machine.h"
 
 namespace pagegen {
 
 namespace {
-
-// The folders of the site, each with the key its pages go by in the page
-// list.
-struct FolderKey {
-    const char* key;
-    const char* dosPath;
-};
-constexpr FolderKey kFolderKeys[] = {
-    {"", app::kSiteFolder},          {"INDIV", app::kIndivFolder},  {"FAMILLES", app::kFamillesFolder},
-    {"PATRO", app::kPatroFolder},    {"EPOUX", app::kEpouxFolder},  {"EPOUSES", app::kEpousesFolder},
-    {"PERSONNES", kPersonnesFolder}, {"RECHERCHE", kRechercheFolder}, {"SOURCES", kSourcesFolder},
-    {"LIEUX", kLieuxFolder},         {"IMAGES", kImagesFolder},
-};
 
 bool IsFolder(const std::string& path) {
     struct stat st;
@@ -56,11 +43,6 @@ bool IsFolder(const std::string& path) {
 }
 
 std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
-
-std::vector<std::string>& Notes() {
-    static std::vector<std::string> notes;
-    return notes;
-}
 
 // The reason of a failed write, in French.
 std::string Reason(int code) {
@@ -87,17 +69,17 @@ std::string WhyNot(int code, const std::string& host) {
 // A folder of the site, checked before anything is written in it: it must
 // be in the start folder (which may itself be reached through links).
 // Sub-folders are made when they are missing.
-std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make) {
+std::unique_ptr<PageFolder> OpenSiteFolder(const app::SiteFolder& f, bool make) {
     dos::Drive& drive = dos::CurrentDrive();
-    std::string host = drive.Resolve(dosPath);
-    std::string dos = "C:" + dosPath.substr(2);
+    std::string host = drive.Resolve(f.dosName);
+    std::string dos = "C:" + std::string(f.dosName).substr(2);
     bool making = make && !IsFolder(host);
     std::unique_ptr<PageFolder> folder;
     try {
         if (making) {
             // Spelt in small letters, as TILBERON makes the site's folders.
-            drive.MakeFolder(text::LowerAscii(dosPath));
-            host = drive.Resolve(dosPath);
+            drive.MakeFolder(text::LowerAscii(app::DosName(app::Folder::kSite)) + "\\" + f.name);
+            host = drive.Resolve(f.dosName);
         }
         folder = std::make_unique<PageFolder>(host);
     } catch (const dos::DosError& e) {
@@ -113,10 +95,11 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const std::string& dosPath, bool make
     if (real.empty() || !drive.Contains(real)) {
         struct stat st;
         bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        TellUser("Dossier " + dos + " refusé : " +
-                 (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
-                 " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
-        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder");
+        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder",
+                            "Dossier " + dos + " refusé : " +
+                                (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
+                                " hors du dossier de départ (" + (real.empty() ? host : real) +
+                                "), rien n'y est écrit.");
     }
     return folder;
 }
@@ -173,23 +156,23 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     // tells of once. The site folder first: the other folders are read only
     // when its record says the site may be as it was.
     std::vector<std::unique_ptr<PageFolder>> folders;
-    auto open = [&](const FolderKey& f) {
+    auto open = [&](const app::SiteFolder& f) {
         try {
-            folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosPath)));
+            folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosName)));
             return true;
         } catch (const dos::DosError&) {
             return false;
         }
     };
-    if (!open(kFolderKeys[0])) return std::nullopt;
+    if (!open(app::kSiteFolders[0])) return std::nullopt;
     PageFolder& site = *folders.front();
     std::vector<std::string> lines = ReadPageList(site);
     std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
     // A picture missing then may be there now.
     if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
     if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
-    for (std::size_t i = 1; i < std::size(kFolderKeys); ++i)
-        if (!open(kFolderKeys[i])) return std::nullopt;
+    for (std::size_t i = 1; i < app::kFolderCount; ++i)
+        if (!open(app::kSiteFolders[i])) return std::nullopt;
     SiteSummary summary;
     for (std::size_t l = 1; l < lines.size(); ++l) {
         const std::string& line = lines[l];
@@ -204,8 +187,8 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
         if (slash == std::string::npos) return std::nullopt;
         std::string key = line.substr(0, slash), name = line.substr(slash + 1);
         std::size_t i = 0;
-        while (i < std::size(kFolderKeys) && key != kFolderKeys[i].key) ++i;
-        if (i == std::size(kFolderKeys) || !folders[i]->Exists(name)) return std::nullopt;
+        while (i < app::kFolderCount && key != app::kSiteFolders[i].key) ++i;
+        if (i == app::kFolderCount || !folders[i]->Exists(name)) return std::nullopt;
         ++summary.unchanged;
     }
     ++summary.unchanged;  // the home page
@@ -225,20 +208,6 @@ void ReadingProgress(void* context, std::size_t done, std::size_t total) {
 
 }  // namespace
 
-void TellUser(const std::string& line) {
-    if (!ui::HasMachine() || !isatty(STDERR_FILENO)) {
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
-    }
-    Notes().push_back(line);
-}
-
-std::vector<std::string> TakeNotes() {
-    std::vector<std::string> notes;
-    notes.swap(Notes());
-    return notes;
-}
-
 std::string UnwrittenReason(int code) { return Reason(code); }
 
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
@@ -253,12 +222,83 @@ std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t 
     return lines;
 }
 
-void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
+SiteWriter::SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint,
+                       std::optional<std::string> siteAddress)
+    : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)), siteAddress_(std::move(siteAddress)) {}
+
+SiteWriter::~SiteWriter() = default;
+
+void SiteWriter::OpenFolders() {
+    siteHost_ = dos::CurrentDrive().Resolve(app::DosName(app::Folder::kSite));
+    // The site folder is TILBERON's to make; the others, when missing, ours.
+    for (const app::SiteFolder& f : app::kSiteFolders)
+        folders_[static_cast<std::size_t>(f.id)] = OpenSiteFolder(f, f.id != app::Folder::kSite);
+}
+
+SiteNames SiteWriter::NamesOnDisk() const {
+    SiteNames names;
+    for (const app::SiteFolder& f : app::kSiteFolders) names[f.id] = LastName(Opened(f.id).path());
+    const PageFolder& site = Opened(app::Folder::kSite);
+    names.searchScript = site.OnDisk(app::kSearchScriptFile);
+    names.home = site.OnDisk(app::kIndexPage);
+    names.styleSheet = site.OnDisk(app::kStyleSheetFile);
+    return names;
+}
+
+void SiteWriter::CopyPictures(const PageRenderer& pages) {
+    PageFolder& images = Opened(app::Folder::kImages);
+    PictureSink sink;
+    sink.write = [&](const std::string& name, std::string_view bytes) { Put(images, name, bytes); };
+    sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
+    sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
+        if (!images.Exists(name)) return std::nullopt;
+        return FileOf(images, images.OnDisk(name), 1 << 20);
+    };
+    summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), sink);
+}
+
+void SiteWriter::WritePages(const PageInputs& inputs) {
+    // Each kind's pages, where they go, and where they stand in the
+    // progress: its stage, which begins with the first kind of it, and the
+    // steps of the kinds before it in that stage.
+    struct Run {
+        PageFolder* folder;
+        std::string path;  // of the folder in the site, for the map: "indiv/", or "" for the site's own
+        bool mapped;
+        PageSet set;
+        Stage stage;
+        bool beginsStage;
+        std::size_t stageSteps = 0;  // of the whole stage, for the kind that begins it
+        std::size_t stepsBefore = 0;
+    };
+    std::vector<Run> runs;
+    const std::span<const PageKind> kinds = PageKinds();
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const PageKind& kind = kinds[k];
+        Stage stage = StageOf(k);
+        bool begins = k == 0 || StageOf(k - 1) != stage;
+        std::string path = kind.folder == app::Folder::kSite ? std::string() : inputs.names[kind.folder] + "/";
+        runs.push_back(Run{&Opened(kind.folder), std::move(path), kind.mapped, kind.pages(inputs), stage, begins});
+        Run& run = runs.back();
+        if (!begins) {
+            Run* first = &runs[runs.size() - 2];
+            while (!first->beginsStage) --first;
+            run.stepsBefore = runs[runs.size() - 2].stepsBefore + runs[runs.size() - 2].set.Steps();
+            first->stageSteps += run.set.Steps();
+        } else {
+            run.stageSteps = run.set.Steps();
+        }
+    }
+
+    // Every page, in the order written. They are made on a second thread
+    // while this one writes them, the lists and indexes as well as the
+    // person pages: on two processors the writing, which waits on the
+    // folders, is the longer half.
     std::vector<std::size_t> first;  // the first page of each run, counted over all
     std::size_t total = 0;
-    for (const PageRun& r : runs) {
+    for (const Run& r : runs) {
         first.push_back(total);
-        total += r.count;
+        total += r.set.count;
     }
     auto runOf = [&](std::size_t g) {
         return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), g) - first.begin()) - 1;
@@ -268,7 +308,7 @@ void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
     std::size_t begun = 0;
     auto beginUpTo = [&](std::size_t run) {
         for (; begun <= run && begun < runs.size(); ++begun)
-            if (runs[begun].stage) Begin(*runs[begun].stage, runs[begun].stageTotal);
+            if (runs[begun].beginsStage) Begin(runs[begun].stage, runs[begun].stageSteps);
     };
     // A page as made: its content, and the same in an unnamed file of its
     // folder when that could be made there, so that writing it is only
@@ -285,20 +325,20 @@ void SiteWriter::WriteRuns(const std::vector<PageRun>& runs) {
         total,
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
-            runs[r].make(out.content, k);
-            out.unnamed = runs[r].folder->Unnamed(runs[r].name(k), out.content);
+            runs[r].set.make(out.content, k);
+            out.unnamed = runs[r].folder->Unnamed(runs[r].set.name(k), out.content);
         },
         [&](std::size_t g, MadePage& made) {
             // An empty run has the same start as the next: the last of
             // them holds the page.
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
-            const PageRun& run = runs[r];
-            std::string name = run.name(k);
+            const Run& run = runs[r];
+            std::string name = run.set.name(k);
             if (Put(*run.folder, name, made.content, std::move(made.unnamed)) && siteAddress_ && run.mapped &&
-                run.mapped(k))
+                (!run.set.published || run.set.published(k)))
                 mapped_.push_back(run.path + name);
-            if (run.written) run.written(k);
+            Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
         });
     beginUpTo(runs.size());
 }
@@ -316,7 +356,7 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
     }
 }
 
-bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const {
+bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
     std::string name = site.OnDisk(app::kIndexPage);
     std::string path = site.path() + "/" + name;
     std::string page;
@@ -329,9 +369,10 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
         if (!fd.valid() && errno == ELOOP) {
             char target[PATH_MAX];
             ssize_t n = readlinkat(site.fd(), name.c_str(), target, sizeof target - 1);
-            TellUser("La page d'accueil C:\\SITE\\" + name + " était un lien" +
-                     (n > 0 ? " vers " + std::string(target, static_cast<std::size_t>(n)) : std::string()) +
-                     " : il n'a pas été suivi ; elle est remplacée par une page qui ne tient que les liens du site.");
+            summary_.notes.push_back(
+                "La page d'accueil C:\\SITE\\" + name + " était un lien" +
+                (n > 0 ? " vers " + std::string(target, static_cast<std::size_t>(n)) : std::string()) +
+                " : il n'a pas été suivi ; elle est remplacée par une page qui ne tient que les liens du site.");
         } else if (fd.valid()) {
             struct stat st;
             if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0)
@@ -352,12 +393,15 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
     if (!page.empty() && page.back() != '\n') page += "\r\n";
     std::size_t families = tree_.families.size(), people = tree_.people.size();
     page += app::kHomeMarker;
-    page += "\r\n<P ALIGN=\"CENTER\"><A HREF=\"" + names.patro + "/index.htm\">Index des patronymes</A> - <A HREF=\"" +
-            names.epoux + "/index.htm\">Liste des &eacute;poux</A> - <A HREF=\"" + names.epouses +
-            "/index.htm\">Liste des &eacute;pouses</A> - <A HREF=\"" + names.personnes +
-            "/index.htm\">Index des individus</A> - <A HREF=\"" + names.sources +
-            "/index.htm\">Index des sources</A> - <A HREF=\"" + names.lieux +
-            "/index.htm\">Index des lieux</A></P>\r\n";
+    page += "\r\n<P ALIGN=\"CENTER\">";
+    const char* between = "";
+    for (const PageKind& kind : PageKinds()) {
+        if (!kind.homeLink) continue;
+        page += between;
+        page += "<A HREF=\"" + names[kind.folder] + "/" + app::kIndexPage + "\">" + kind.homeLink + "</A>";
+        between = " - ";
+    }
+    page += "</P>\r\n";
     page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
@@ -371,164 +415,118 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) const 
 }
 
 SiteSummary SiteWriter::Run() {
-    dos::Drive& drive = dos::CurrentDrive();
-    std::string siteHost = drive.Resolve(app::kSiteFolder);
-    auto site = OpenSiteFolder(app::kSiteFolder, false);
-    auto indiv = OpenSiteFolder(app::kIndivFolder, true);
-    auto familles = OpenSiteFolder(app::kFamillesFolder, true);
-    auto patro = OpenSiteFolder(app::kPatroFolder, true);
-    auto epoux = OpenSiteFolder(app::kEpouxFolder, true);
-    auto epouses = OpenSiteFolder(app::kEpousesFolder, true);
-    auto personnes = OpenSiteFolder(kPersonnesFolder, true);
-    auto recherche = OpenSiteFolder(kRechercheFolder, true);
-    auto sources = OpenSiteFolder(kSourcesFolder, true);
-    auto lieux = OpenSiteFolder(kLieuxFolder, true);
-    auto images = OpenSiteFolder(kImagesFolder, true);
-
-    SiteNames names;
-    names.indiv = LastName(indiv->path());
-    names.familles = LastName(familles->path());
-    names.patro = LastName(patro->path());
-    names.epoux = LastName(epoux->path());
-    names.epouses = LastName(epouses->path());
-    names.personnes = LastName(personnes->path());
-    names.recherche = LastName(recherche->path());
-    names.sources = LastName(sources->path());
-    names.lieux = LastName(lieux->path());
-    names.images = LastName(images->path());
-    names.searchScript = site->OnDisk(kSearchScriptFile);
-    names.home = site->OnDisk(app::kIndexPage);
-    names.styleSheet = site->OnDisk(kStyleSheetFile);
+    OpenFolders();
+    const SiteNames names = NamesOnDisk();
     PageRenderer pages(tree_, names);
-    {
-        // The pictures first: the person pages show those copied.
-        PictureSink sink;
-        sink.write = [&](const std::string& name, std::string_view bytes) { Put(*images, name, bytes); };
-        sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
-        sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
-            if (!images->Exists(name)) return std::nullopt;
-            return FileOf(*images, images->OnDisk(name), 1 << 20);
-        };
-        summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), sink);
-    }
-    // Every page, in the order written. They are made on a second thread
-    // while this one writes them, the lists and indexes as well as the
-    // person pages: on two processors the writing, which waits on the
-    // folders, is the longer half.
-    std::vector<std::pair<std::size_t, std::size_t>> surnameParts;  // surname, part
-    for (std::size_t i = 0; i < pages.SurnameCount(); ++i)
-        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) surnameParts.emplace_back(i, part);
-    const std::size_t husbandPages = pages.SpouseListCount(true), wifePages = pages.SpouseListCount(false);
-    const std::vector<std::pair<std::string, std::string>> searchIndex = pages.SearchIndex();
-    auto all = [](std::size_t) { return true; };
-    const std::string indivPath = names.indiv + "/", famillesPath = names.familles + "/",
-                      patroPath = names.patro + "/", epouxPath = names.epoux + "/", epousesPath = names.epouses + "/",
-                      personnesPath = names.personnes + "/", sourcesPath = names.sources + "/",
-                      lieuxPath = names.lieux + "/";
-    std::vector<PageRun> runs = {
-        {indiv.get(), indivPath, [&](std::size_t i) { return pages.Published(static_cast<int>(i)); },
-         tree_.people.size(), [&](std::size_t i) { return tree_.people[i].file; },
-         [&](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
-         [&](std::size_t i) { Advance(Stage::kIndividuals, i + 1); }, Stage::kIndividuals, tree_.people.size()},
-        {familles.get(), famillesPath, [&](std::size_t i) { return pages.FamilyPublished(tree_.families[i]); },
-         tree_.families.size(), [&](std::size_t i) { return tree_.families[i].file; },
-         [&](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
-         [&](std::size_t i) { Advance(Stage::kFamilies, i + 1); }, Stage::kFamilies, tree_.families.size()},
-        {patro.get(), patroPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
-         [&](std::string& out, std::size_t) { pages.SurnameIndex(out); },
-         [&](std::size_t) { Advance(Stage::kSurnames, 1); }, Stage::kSurnames, pages.SurnameCount() + 1},
-        {patro.get(), patroPath, all, surnameParts.size(),
-         [&](std::size_t k) { return pages.SurnamePartFile(surnameParts[k].first, surnameParts[k].second); },
-         [&](std::string& out, std::size_t k) { pages.SurnamePage(out, surnameParts[k].first, surnameParts[k].second); },
-         [&](std::size_t k) {
-             // A surname is done with its last part.
-             if (k + 1 == surnameParts.size() || surnameParts[k + 1].first != surnameParts[k].first)
-                 Advance(Stage::kSurnames, surnameParts[k].first + 2);
-         }},
-        {epoux.get(), epouxPath, all, husbandPages, [&](std::size_t i) { return pages.SpouseListFile(true, i); },
-         [&](std::string& out, std::size_t i) { pages.SpouseList(out, true, i); },
-         [&](std::size_t i) { Advance(Stage::kSpouseLists, i + 1); }, Stage::kSpouseLists, husbandPages + wifePages},
-        {epouses.get(), epousesPath, all, wifePages, [&](std::size_t i) { return pages.SpouseListFile(false, i); },
-         [&](std::string& out, std::size_t i) { pages.SpouseList(out, false, i); },
-         [&](std::size_t i) { Advance(Stage::kSpouseLists, husbandPages + i + 1); }},
-        // The index of every person and the search index.
-        {personnes.get(), personnesPath, all, pages.PersonIndexCount(),
-         [&](std::size_t i) { return pages.PersonIndexFile(i); },
-         [&](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }},
-        {recherche.get(), "", nullptr, searchIndex.size(), [&](std::size_t i) { return searchIndex[i].first; },
-         [&](std::string& out, std::size_t i) { out += searchIndex[i].second; }},
-        {site.get(), "", nullptr, 1, [&](std::size_t) { return names.searchScript; },
-         [](std::string& out, std::size_t) { out += SearchScript(); }},
-        {sources.get(), sourcesPath, all, 1, [](std::size_t) { return std::string(app::kIndexPage); },
-         [&](std::string& out, std::size_t) { pages.SourceIndex(out); }},
-        {sources.get(), sourcesPath, all, pages.SourceCount(), [&](std::size_t i) { return tree_.sources[i].file; },
-         [&](std::string& out, std::size_t i) { pages.SourcePage(out, i); }},
-        {lieux.get(), lieuxPath, all, pages.PlacePageCount(), [&](std::size_t i) { return pages.PlacePageFile(i); },
-         [&](std::string& out, std::size_t i) { pages.PlacePage(out, i); }},
-    };
-    WriteRuns(runs);
+    CopyPictures(pages);
+    WritePages(PageInputs{tree_, pages, names});
 
-    // The style sheet: written when missing, and brought up to date when it
-    // is the one an earlier run left; a sheet the user changed stays.
-    std::vector<std::string> earlier = ReadPageList(*site);
+    std::vector<std::string> earlier = ReadPageList(Opened(app::Folder::kSite));
     std::optional<SiteRecord> before = earlier.empty() ? std::nullopt : ParseRecordLine(earlier.front());
     SiteRecord record;
-    if (!site->Exists(kStyleSheetFile) ||
-        (before && before->sheet != 0 && DigestOfFile(*site, names.styleSheet) == before->sheet)) {
-        Put(*site, names.styleSheet, StyleSheet());
+    WriteStyleSheet(before, record);
+    WriteBackground();
+    bool homeLeft = WriteHomePage(names);
+    WriteServerIndex(names, earlier);
+    WriteSitemap(names, homeLeft);
+    RemoveStalePages(earlier);
+    WritePageList(record, pages.NamedSurnames(), homeLeft);
+
+    summary_.people = tree_.people.size();
+    summary_.families = tree_.families.size();
+    summary_.surnames = pages.NamedSurnames();
+    summary_.homePage = siteHost_ + "/" + Opened(app::Folder::kSite).OnDisk(app::kIndexPage);
+    return std::move(summary_);
+}
+
+void SiteWriter::WriteStyleSheet(const std::optional<SiteRecord>& before, SiteRecord& record) {
+    // Written when missing, and brought up to date when it is the one an
+    // earlier run left; a sheet the user changed stays.
+    PageFolder& site = Opened(app::Folder::kSite);
+    std::string name = site.OnDisk(app::kStyleSheetFile);
+    if (!site.Exists(app::kStyleSheetFile) ||
+        (before && before->sheet != 0 && DigestOfFile(site, name) == before->sheet)) {
+        Put(site, name, StyleSheet());
         record.sheet = Digest(StyleSheet());
     } else {
-        wrote_[site.get()].insert(text::UpperAscii(kStyleSheetFile));
+        wrote_[&site].insert(text::UpperAscii(app::kStyleSheetFile));
         ++summary_.unchanged;
     }
-    // The home page's background, the same: an image the user chose stays.
-    if (!site->Exists(kBackgroundImage)) {
-        Put(*site, site->OnDisk(kBackgroundImage), BackgroundImage());
+}
+
+void SiteWriter::WriteBackground() {
+    // An image the user chose stays.
+    PageFolder& site = Opened(app::Folder::kSite);
+    if (!site.Exists(app::kBackgroundImage)) {
+        Put(site, site.OnDisk(app::kBackgroundImage), BackgroundImage());
     } else {
-        wrote_[site.get()].insert(text::UpperAscii(kBackgroundImage));
+        wrote_[&site].insert(text::UpperAscii(app::kBackgroundImage));
         ++summary_.unchanged;
     }
-    bool homeLeft = false;
+}
+
+bool SiteWriter::WriteHomePage(const SiteNames& names) {
+    PageFolder& site = Opened(app::Folder::kSite);
     try {
-        if (UpdateHomePage(*site, names)) ++summary_.written;
+        if (UpdateHomePage(site, names)) ++summary_.written;
         else ++summary_.unchanged;
-        homeLeft = true;
+        return true;
     } catch (const dos::DosError& e) {
         // A home page that is a link or a folder, or that cannot be read,
         // is kept as it is; the pages stay written.
-        summary_.unwritten.push_back({siteHost + "/" + site->OnDisk(app::kIndexPage), e.code()});
+        summary_.unwritten.push_back({siteHost_ + "/" + site.OnDisk(app::kIndexPage), e.code()});
+        return false;
     }
+}
 
-    // For plain web servers, an index.html leading to the home page; one
-    // the user made stays.
+void SiteWriter::WriteServerIndex(const SiteNames& names, const std::vector<std::string>& earlier) {
+    // One the user made stays: only one that is missing, or that an earlier
+    // run listed, is written.
+    PageFolder& site = Opened(app::Folder::kSite);
     std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
-    if (!site->Exists("index.html") || listed.count("/INDEX.HTML")) Put(*site, "index.html", Redirect(names.home));
+    if (!site.Exists(app::kServerIndexPage) || listed.count("/" + text::UpperAscii(app::kServerIndexPage)))
+        Put(site, app::kServerIndexPage, Redirect(names.home));
+}
 
-    // The site map, when the site's address is known: the home page and the
-    // public pages written.
-    if (siteAddress_) {
-        if (homeLeft) mapped_.insert(mapped_.begin(), names.home);
-        // Each with the date it has on disk: the date of its last change.
-        std::vector<MappedPage> pages;
-        pages.reserve(mapped_.size());
-        for (std::string& path : mapped_) {
-            struct stat st;
-            long long modified =
-                fstatat(site->fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<long long>(st.st_mtime) : 0;
-            pages.push_back(MappedPage{std::move(path), modified});
-        }
-        for (const auto& [name, content] : SitemapFiles(*siteAddress_, pages)) Put(*site, site->OnDisk(name), content);
+void SiteWriter::WriteSitemap(const SiteNames& names, bool homeLeft) {
+    // When the site's address is known: the home page and the public pages
+    // written.
+    if (!siteAddress_) return;
+    PageFolder& site = Opened(app::Folder::kSite);
+    if (homeLeft) mapped_.insert(mapped_.begin(), names.home);
+    // Each with the date it has on disk: the date of its last change.
+    std::vector<MappedPage> pages;
+    pages.reserve(mapped_.size());
+    for (std::string& path : mapped_) {
+        struct stat st;
+        long long modified =
+            fstatat(site.fd(), path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+        pages.push_back(MappedPage{std::move(path), modified});
     }
+    for (const auto& [name, content] : SitemapFiles(*siteAddress_, pages)) Put(site, site.OnDisk(name), content);
+}
 
-    // The pages of an earlier run that this one did not write: a person or
-    // a family gone from the tree, a surname no longer borne.
-    // In the order of kFolderKeys.
-    PageFolder* const opened[] = {site.get(),  indiv.get(),     familles.get(),  patro.get(),
-                                  epoux.get(), epouses.get(),   personnes.get(), recherche.get(),
-                                  sources.get(), lieux.get(),   images.get()};
-    static_assert(std::size(opened) == std::size(kFolderKeys));
-    std::vector<std::pair<const char*, PageFolder*>> folders;
-    for (std::size_t i = 0; i < std::size(kFolderKeys); ++i) folders.emplace_back(kFolderKeys[i].key, opened[i]);
+void SiteWriter::RemoveStalePages(const std::vector<std::string>& earlier) {
+    // A person or a family gone from the tree, a surname no longer borne.
+    for (const app::SiteFolder& f : app::kSiteFolders) {
+        PageFolder& folder = Opened(f.id);
+        const std::unordered_set<std::string>& now = wrote_[&folder];
+        std::string prefix = std::string(f.key) + "/";
+        for (const std::string& line : earlier) {
+            if (line.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string name = line.substr(prefix.size());
+            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
+            if (!folder.Exists(name)) continue;
+            std::string disk = folder.OnDisk(name);
+            struct stat st;
+            if (fstatat(folder.fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                unlinkat(folder.fd(), disk.c_str(), 0) == 0)
+                ++summary_.removed;
+        }
+    }
+}
+
+void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool homeLeft) {
     std::string list;
     // What the next run needs to see that nothing changed; only a run that
     // wrote everything it had to leaves it.
@@ -536,42 +534,23 @@ SiteSummary SiteWriter::Run() {
         record.fingerprint = fingerprint_;
         record.people = tree_.people.size();
         record.families = tree_.families.size();
-        record.surnames = pages.NamedSurnames();
+        record.surnames = surnames;
         record.missingPictures = summary_.missingPictures;
         record.home = homeDigest_;
         list += RecordLine(record) + "\n";
         for (const PictureSource& source : pictureSources_) list += PictureLine(source) + "\n";
     }
-    for (auto [key, folder] : folders) {
-        const std::unordered_set<std::string>& now = wrote_[folder];
-        std::string prefix = std::string(key) + "/";
-        for (const std::string& line : earlier) {
-            if (line.compare(0, prefix.size(), prefix) != 0) continue;
-            std::string name = line.substr(prefix.size());
-            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
-            if (!folder->Exists(name)) continue;
-            std::string disk = folder->OnDisk(name);
-            struct stat st;
-            if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                unlinkat(folder->fd(), disk.c_str(), 0) == 0)
-                ++summary_.removed;
-        }
+    for (const app::SiteFolder& f : app::kSiteFolders) {
+        const std::unordered_set<std::string>& now = wrote_[&Opened(f.id)];
         std::vector<std::string> names(now.begin(), now.end());
         std::sort(names.begin(), names.end());
-        for (const std::string& n : names) list += prefix + n + "\n";
+        for (const std::string& n : names) list += std::string(f.key) + "/" + n + "\n";
     }
     try {
-        site->Write(kPageList, list);
+        Opened(app::Folder::kSite).Write(app::kPageList, list);
     } catch (const dos::DosError& e) {
-        summary_.unwritten.push_back({siteHost + "/" + kPageList, e.code()});
+        summary_.unwritten.push_back({siteHost_ + "/" + app::kPageList, e.code()});
     }
-
-    SiteSummary& summary = summary_;
-    summary.people = tree_.people.size();
-    summary.families = tree_.families.size();
-    summary.surnames = pages.NamedSurnames();
-    summary.homePage = siteHost + "/" + site->OnDisk(app::kIndexPage);
-    return std::move(summary_);
 }
 
 SiteSummary GenerateSite(ProgressSink* sink) {
@@ -584,29 +563,41 @@ SiteSummary GenerateSite(ProgressSink* sink) {
         platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
         gedcom = platform::ReadWholeFile(fd.get(), "ReadGedcom");
     }
-    std::string siteHost = drive.Resolve(app::kSiteFolder);
+    std::string siteHost = drive.Resolve(app::DosName(app::Folder::kSite));
     if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
 
     // The site's address, for its map.
     std::string why;
     std::optional<std::string> address = ReadSiteAddress(why);
+    std::vector<std::string> notes;
     if (!why.empty())
-        TellUser(std::string("Adresse du site ignorée (") + kSiteAddressFile + ") : " + why + " ; " + kSitemapFile +
-                 " n'est pas écrit.");
+        notes.push_back(std::string("Adresse du site ignorée (") + app::kSiteAddressFile + ") : " + why + " ; " +
+                        app::kSitemapFile + " n'est pas écrit.");
 
     // Nothing changed since the last run: nothing to make again.
     std::string fingerprint = Fingerprint(gedcom, ThisYear(), address.value_or(std::string()));
-    if (std::optional<SiteSummary> same = UnchangedSite(fingerprint)) {
-        same->siteAddressRefused = !why.empty();
-        return std::move(*same);
+    std::optional<SiteSummary> summary = UnchangedSite(fingerprint);
+    if (!summary) {
+        if (sink) sink->Begin(Stage::kReading, gedcom.size());
+        gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
+        SiteWriter writer(tree, sink, fingerprint, address);
+        try {
+            summary = writer.Run();
+        } catch (const dos::DosError& e) {
+            // The run ends as a failure: its notes go with it, before what
+            // it says of its own.
+            if (notes.empty()) throw;
+            std::string detail;
+            for (const std::string& note : notes) detail += (detail.empty() ? "" : "\n") + note;
+            if (!e.detail().empty()) detail += "\n" + e.detail();
+            throw dos::DosError(e.code(), e.operation(), detail);
+        }
     }
-
-    if (sink) sink->Begin(Stage::kReading, gedcom.size());
-    gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-    SiteWriter writer(tree, sink, fingerprint, address);
-    SiteSummary summary = writer.Run();
-    summary.siteAddressRefused = !why.empty();
-    return summary;
+    summary->siteAddressRefused = !why.empty();
+    // What was told before the run, then what the run tells.
+    notes.insert(notes.end(), summary->notes.begin(), summary->notes.end());
+    summary->notes = std::move(notes);
+    return std::move(*summary);
 }
 
 }  // namespace pagegen

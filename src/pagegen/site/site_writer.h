@@ -1,11 +1,17 @@
-// The site writer: opens the site folder and its sub-folders (making those
-// missing), has each page rendered and written in its folder, writes the
-// style sheet once, and appends the links to the lists to the home page.
-// GenerateSite (pagegen/generator.h) reads GEDCOM.GED and runs it.
+// The site writer: opens the folders of the site (app::kSiteFolders,
+// making those missing, refusing one that leads out of the start folder),
+// copies the tree's pictures, has the pages of every kind of the list
+// (pagegen/page_kinds.h) rendered and written in their folders, writes the
+// files beside them (style sheet, background, index.html, site map),
+// appends the links to the lists to the home page, removes the pages of an
+// earlier run that no longer belong, and leaves the page list with the
+// record of the run. GenerateSite (pagegen/generator.h) reads GEDCOM.GED
+// and runs it.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +28,7 @@
 namespace pagegen {
 
 class PageFolder;
+struct PageInputs;
 
 class SiteWriter {
 public:
@@ -30,13 +37,39 @@ public:
     // siteAddress: where the site is published (see sitemap.h); given, the
     // site map is written.
     SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint = {},
-               std::optional<std::string> siteAddress = std::nullopt)
-        : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)), siteAddress_(std::move(siteAddress)) {}
+               std::optional<std::string> siteAddress = std::nullopt);
+    ~SiteWriter();
 
     // Throws dos::DosError.
     SiteSummary Run();
 
 private:
+    // The steps of Run, in their order.
+    // Every folder of the site, checked, the sub-folders made when missing.
+    void OpenFolders();
+    // The names the links lead to, as they are on disk.
+    SiteNames NamesOnDisk() const;
+    // The pictures, before the person pages that show those copied.
+    void CopyPictures(const PageRenderer& pages);
+    // The pages of every kind of the list, in its order.
+    void WritePages(const PageInputs& inputs);
+    // The style sheet and the home page's background, each written when
+    // missing or left by an earlier run; the user's own stays.
+    void WriteStyleSheet(const std::optional<SiteRecord>& before, SiteRecord& record);
+    void WriteBackground();
+    // The home page's links; false when it is kept as it was (a link, a
+    // folder, unreadable), which is then an unwritten file.
+    bool WriteHomePage(const SiteNames& names);
+    // index.html for plain web servers, unless the user made one.
+    void WriteServerIndex(const SiteNames& names, const std::vector<std::string>& earlier);
+    void WriteSitemap(const SiteNames& names, bool homeLeft);
+    // The pages of an earlier run that this one did not write.
+    void RemoveStalePages(const std::vector<std::string>& earlier);
+    // The page list, after the record when the run wrote all it had to.
+    void WritePageList(SiteRecord record, std::size_t surnames, bool homeLeft);
+
+    PageFolder& Opened(app::Folder f) const { return *folders_[static_cast<std::size_t>(f)]; }
+
     void Begin(Stage s, std::size_t total) {
         if (sink_) sink_->Begin(s, total);
     }
@@ -45,7 +78,7 @@ private:
     }
     // Replaces what an earlier run appended to index.htm, or appends it;
     // false when the page already held it.
-    bool UpdateHomePage(PageFolder& site, const SiteNames& names) const;
+    bool UpdateHomePage(PageFolder& site, const SiteNames& names);
 
     // Writes one file of the site; a failure is noted and the others go on.
     // unnamed: the content already in an unnamed file of the folder.
@@ -53,31 +86,15 @@ private:
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
              platform::FileDescriptor unnamed = platform::FileDescriptor());
 
-    // Pages of one kind, in one folder: their names and how each is made
-    // (called from another thread: it only reads), what to tell once one is
-    // written, and the progress stage that begins with them. Those that
-    // mapped(k) allows go on the site map.
-    struct PageRun {
-        PageFolder* folder;
-        std::string path;  // of the folder in the site: "indiv/", or "" for the site's own
-        std::function<bool(std::size_t)> mapped;  // nothing: none of them
-        std::size_t count;
-        std::function<std::string(std::size_t)> name;
-        std::function<void(std::string&, std::size_t)> make;
-        std::function<void(std::size_t)> written = {};
-        std::optional<Stage> stage = std::nullopt;
-        std::size_t stageTotal = 0;
-    };
-    // Writes the pages of the runs in their order.
-    void WriteRuns(const std::vector<PageRun>& runs);
-
     gedcom::Tree& tree_;
     ProgressSink* sink_;
     std::string fingerprint_;
     std::optional<std::string> siteAddress_;
+    std::string siteHost_;  // the host path of the site folder
+    std::array<std::unique_ptr<PageFolder>, app::kFolderCount> folders_;  // in the order of app::kSiteFolders
     std::vector<std::string> mapped_;  // the public pages written, by path, for the site map
     std::vector<PictureSource> pictureSources_;  // the picture files copied, as read
-    mutable std::uint64_t homeDigest_ = 0;  // of the home page as left
+    std::uint64_t homeDigest_ = 0;  // of the home page as left
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.
     std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/site_layout.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -130,7 +131,7 @@ std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& 
 
 std::optional<std::string> ReadSiteAddress(std::string& why) {
     dos::Drive& drive = dos::CurrentDrive();
-    std::string path = drive.Resolve(kSiteAddressFile);
+    std::string path = drive.Resolve(app::kSiteAddressFile);
     std::string text;
     try {
         // Only a regular file of the drive, not a link, and only a small
@@ -158,12 +159,12 @@ std::vector<std::pair<std::string, std::string>> SitemapFiles(const std::string&
                                                               const std::vector<MappedPage>& pages) {
     std::vector<std::pair<std::string, std::string>> files;
     if (pages.size() <= kSitemapLimit) {
-        files.emplace_back(kSitemapFile, UrlSet(address, pages, 0, pages.size()));
+        files.emplace_back(app::kSitemapFile, UrlSet(address, pages, 0, pages.size()));
         return files;
     }
     std::string index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
-    files.emplace_back(kSitemapFile, std::string());
+    files.emplace_back(app::kSitemapFile, std::string());
     for (std::size_t from = 0, n = 1; from < pages.size(); from += kSitemapLimit, ++n) {
         std::string name = "sitemap-" + std::to_string(n) + ".xml";
         index += "<sitemap><loc>";

@@ -1,7 +1,7 @@
 // The site map for search engines: the addresses of the site's public
 // pages, which needs the address the site is published at. The user gives
 // it on the first line of ADRESSE-DU-SITE.TXT, beside GEDCOM.GED; without
-// that file no map is written.
+// that file no map is written. Both names are in app/site_layout.h.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,6 @@
 
 namespace pagegen {
 
-inline constexpr const char kSiteAddressFile[] = "ADRESSE-DU-SITE.TXT";
-inline constexpr const char kSitemapFile[] = "sitemap.xml";
 // The most addresses one map file may hold; more go into further files
 // that sitemap.xml then lists.
 inline constexpr std::size_t kSitemapLimit = 50000;

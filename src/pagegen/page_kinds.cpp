@@ -1,0 +1,173 @@
+#include "pagegen/page_kinds.h"
+
+#include <iterator>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pagegen/search_script.h"
+
+namespace pagegen {
+
+namespace {
+
+using app::Folder;
+
+PageSet PersonPages(const PageInputs& in) {
+    const gedcom::Tree& tree = in.tree;
+    const PageRenderer& pages = in.pages;
+    return {tree.people.size(), [&tree](std::size_t i) { return tree.people[i].file; },
+            [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
+            [&pages](std::size_t i) { return pages.Published(static_cast<int>(i)); }};
+}
+
+PageSet FamilyPages(const PageInputs& in) {
+    const gedcom::Tree& tree = in.tree;
+    const PageRenderer& pages = in.pages;
+    return {tree.families.size(), [&tree](std::size_t i) { return tree.families[i].file; },
+            [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
+            [&pages, &tree](std::size_t i) { return pages.FamilyPublished(tree.families[i]); }};
+}
+
+// A folder's own first page.
+std::string IndexName(std::size_t) { return app::kIndexPage; }
+
+// The surname index counts as the first step of the surnames, each surname
+// as one more, done with its last part.
+PageSet SurnameIndex(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.SurnameIndex(out); }};
+}
+
+PageSet SurnamePages(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    auto parts = std::make_shared<std::vector<std::pair<std::size_t, std::size_t>>>();  // surname, part
+    for (std::size_t i = 0; i < pages.SurnameCount(); ++i)
+        for (std::size_t part = 0; part < pages.SurnamePartCount(i); ++part) parts->emplace_back(i, part);
+    PageSet set{parts->size(),
+                [&pages, parts](std::size_t k) { return pages.SurnamePartFile((*parts)[k].first, (*parts)[k].second); },
+                [&pages, parts](std::string& out, std::size_t k) {
+                    pages.SurnamePage(out, (*parts)[k].first, (*parts)[k].second);
+                }};
+    set.steps = pages.SurnameCount();
+    set.stepsDone = [parts](std::size_t k) {
+        std::size_t surname = (*parts)[k].first;
+        bool last = k + 1 == parts->size() || (*parts)[k + 1].first != surname;
+        return last ? surname + 1 : surname;
+    };
+    return set;
+}
+
+PageSet SpouseList(const PageInputs& in, bool husbands) {
+    const PageRenderer& pages = in.pages;
+    return {pages.SpouseListCount(husbands), [&pages, husbands](std::size_t i) { return pages.SpouseListFile(husbands, i); },
+            [&pages, husbands](std::string& out, std::size_t i) { pages.SpouseList(out, husbands, i); }};
+}
+PageSet HusbandList(const PageInputs& in) { return SpouseList(in, true); }
+PageSet WifeList(const PageInputs& in) { return SpouseList(in, false); }
+
+PageSet PersonIndex(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {pages.PersonIndexCount(), [&pages](std::size_t i) { return pages.PersonIndexFile(i); },
+            [&pages](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }};
+}
+
+// The search index: its files, made once.
+PageSet SearchIndex(const PageInputs& in) {
+    auto files = std::make_shared<const std::vector<std::pair<std::string, std::string>>>(in.pages.SearchIndex());
+    return {files->size(), [files](std::size_t i) { return (*files)[i].first; },
+            [files](std::string& out, std::size_t i) { out += (*files)[i].second; }};
+}
+
+PageSet SearchScriptFile(const PageInputs& in) {
+    const std::string& name = in.names.searchScript;
+    return {1, [&name](std::size_t) { return name; }, [](std::string& out, std::size_t) { out += SearchScript(); }};
+}
+
+PageSet SourceIndex(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.SourceIndex(out); }};
+}
+
+PageSet SourcePages(const PageInputs& in) {
+    const gedcom::Tree& tree = in.tree;
+    const PageRenderer& pages = in.pages;
+    return {pages.SourceCount(), [&tree](std::size_t i) { return tree.sources[i].file; },
+            [&pages](std::string& out, std::size_t i) { pages.SourcePage(out, i); }};
+}
+
+PageSet PlacePages(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {pages.PlacePageCount(), [&pages](std::size_t i) { return pages.PlacePageFile(i); },
+            [&pages](std::string& out, std::size_t i) { pages.PlacePage(out, i); }};
+}
+
+// Texts in UTF-8.
+constexpr PageKind kKinds[] = {
+    {"individus", Folder::kIndiv, PersonPages, true, "Pages des individus"},
+    {"familles", Folder::kFamilles, FamilyPages, true, "Pages des familles"},
+    {"index des patronymes", Folder::kPatro, SurnameIndex, true, "Pages des patronymes", "Patronymes",
+     "Index des patronymes"},
+    {"patronymes", Folder::kPatro, SurnamePages, true, "Pages des patronymes"},
+    {"époux", Folder::kEpoux, HusbandList, true, "Listes des époux et des épouses", "Époux",
+     "Liste des &eacute;poux"},
+    {"épouses", Folder::kEpouses, WifeList, true, "Listes des époux et des épouses", "Épouses",
+     "Liste des &eacute;pouses"},
+    {"index des individus", Folder::kPersonnes, PersonIndex, true, "Index des individus et recherche", "Individus",
+     "Index des individus"},
+    {"index de recherche", Folder::kRecherche, SearchIndex, false, "Index des individus et recherche"},
+    {"script de recherche", Folder::kSite, SearchScriptFile, false, "Index des individus et recherche"},
+    {"index des sources", Folder::kSources, SourceIndex, true, "Pages des sources et des lieux", "Sources",
+     "Index des sources"},
+    {"sources", Folder::kSources, SourcePages, true, "Pages des sources et des lieux"},
+    {"lieux", Folder::kLieux, PlacePages, true, "Pages des sources et des lieux", "Lieux", "Index des lieux"},
+};
+
+// The stage of each kind: the reading is stage 0, and each kind that does
+// not share its neighbour's label begins the next.
+struct Stages {
+    std::size_t of[std::size(kKinds)] = {};
+    const char* label[std::size(kKinds) + 1] = {};
+    std::size_t count = 1;
+};
+
+constexpr Stages MakeStages() {
+    Stages s;
+    s.label[0] = "Lecture de GEDCOM.GED";
+    for (std::size_t k = 0; k < std::size(kKinds); ++k) {
+        if (k == 0 || std::string_view(kKinds[k].stage) != kKinds[k - 1].stage) s.label[s.count++] = kKinds[k].stage;
+        s.of[k] = s.count - 1;
+    }
+    return s;
+}
+
+constexpr Stages kStages = MakeStages();
+
+// A label may not come back after another: its stage would begin twice.
+constexpr bool EachLabelOnce() {
+    for (std::size_t i = 0; i < kStages.count; ++i)
+        for (std::size_t j = i + 1; j < kStages.count; ++j)
+            if (std::string_view(kStages.label[i]) == kStages.label[j]) return false;
+    return true;
+}
+static_assert(EachLabelOnce(), "kKinds: the kinds of a stage stand together");
+static_assert(kStages.count <= kMostStages, "kKinds: more stages than the progress window shows");
+
+}  // namespace
+
+std::span<const PageKind> PageKinds() { return kKinds; }
+
+std::size_t StageCount() { return kStages.count; }
+
+const char* StageLabel(Stage stage) { return kStages.label[static_cast<std::size_t>(stage)]; }
+
+Stage StageOf(std::size_t kind) { return static_cast<Stage>(kStages.of[kind]); }
+
+Stage StageOf(const char* kindName) {
+    for (std::size_t k = 0; k < std::size(kKinds); ++k)
+        if (std::string_view(kKinds[k].name) == kindName) return StageOf(k);
+    return Stage::kReading;
+}
+
+}  // namespace pagegen
