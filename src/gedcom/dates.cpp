@@ -341,16 +341,16 @@ bool RepublicanToGregorian(int year, int month, int day, int& gYear, int& gMonth
     return true;
 }
 
-DateView InterpretDate(std::string_view value) {
+DateView InterpretDate(std::string_view value, int lastShownYear) {
     DateView view;
     std::string phrase;
     bool badPhrase = false;
     Tokens t = Split(value, phrase, badPhrase);
     if (t.upper.empty() && phrase.empty() && !badPhrase) return view;
 
-    // Whatever the form, a number above 1900 written in the free parts
+    // Whatever the form, a number above the last year shown written in the free parts
     // (a phrase, text that is not a date) hides the date.
-    bool hidden = GreatestNumber(phrase) > kLastShownYear || HasShortYearDate(phrase);
+    bool hidden = GreatestNumber(phrase) > lastShownYear || HasShortYearDate(phrase);
 
     std::vector<Part> parts;
     std::string qualifier;  // ABT, BEF, BET, FROM, INT ...
@@ -405,7 +405,7 @@ DateView InterpretDate(std::string_view value) {
         // A date phrase alone.
     }
 
-    for (const Part& p : parts) hidden = hidden || p.latestYear > kLastShownYear;
+    for (const Part& p : parts) hidden = hidden || p.latestYear > lastShownYear;
     if (parsed && !parts.empty()) {
         const Part& first = parts[0];
         view.dated = true;
@@ -416,7 +416,7 @@ DateView InterpretDate(std::string_view value) {
     if (!parsed) {
         // Not a date the pages can read: every number in it counts.
         std::string all(value);
-        hidden = hidden || GreatestNumber(all) > kLastShownYear || HasShortYearDate(all);
+        hidden = hidden || GreatestNumber(all) > lastShownYear || HasShortYearDate(all);
     }
     if (hidden) {
         view.hidden = true;
@@ -466,6 +466,8 @@ DateView InterpretDate(std::string_view value) {
         if (!phrase.empty()) view.text += " (" + phrase + ")";
         view.year = YearOf(a);
     }
+    // Every form's year for the lists begins with that of its first part.
+    if (!view.year.empty()) view.yearNumber = static_cast<int>(a.shownYear);
     return view;
 }
 

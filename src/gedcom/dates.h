@@ -1,7 +1,7 @@
-// GEDCOM dates as the pages show them, and the privacy rule of the site:
-// a date that holds a year after 1900 (in any of its parts: ranges,
-// approximations, dual years, dates of other calendars once turned into
-// the Gregorian year) is neither shown nor used for the years of the
+// GEDCOM dates as the pages show them, under a rule on the years shown:
+// a date that holds a year after the last one shown (in any of its parts:
+// ranges, approximations, dual years, dates of other calendars once turned
+// into the Gregorian year) is neither shown nor used for the years of the
 // lists.
 #pragma once
 
@@ -10,12 +10,11 @@
 
 namespace gedcom {
 
-constexpr int kLastShownYear = 1900;
-
 struct DateView {
-    bool hidden = false;  // holds a year after 1900: nothing of it is shown
+    bool hidden = false;  // holds a year after the last one shown: nothing of it is shown
     std::string text;     // in French ("12 janvier 1850", "vers 1850"), empty when hidden
     std::string year;     // for the lists ("1850", "v. 1850"), empty when hidden or without a year
+    int yearNumber = 0;   // the year of its first part, negative before Christ; 0 when year is empty
 
     // Worked out whether the date is shown or hidden, for the order of
     // events and the rule on the living; never shown.
@@ -26,10 +25,9 @@ struct DateView {
 
 constexpr long kOpenEnded = 1000000000L;
 
-// value: the DATE value, already decoded to UTF-8.
-DateView InterpretDate(std::string_view value);
-
-inline bool DateIsHidden(std::string_view value) { return InterpretDate(value).hidden; }
+// value: the DATE value, already decoded to UTF-8; lastShownYear: no year
+// after it is shown.
+DateView InterpretDate(std::string_view value, int lastShownYear);
 
 // The Gregorian date of a day of the French republican calendar, years 1
 // to 14 (the years it was in use). false outside them. month 13 is the

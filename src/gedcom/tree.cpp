@@ -217,11 +217,10 @@ private:
     }
 
     // happened is false for an event the file says did not happen.
-    Event ReadEvent(const std::vector<Line>& lines, std::size_t i, const char* label, bool& happened) {
+    Event ReadEvent(const std::vector<Line>& lines, std::size_t i, bool& happened) {
         happened = true;
         Event e;
         e.tag = std::string(lines[i].tag);
-        e.label = label;
         e.value = Squash(FullValue(lines, i));
         if (!ValueIsItsOwn(e.tag)) {
             // "1 DIV N": no divorce; "1 DEAT Y": a death, its date unknown.
@@ -241,7 +240,7 @@ private:
             else if (t == "TYPE") {
                 std::string type = Decoded(lines[j].value);
                 if (e.tag == "EVEN" || e.tag == "FACT") {
-                    if (!type.empty()) e.label = type;
+                    e.type = type;
                 } else if (!type.empty() && e.value.empty()) {
                     e.value = type;
                 }
@@ -280,10 +279,10 @@ private:
                 for (Media& m : ReadMedia(lines, i)) p.media.push_back(std::move(m));
             } else if (t == "OCCU") {
                 bool happened;
-                p.occupations.push_back(ReadEvent(lines, i, "", happened));
-            } else if (const char* label = EventLabel(t); *label) {
+                p.occupations.push_back(ReadEvent(lines, i, happened));
+            } else if (IsEventTag(t)) {
                 bool happened;
-                Event e = ReadEvent(lines, i, label, happened);
+                Event e = ReadEvent(lines, i, happened);
                 if (happened) p.events.push_back(std::move(e));
             }
         }
@@ -351,9 +350,9 @@ private:
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) f.notes.push_back(note);
-            } else if (const char* label = EventLabel(t); *label) {
+            } else if (IsEventTag(t)) {
                 bool happened;
-                Event e = ReadEvent(lines, i, label, happened);
+                Event e = ReadEvent(lines, i, happened);
                 if (happened) f.events.push_back(std::move(e));
             }
         }
@@ -723,54 +722,19 @@ std::string ListName(const Person& p) {
     return name.empty() ? std::string("(sans nom)") : name;
 }
 
-const char* EventLabel(std::string_view tag) {
-    static const std::unordered_map<std::string_view, const char*> labels = {
-        {"BIRT", "Naissance"},
-        {"CHR", "Baptême"},
-        {"BAPM", "Baptême"},
-        {"DEAT", "Décès"},
-        {"BURI", "Inhumation"},
-        {"CREM", "Crémation"},
-        {"ADOP", "Adoption"},
-        {"BARM", "Bar-mitsva"},
-        {"BASM", "Bat-mitsva"},
-        {"BLES", "Bénédiction"},
-        {"CHRA", "Baptême d'adulte"},
-        {"CONF", "Confirmation"},
-        {"FCOM", "Première communion"},
-        {"ORDN", "Ordination"},
-        {"NATU", "Naturalisation"},
-        {"EMIG", "Émigration"},
-        {"IMMI", "Immigration"},
-        {"CENS", "Recensement"},
-        {"PROB", "Homologation du testament"},
-        {"WILL", "Testament"},
-        {"GRAD", "Diplôme"},
-        {"RETI", "Retraite"},
-        {"EVEN", "Événement"},
-        {"FACT", "Fait"},
-        {"RESI", "Résidence"},
-        {"EDUC", "Études"},
-        {"RELI", "Religion"},
-        {"TITL", "Titre"},
-        {"NATI", "Nationalité"},
-        {"CAST", "Rang"},
-        {"DSCR", "Description"},
-        {"PROP", "Biens"},
-        {"NCHI", "Nombre d'enfants"},
-        {"NMR", "Nombre de mariages"},
-        {"MARR", "Mariage"},
-        {"DIV", "Divorce"},
-        {"DIVF", "Demande de divorce"},
-        {"ENGA", "Fiançailles"},
-        {"MARB", "Publication des bans"},
-        {"MARC", "Contrat de mariage"},
-        {"MARL", "Autorisation de mariage"},
-        {"MARS", "Convention de mariage"},
-        {"ANUL", "Annulation du mariage"},
+const std::vector<std::string_view>& EventTags() {
+    static const std::vector<std::string_view> tags = {
+        "BIRT", "CHR",  "BAPM", "DEAT", "BURI", "CREM", "ADOP", "BARM", "BASM", "BLES", "CHRA",
+        "CONF", "FCOM", "ORDN", "NATU", "EMIG", "IMMI", "CENS", "PROB", "WILL", "GRAD", "RETI",
+        "EVEN", "FACT", "RESI", "EDUC", "RELI", "TITL", "NATI", "CAST", "DSCR", "PROP", "NCHI",
+        "NMR",  "MARR", "DIV",  "DIVF", "ENGA", "MARB", "MARC", "MARL", "MARS", "ANUL",
     };
-    auto it = labels.find(tag);
-    return it == labels.end() ? "" : it->second;
+    return tags;
+}
+
+bool IsEventTag(std::string_view tag) {
+    static const std::unordered_set<std::string_view> tags(EventTags().begin(), EventTags().end());
+    return tags.count(tag) != 0;
 }
 
 }  // namespace gedcom

@@ -32,14 +32,11 @@ struct Media {
     std::string file;      // FILE, as written (a DOS, Windows or relative path)
     std::string title;     // TITL
     std::string ref;       // an OBJE record pointed to, until it is read
-    std::string siteFile;  // its copy's name in the site, once copied
-    std::string thumbnail;  // its thumbnail's name in the site, when it has one
-    int thumbnailWidth = 0, thumbnailHeight = 0;
 };
 
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
-    std::string label;  // "Naissance", or the TYPE of an EVEN
+    std::string type;   // the TYPE of an EVEN or a FACT
     std::string value;  // the line's own value (a title, a religion ...); "Y" is dropped
     std::string date;   // as written; see InterpretDate
     std::string place;
@@ -66,7 +63,6 @@ struct Person {
     std::vector<int> spouseFamilies;
     std::vector<std::string> missingParentRefs;  // pointers that lead nowhere
     std::vector<std::string> missingSpouseRefs;
-    std::string file;  // the page's file name in INDIV
     std::vector<Citation> citations;  // of the person and of their names
     std::vector<Media> media;
 };
@@ -80,7 +76,6 @@ struct Family {
     int husband = kNone, wife = kNone;
     std::vector<int> children;
     std::vector<std::string> missingChildRefs;
-    std::string file;  // the page's file name in FAMILLES
     std::vector<Citation> citations;
 };
 
@@ -90,7 +85,6 @@ struct Source {
     std::string title, author, publication, abbreviation, text;
     std::string repository;  // the NAME of its REPO record (and call number), or the text given
     std::vector<NoteIndex> notes;
-    std::string file;  // the page's file name in SOURCES
 };
 
 struct Tree {
@@ -129,8 +123,9 @@ std::string DisplayName(const Person& p);
 // "DUPONT Jean Pierre", for the alphabetical lists.
 std::string ListName(const Person& p);
 
-// The French label of an event or attribute tag; empty for tags that the
-// pages do not show.
-const char* EventLabel(std::string_view tag);
+// The tags of the events and attributes the reader keeps (besides OCCU,
+// kept as an occupation).
+const std::vector<std::string_view>& EventTags();
+bool IsEventTag(std::string_view tag);
 
 }  // namespace gedcom

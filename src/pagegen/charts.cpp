@@ -22,7 +22,7 @@ void PageRenderer::PedigreeCell(std::string& out, int person, bool self) const {
     } else {
         if (self) {
             out += "<strong>";
-            AppendEscaped(out, gedcom::DisplayName(tree_.people[person]));
+            AppendEscaped(out, gedcom::DisplayName(tree_.people[person].record));
             out += "</strong>";
         } else {
             PersonLink(out, person, false);
@@ -64,15 +64,15 @@ void PageRenderer::PedigreeChart(std::string& out, int person) const {
 
 void PageRenderer::Descendants(std::string& out, int person, int depth) const {
     out += "<ul>\n";
-    for (int fi : tree_.people[person].spouseFamilies) {
-        const gedcom::Family& f = tree_.families[fi];
+    for (int fi : tree_.people[person].record.spouseFamilies) {
+        const gedcom::Family& f = tree_.families[fi].record;
         for (int c : f.children) {
             out += "<li>";
             PersonLink(out, c);
             // The family of someone hidden is theirs: not shown.
             if (depth > 1 && Published(c)) {
                 bool any = false;
-                for (int cf : tree_.people[c].spouseFamilies) any = any || !tree_.families[cf].children.empty();
+                for (int cf : tree_.people[c].record.spouseFamilies) any = any || !tree_.families[cf].record.children.empty();
                 if (any) {
                     out += "\n";
                     Descendants(out, c, depth - 1);
@@ -86,20 +86,22 @@ void PageRenderer::Descendants(std::string& out, int person, int depth) const {
 
 void PageRenderer::DescendantList(std::string& out, int person) const {
     bool any = false;
-    for (int fi : tree_.people[person].spouseFamilies) any = any || !tree_.families[fi].children.empty();
+    for (int fi : tree_.people[person].record.spouseFamilies) any = any || !tree_.families[fi].record.children.empty();
     if (!any) return;
     out += "<section>\n<h2>Descendance</h2>\n<div class=\"descendance\">\n";
     Descendants(out, person, 3);
     out += "</div>\n</section>\n";
 }
 
-void PageRenderer::Pictures(std::string& out, const gedcom::Person& p) const {
+void PageRenderer::Pictures(std::string& out, const PublicPerson& person) const {
     bool open = false;
-    for (const gedcom::Media& m : p.media) {
-        if (m.siteFile.empty()) continue;  // never a broken image
+    for (std::size_t k = 0; k < person.pictures.size(); ++k) {
+        const PublicPicture& m = person.pictures[k];
+        const std::string& title = person.record.media[k].title;
+        if (m.file.empty()) continue;  // never a broken image
         if (!open) out += "<section>\n<h2>Images</h2>\n";
         open = true;
-        const std::string picture = "../" + names_[app::Folder::kImages] + "/" + m.siteFile;
+        const std::string picture = "../" + names_[app::Folder::kImages] + "/" + m.file;
         out += "<figure class=\"image\">";
         // A thumbnail leads to the picture itself.
         if (!m.thumbnail.empty())
@@ -107,12 +109,12 @@ void PageRenderer::Pictures(std::string& out, const gedcom::Person& p) const {
                    std::to_string(m.thumbnailWidth) + "\" height=\"" + std::to_string(m.thumbnailHeight) + "\" alt=\"";
         else
             out += "<img src=\"" + picture + "\" alt=\"";
-        AppendEscaped(out, m.title.empty() ? gedcom::DisplayName(p) : m.title);
+        AppendEscaped(out, title.empty() ? gedcom::DisplayName(person.record) : title);
         out += "\" loading=\"lazy\">";
         if (!m.thumbnail.empty()) out += "</a>";
-        if (!m.title.empty()) {
+        if (!title.empty()) {
             out += "<figcaption>";
-            AppendEscaped(out, m.title);
+            AppendEscaped(out, title);
             out += "</figcaption>";
         }
         out += "</figure>\n";

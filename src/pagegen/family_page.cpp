@@ -20,10 +20,11 @@ void PageRenderer::ChildItems(std::string& out, const gedcom::Family& f) const {
 }
 
 void PageRenderer::FamilyPage(std::string& out, int index) const {
-    const gedcom::Family& f = tree_.families[index];
+    const PublicFamily& family = tree_.families[index];
+    const gedcom::Family& f = family.record;
     auto name = [&](int person) -> std::string {
         if (person == gedcom::kNone) return "?";
-        return living_[person] ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person]);
+        return tree_.people[person].living ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person].record);
     };
     std::string husband = name(f.husband), wife = name(f.wife);
     std::string title = husband + " et " + wife;
@@ -40,8 +41,8 @@ void PageRenderer::FamilyPage(std::string& out, int index) const {
     else out += "inconnue";
     out += "</p>\n</section>\n";
     // A living spouse's union is theirs: neither its events nor its notes.
-    bool open = !Private(f);
-    if (open) EventTable(out, f.events, "Événements");
+    bool open = family.shown;
+    if (open) EventTable(out, family.events, "Événements");
     if (!f.children.empty() || !f.missingChildRefs.empty()) {
         out += "<section>\n<h2>Enfants</h2>\n<ol>\n";
         ChildItems(out, f);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "gedcom/dates.h"
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 
@@ -22,12 +21,9 @@ void NameWithYears(std::string& out, const std::string& listName, const std::str
     }
 }
 
-std::string MarriageYear(const gedcom::Family& f) {
-    for (const gedcom::Event& e : f.events)
-        if (e.tag == "MARR" && !e.date.empty()) {
-            gedcom::DateView d = gedcom::InterpretDate(e.date);
-            if (!d.year.empty()) return d.year;
-        }
+std::string MarriageYear(const PublicFamily& f) {
+    for (const PublicEvent& e : f.events)
+        if (e.tag == "MARR" && !e.when.year.empty()) return e.when.year;
     return std::string();
 }
 
@@ -125,9 +121,9 @@ void PageRenderer::PrepareLists() {
         // The living are not listed: their place in the list would tell their name.
         spouseLiving_[husbands] = 0;
         for (std::size_t i = 0; i < tree_.families.size(); ++i) {
-            int person = husbands ? tree_.families[i].husband : tree_.families[i].wife;
+            int person = husbands ? tree_.families[i].record.husband : tree_.families[i].record.wife;
             if (person == gedcom::kNone) continue;
-            if (living_[person]) ++spouseLiving_[husbands];
+            if (tree_.people[person].living) ++spouseLiving_[husbands];
             else lines.push_back({static_cast<int>(i), person});
         }
         std::stable_sort(lines.begin(), lines.end(), [&](const SpouseLine& a, const SpouseLine& b) {
@@ -176,7 +172,8 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
     const std::vector<SpouseLine>& lines = spouseLines_[husbands];
     const std::vector<ListPart>& parts = spouseParts_[husbands];
     auto line = [&](std::string& o, const SpouseLine& l) {
-        const gedcom::Family& f = tree_.families[l.family];
+        const PublicFamily& family = tree_.families[l.family];
+        const gedcom::Family& f = family.record;
         FamilyLink(o, l.family);
         AppendEscaped(o, info_[l.person].listName);
         o += "</a>";
@@ -185,7 +182,7 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
         o += husbands ? ", époux de " : ", épouse de ";
         if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
         else o += husbands ? "épouse inconnue" : "époux inconnu";
-        std::string year = Private(f) ? std::string() : MarriageYear(f);
+        std::string year = family.shown ? MarriageYear(family) : std::string();
         if (!year.empty()) o += ", mariage : " + year;
     };
     std::string title = husbands ? "Liste des époux" : "Liste des épouses";

@@ -12,7 +12,12 @@ namespace pagegen {
 
 namespace {
 
-const char kPrivacyNote[] = "Pour le respect des lois, les dates après 1900 sont volontairement supprimées.";
+
+// The rule on the dates, as the footer states it.
+std::string PrivacyNote() {
+    return "Pour le respect des lois, les dates après " + std::to_string(kLastShownYear) +
+           " sont volontairement supprimées.";
+}
 
 // The rule on the living, as the footer states it.
 std::string LivingNote() {
@@ -41,15 +46,15 @@ void PageRenderer::Head(std::string& out, const std::string& title) const {
 
 void PageRenderer::Foot(std::string& out) const {
     out += "</main>\n<footer><p>";
-    out += kPrivacyNote;
+    out += PrivacyNote();
     out += "</p>\n<p>";
     out += LivingNote();
     out += "</p></footer>\n</body>\n</html>\n";
 }
 
 void PageRenderer::PersonLink(std::string& out, int person, bool withYears) const {
-    const gedcom::Person& p = tree_.people[person];
-    if (living_[person]) {
+    const PublicPerson& p = tree_.people[person];
+    if (p.living) {
         out += "<span class=\"vivant\">";
         out += kLivingPerson;
         out += "</span>";
@@ -58,7 +63,7 @@ void PageRenderer::PersonLink(std::string& out, int person, bool withYears) cons
     out += "<a href=\"../" + names_[app::Folder::kIndiv] + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";
-    AppendEscaped(out, gedcom::DisplayName(p));
+    AppendEscaped(out, gedcom::DisplayName(p.record));
     out += "</a>";
     if (withYears && !info_[person].years.empty()) {
         out += " <span class=\"annees\">(";

@@ -15,7 +15,7 @@ namespace {
 using app::Folder;
 
 PageSet PersonPages(const PageInputs& in) {
-    const gedcom::Tree& tree = in.tree;
+    const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
     return {tree.people.size(), [&tree](std::size_t i) { return tree.people[i].file; },
             [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
@@ -23,7 +23,7 @@ PageSet PersonPages(const PageInputs& in) {
 }
 
 PageSet FamilyPages(const PageInputs& in) {
-    const gedcom::Tree& tree = in.tree;
+    const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
     return {tree.families.size(), [&tree](std::size_t i) { return tree.families[i].file; },
             [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
@@ -91,7 +91,7 @@ PageSet SourceIndex(const PageInputs& in) {
 }
 
 PageSet SourcePages(const PageInputs& in) {
-    const gedcom::Tree& tree = in.tree;
+    const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
     return {pages.SourceCount(), [&tree](std::size_t i) { return tree.sources[i].file; },
             [&pages](std::string& out, std::size_t i) { pages.SourcePage(out, i); }};

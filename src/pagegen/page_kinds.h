@@ -13,7 +13,6 @@
 #include <string>
 
 #include "app/site_layout.h"
-#include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
 
@@ -21,7 +20,7 @@ namespace pagegen {
 
 // What a kind is made from once the renderers are ready.
 struct PageInputs {
-    const gedcom::Tree& tree;
+    const PublicTree& tree;
     const PageRenderer& pages;
     const SiteNames& names;
 };

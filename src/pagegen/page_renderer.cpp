@@ -1,16 +1,13 @@
-// The lists' names, keys and order, and the pages' file names, worked out
-// once before any page is rendered.
+// The lists' names, keys and order, worked out once before any page is
+// rendered.
 #include "pagegen/pages.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
 
-#include "gedcom/dates.h"
 #include "gedcom/unicode.h"
 #include "pagegen/public/file_names.h"
-#include "pagegen/public/living.h"
-#include "pagegen/public/public_text.h"
 #include "pagegen/public/surnames.h"
 #include "text/today.h"
 
@@ -18,84 +15,22 @@ namespace pagegen {
 
 namespace {
 
-int LeadingYear(const std::string& year) {
-    std::size_t i = year.find_first_of("0123456789");
-    if (i == std::string::npos) return 0;
-    int v = std::atoi(year.c_str() + i);
-    if (year.find("av. J.-C.") != std::string::npos) v = -v;
-    return v;
-}
-
 // The first visible year among the events of the tags given, in order.
-std::string FirstYear(const std::vector<gedcom::Event>& events, std::initializer_list<const char*> tags) {
+const gedcom::DateView* FirstYear(const std::vector<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
-        for (const gedcom::Event& e : events)
-            if (e.tag == tag && !e.date.empty()) {
-                gedcom::DateView d = gedcom::InterpretDate(e.date);
-                if (!d.year.empty()) return d.year;
-            }
-    return std::string();
+        for (const PublicEvent& e : events)
+            if (e.tag == tag && !e.when.year.empty()) return &e.when;
+    return nullptr;
 }
 
-std::string YearsOf(const gedcom::Person& p, int& sortYear) {
-    std::string birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
-    std::string death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
-    sortYear = LeadingYear(birth.empty() ? death : birth);
+std::string YearsOf(const PublicPerson& p, int& sortYear) {
+    const gedcom::DateView* birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
+    const gedcom::DateView* death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
+    sortYear = birth ? birth->yearNumber : death ? death->yearNumber : 0;
     std::string out;
-    if (!birth.empty()) out = "° " + birth;
-    if (!death.empty()) out += (out.empty() ? "† " : ", † ") + death;
+    if (birth) out = "° " + birth->year;
+    if (death) out += (out.empty() ? "† " : ", † ") + death->year;
     return out;
-}
-
-void MakePublic(std::string& text) {
-    if (!text.empty()) text = PublicText(text);
-}
-
-void MakePublic(gedcom::Event& e) {
-    MakePublic(e.label);
-    MakePublic(e.value);
-    // The reader has tidied the place already (gedcom::TidyPlace).
-    MakePublic(e.place);
-}
-
-// The order key of a date; undated is after every date.
-long DateKey(const std::string& date) {
-    if (date.empty()) return gedcom::kOpenEnded;
-    gedcom::DateView d = gedcom::InterpretDate(date);
-    return d.dated ? d.orderKey : gedcom::kOpenEnded;
-}
-
-// Events in date order, those without a date after, each group in file order.
-void SortEvents(std::vector<gedcom::Event>& events) {
-    std::vector<std::pair<long, std::size_t>> keys;
-    for (std::size_t i = 0; i < events.size(); ++i) keys.emplace_back(DateKey(events[i].date), i);
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<gedcom::Event> sorted;
-    sorted.reserve(events.size());
-    for (const auto& k : keys) sorted.push_back(std::move(events[k.second]));
-    events = std::move(sorted);
-}
-
-long BirthKey(const gedcom::Person& p) {
-    for (const char* tag : {"BIRT", "CHR", "BAPM"})
-        for (const gedcom::Event& e : p.events)
-            if (e.tag == tag)
-                if (long k = DateKey(e.date); k != gedcom::kOpenEnded) return k;
-    return gedcom::kOpenEnded;
-}
-
-// Children in birth order: the dated ones sorted among the places they
-// hold, the undated ones where they are.
-void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
-    std::vector<std::size_t> places;
-    std::vector<int> dated;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        if (birth[children[i]] != gedcom::kOpenEnded) {
-            places.push_back(i);
-            dated.push_back(children[i]);
-        }
-    std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) { return birth[a] < birth[b]; });
-    for (std::size_t i = 0; i < places.size(); ++i) children[places[i]] = dated[i];
 }
 
 }  // namespace
@@ -105,35 +40,9 @@ int ThisYear() {
     return std::atoi(today.c_str() + 6);
 }
 
-PageRenderer::PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear)
-    : tree_(tree), names_(std::move(names)) {
-    Prepare(currentYear ? currentYear : ThisYear());
+PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
+    Prepare();
     PrepareIndexes();
-}
-
-void PageRenderer::MakePublic() {
-    for (gedcom::Person& p : tree_.people) {
-        pagegen::MakePublic(p.given);
-        pagegen::MakePublic(p.surname);
-        pagegen::MakePublic(p.suffix);
-        for (std::string& n : p.otherNames) pagegen::MakePublic(n);
-        for (gedcom::Event& e : p.events) pagegen::MakePublic(e);
-        for (gedcom::Event& e : p.occupations) pagegen::MakePublic(e);
-        SortEvents(p.events);
-        SortEvents(p.occupations);
-    }
-    for (gedcom::Family& f : tree_.families) {
-        for (gedcom::Event& e : f.events) pagegen::MakePublic(e);
-        SortEvents(f.events);
-    }
-    for (std::string& n : tree_.notes) pagegen::MakePublic(n);
-    std::vector<long> birth(tree_.people.size());
-    for (std::size_t i = 0; i < birth.size(); ++i) birth[i] = BirthKey(tree_.people[i]);
-    for (gedcom::Family& f : tree_.families) SortChildren(f.children, birth);
-}
-
-bool PageRenderer::Private(const gedcom::Family& f) const {
-    return (f.husband != gedcom::kNone && living_[f.husband]) || (f.wife != gedcom::kNone && living_[f.wife]);
 }
 
 std::size_t PageRenderer::NamedSurnames() const {
@@ -142,30 +51,28 @@ std::size_t PageRenderer::NamedSurnames() const {
     return named;
 }
 
-void PageRenderer::Prepare(int currentYear) {
-    MakePublic();
-    living_ = LivingPeople(tree_, currentYear);
-    FileNamer people, families, surnames({"INDEX"});
+void PageRenderer::Prepare() {
+    FileNamer surnames({"INDEX"});
     info_.resize(tree_.people.size());
     // Surnames by the key that joins their spellings; each shown in the
     // spelling most people have (the first one met of those).
     std::unordered_map<std::string, int> bySurname;
     std::vector<std::unordered_map<std::string, std::pair<int, int>>> spellings;  // count, first met
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const gedcom::Person& p = tree_.people[i];
-        tree_.people[i].file = people.Claim(SafeStem(p.id)) + ".htm";
+        const gedcom::Person& p = tree_.people[i].record;
+        const bool living = tree_.people[i].living;
         PersonInfo& in = info_[i];
-        if (living_[i]) {
+        if (living) {
             in.listName = kLivingPerson;
         } else {
             in.listName = gedcom::ListName(p);
             in.givenKey = gedcom::OrderKey(p.given);
             in.givenUpper = gedcom::UpperText(p.given);
-            in.years = YearsOf(p, in.sortYear);
+            in.years = YearsOf(tree_.people[i], in.sortYear);
         }
         // Filed under the name, not its particle: "de MONTFORT Anne" among
         // the M, as the surname index files it.
-        if (!living_[i] && !p.surname.empty()) {
+        if (!living && !p.surname.empty()) {
             gedcom::Person filed;
             filed.surname = SplitParticle(p.surname).name;
             filed.given = p.given;
@@ -202,7 +109,6 @@ void PageRenderer::Prepare(int currentYear) {
         s.name = SplitParticle(*best).name;
         s.upper = gedcom::UpperText(s.text);
     }
-    for (gedcom::Family& f : tree_.families) f.file = families.Claim(SafeStem(f.id)) + ".htm";
     // Surnames in French order, the people without one last.
     std::vector<int> order(surnames_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
@@ -224,8 +130,9 @@ void PageRenderer::Prepare(int currentYear) {
         s.file = surnames.Claim(s.text.empty() ? std::string("__0") : SurnameStem(s.name)) + ".htm";
         // The living last, not in the order of their names.
         std::sort(s.people.begin(), s.people.end(), [&](int a, int b) {
-            if (living_[a] != living_[b]) return static_cast<bool>(living_[b]);
-            if (living_[a]) return a < b;
+            bool la = tree_.people[a].living, lb = tree_.people[b].living;
+            if (la != lb) return lb;
+            if (la) return a < b;
             const PersonInfo &x = info_[a], &y = info_[b];
             if (x.givenKey != y.givenKey) return x.givenKey < y.givenKey;
             if (x.givenUpper != y.givenUpper) return x.givenUpper < y.givenUpper;

@@ -1,8 +1,10 @@
-// The pages of the site as texts: a person's page, a family's page, the
-// surname index and each surname's page, the two spouse lists, all in the
-// same frame (head, navigation bar, footer). Nothing here touches a file:
-// the site writer gives the names of the folders as they are on disk and
-// writes what is rendered.
+// The pages of the site as texts, made from the public tree
+// (pagegen/public/public_tree.h) and nothing else: a person's page, a
+// family's page, the surname index and each surname's page, the two spouse
+// lists, the index of every person and the search index, the sources and
+// the places, all in the same frame (head, navigation bar, footer).
+// Nothing here touches a file: the site writer gives the names of the
+// folders as they are on disk and writes what is rendered.
 #pragma once
 
 #include <array>
@@ -13,8 +15,8 @@
 #include <vector>
 
 #include "app/site_layout.h"
-#include "gedcom/tree.h"
 #include "pagegen/list_split.h"
+#include "pagegen/public/public_tree.h"
 
 namespace pagegen {
 
@@ -36,23 +38,18 @@ int ThisYear();
 
 class PageRenderer {
 public:
-    // Gives every person and family its page's file name (Person::file,
-    // Family::file) and works out the lists' names, keys and order. Makes
-    // the tree fit to publish first: every free text through PublicText,
-    // children in birth order, events in date order. currentYear (today's
-    // when 0) is the year the rule on the living counts from.
-    PageRenderer(gedcom::Tree& tree, SiteNames names, int currentYear = 0);
+    // Works out the lists' names, keys and order. The tree is read, never
+    // changed, and must outlive the renderer; its pictures are filled in
+    // before the first page is rendered.
+    PageRenderer(const PublicTree& tree, SiteNames names);
 
     std::size_t SurnameCount() const { return surnames_.size(); }
-    const std::string& SurnameFile(std::size_t surname) const { return surnames_[surname].file; }
     // The surnames that are not empty.
     std::size_t NamedSurnames() const;
-    // Who the site treats as living, one flag a person.
-    const std::vector<bool>& LivingFlags() const { return living_; }
     // Whether a person may be named on the site.
-    bool Published(int person) const;
+    bool Published(int person) const { return !tree_.people[person].living; }
     // Whether a family's events and notes may be shown: none of its spouses is hidden.
-    bool FamilyPublished(const gedcom::Family& f) const;
+    bool FamilyPublished(const PublicFamily& f) const { return f.shown; }
 
     void PersonPage(std::string& out, int person) const;
     void FamilyPage(std::string& out, int family) const;
@@ -105,29 +102,24 @@ private:
         std::vector<int> people;
     };
 
-    void Prepare(int currentYear);
-    void MakePublic();
-    // A family with a living spouse: its events and notes are theirs too.
-    bool Private(const gedcom::Family& f) const;
+    void Prepare();
     void PrepareIndexes();
     // The citations of an event, a person or a family, linked to their
     // sources; as a section of the page when heading is given.
     void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
     void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
-    // The texts of the sources and citations through PublicText.
-    void MakeSourcesPublic();
     void PrepareSources();
     void PreparePlaces();
     void PrepareLists();
     // The pictures of a person that were copied into the site.
-    void Pictures(std::string& out, const gedcom::Person& p) const;
+    void Pictures(std::string& out, const PublicPerson& p) const;
     // Four generations of ancestors, three of descendants (charts.cpp).
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;
     void DescendantList(std::string& out, int person) const;
     void Descendants(std::string& out, int person, int depth) const;
     // An event's place, linked to its page, and its coordinates.
-    void PlaceCell(std::string& out, const gedcom::Event& e) const;
+    void PlaceCell(std::string& out, const PublicEvent& e) const;
 
     // Page frame.
     void Head(std::string& out, const std::string& title) const;
@@ -137,10 +129,10 @@ private:
     void Missing(std::string& out, std::string_view pointer, const char* what) const;
 
     // Person page.
-    void EventRows(std::string& out, const std::vector<gedcom::Event>& events) const;
+    void EventRows(std::string& out, const std::vector<PublicEvent>& events) const;
     // The rows in a table, in a section under heading when one is given;
     // nothing when no row has anything to show.
-    void EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const;
+    void EventTable(std::string& out, const std::vector<PublicEvent>& events, const char* heading) const;
     void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
     int Father(int person) const;
     int Mother(int person) const;
@@ -148,11 +140,10 @@ private:
     // The list items of a family's children, linked, then those missing.
     void ChildItems(std::string& out, const gedcom::Family& family) const;
 
-    gedcom::Tree& tree_;
+    const PublicTree& tree_;
     SiteNames names_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
-    std::vector<bool> living_;
 
     // The all-persons index: the people shown, in order, and its pages.
     std::vector<int> indexOrder_;
@@ -178,7 +169,7 @@ private:
     // with its events and the pages they take.
     struct PlaceEvent {
         int person = gedcom::kNone, family = gedcom::kNone;
-        const gedcom::Event* event = nullptr;
+        const PublicEvent* event = nullptr;
         int year = 0;
     };
     struct Place {

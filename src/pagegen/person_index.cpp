@@ -7,7 +7,6 @@
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
-#include "pagegen/public/public_text.h"
 
 namespace pagegen {
 
@@ -86,7 +85,6 @@ std::vector<std::string> SearchKeys(std::string_view name) {
 }  // namespace
 
 void PageRenderer::PrepareIndexes() {
-    MakeSourcesPublic();
     PrepareSources();
     PreparePlaces();
     PrepareLists();
@@ -182,7 +180,7 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
 std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() const {
     std::map<std::string, std::string> files;
     for (int p : indexOrder_) {
-        const gedcom::Person& person = tree_.people[p];
+        const PublicPerson& person = tree_.people[p];
         std::string entry = "[";
         AppendJsString(entry, info_[p].listName);
         entry += ',';
@@ -208,31 +206,6 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         out.emplace_back(key + ".js", std::move(content));
     }
     return out;
-}
-
-bool PageRenderer::Published(int person) const { return !living_[person]; }
-
-bool PageRenderer::FamilyPublished(const gedcom::Family& f) const { return !Private(f); }
-
-void PageRenderer::MakeSourcesPublic() {
-    auto cited = [](std::vector<gedcom::Citation>& citations) {
-        for (gedcom::Citation& c : citations) {
-            c.page = PublicText(c.page);
-            c.text = PublicText(c.text);
-        }
-    };
-    for (gedcom::Source& s : tree_.sources)
-        for (std::string* t : {&s.title, &s.author, &s.publication, &s.abbreviation, &s.text, &s.repository}) *t = PublicText(*t);
-    for (gedcom::Person& p : tree_.people) {
-        for (gedcom::Media& m : p.media) m.title = PublicText(m.title);
-        cited(p.citations);
-        for (gedcom::Event& e : p.events) cited(e.citations);
-        for (gedcom::Event& e : p.occupations) cited(e.citations);
-    }
-    for (gedcom::Family& f : tree_.families) {
-        cited(f.citations);
-        for (gedcom::Event& e : f.events) cited(e.citations);
-    }
 }
 
 }  // namespace pagegen

@@ -2,15 +2,14 @@
 // ancestors and notes.
 #include "pagegen/pages.h"
 
-#include "gedcom/dates.h"
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 
 namespace pagegen {
 
-void PageRenderer::EventRows(std::string& out, const std::vector<gedcom::Event>& events) const {
-    for (const gedcom::Event& e : events) {
-        gedcom::DateView d = gedcom::InterpretDate(e.date);
+void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& events) const {
+    for (const PublicEvent& e : events) {
+        const gedcom::DateView& d = e.when;
         // A row with nothing to show is left out: a hidden date alone; an
         // event with nothing at all ("1 DEAT Y") happened, its date unknown.
         bool bare = e.date.empty() && e.value.empty() && e.place.empty();
@@ -53,7 +52,7 @@ void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>&
     if (open) out += "</section>\n";
 }
 
-void PageRenderer::EventTable(std::string& out, const std::vector<gedcom::Event>& events, const char* heading) const {
+void PageRenderer::EventTable(std::string& out, const std::vector<PublicEvent>& events, const char* heading) const {
     std::string rows;
     EventRows(rows, events);
     if (rows.empty()) return;
@@ -70,22 +69,23 @@ void PageRenderer::EventTable(std::string& out, const std::vector<gedcom::Event>
 
 int PageRenderer::Father(int person) const {
     if (person == gedcom::kNone) return gedcom::kNone;
-    for (int f : tree_.people[person].parentFamilies)
-        if (tree_.families[f].husband != gedcom::kNone) return tree_.families[f].husband;
+    for (int f : tree_.people[person].record.parentFamilies)
+        if (tree_.families[f].record.husband != gedcom::kNone) return tree_.families[f].record.husband;
     return gedcom::kNone;
 }
 
 int PageRenderer::Mother(int person) const {
     if (person == gedcom::kNone) return gedcom::kNone;
-    for (int f : tree_.people[person].parentFamilies)
-        if (tree_.families[f].wife != gedcom::kNone) return tree_.families[f].wife;
+    for (int f : tree_.people[person].record.parentFamilies)
+        if (tree_.families[f].record.wife != gedcom::kNone) return tree_.families[f].record.wife;
     return gedcom::kNone;
 }
 
 void PageRenderer::PersonPage(std::string& out, int index) const {
-    const gedcom::Person& p = tree_.people[index];
+    const PublicPerson& person = tree_.people[index];
+    const gedcom::Person& p = person.record;
     const PersonInfo& in = info_[index];
-    if (living_[index]) {
+    if (person.living) {
         Head(out, kLivingPerson);
         out += "<h1>";
         out += kLivingPerson;
@@ -115,15 +115,15 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</p>\n";
     }
-    Pictures(out, p);
-    EventTable(out, p.events, "Événements");
-    EventTable(out, p.occupations, "Profession");
+    Pictures(out, person);
+    EventTable(out, person.events, "Événements");
+    EventTable(out, person.occupations, "Profession");
 
     // Parents.
     if (!p.parentFamilies.empty() || !p.missingParentRefs.empty()) {
         out += "<section>\n<h2>Parents</h2>\n";
         for (int fi : p.parentFamilies) {
-            const gedcom::Family& f = tree_.families[fi];
+            const gedcom::Family& f = tree_.families[fi].record;
             out += "<p>Père : ";
             if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
             else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
@@ -148,7 +148,8 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
     if (!p.spouseFamilies.empty() || !p.missingSpouseRefs.empty()) {
         out += "<section>\n<h2>Unions</h2>\n";
         for (int fi : p.spouseFamilies) {
-            const gedcom::Family& f = tree_.families[fi];
+            const PublicFamily& family = tree_.families[fi];
+            const gedcom::Family& f = family.record;
             int spouse = f.husband == index ? f.wife : f.husband;
             const std::string& spouseRef = f.husband == index ? f.wifeRef : f.husbandRef;
             out += "<div class=\"union\">\n<h3>Avec ";
@@ -156,7 +157,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
             else if (!spouseRef.empty()) Missing(out, spouseRef, "individu");
             else out += "conjoint inconnu";
             out += "</h3>\n";
-            if (!Private(f)) EventTable(out, f.events, nullptr);
+            if (family.shown) EventTable(out, family.events, nullptr);
             if (!f.children.empty() || !f.missingChildRefs.empty()) {
                 out += "<p>Enfants :</p>\n<ol>\n";
                 ChildItems(out, f);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gedcom/dates.h"
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
@@ -48,20 +47,11 @@ bool Coordinate(std::string_view v, bool latitude, std::string& out) {
 }
 
 // The map link of coordinates, empty when they are not valid.
-std::string MapLink(const gedcom::Event& e) {
+std::string MapLink(const PublicEvent& e) {
     std::string lat, lon;
     if (e.latitude.empty() || !Coordinate(e.latitude, true, lat) || !Coordinate(e.longitude, false, lon)) return std::string();
     return "<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=" + lat + "&amp;mlon=" + lon + "#map=13/" + lat +
            "/" + lon + "\" title=\"Voir sur une carte\">" + lat + ", " + lon + "</a>";
-}
-
-int YearOf(const gedcom::Event& e) {
-    if (e.date.empty()) return 0;
-    gedcom::DateView d = gedcom::InterpretDate(e.date);
-    std::size_t i = d.year.find_first_of("0123456789");
-    if (i == std::string::npos) return 0;
-    int v = std::atoi(d.year.c_str() + i);
-    return d.year.find("av. J.-C.") != std::string::npos ? -v : v;
 }
 
 std::string PlaceStem(const std::string& place) {
@@ -73,7 +63,7 @@ std::string PlaceStem(const std::string& place) {
 }  // namespace
 
 void PageRenderer::PreparePlaces() {
-    auto add = [&](int person, int family, const gedcom::Event& e) {
+    auto add = [&](int person, int family, const PublicEvent& e) {
         if (e.place.empty()) return;
         auto [it, added] = placeByText_.emplace(e.place, static_cast<int>(places_.size()));
         if (added) {
@@ -83,17 +73,17 @@ void PageRenderer::PreparePlaces() {
             p.upper = gedcom::UpperText(e.place);
             places_.push_back(std::move(p));
         }
-        places_[it->second].events.push_back({person, family, &e, YearOf(e)});
+        places_[it->second].events.push_back({person, family, &e, e.when.yearNumber});
     };
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);
         if (!Published(p)) continue;
-        for (const gedcom::Event& e : tree_.people[i].events) add(p, gedcom::kNone, e);
-        for (const gedcom::Event& e : tree_.people[i].occupations) add(p, gedcom::kNone, e);
+        for (const PublicEvent& e : tree_.people[i].events) add(p, gedcom::kNone, e);
+        for (const PublicEvent& e : tree_.people[i].occupations) add(p, gedcom::kNone, e);
     }
     for (std::size_t i = 0; i < tree_.families.size(); ++i)
         if (FamilyPublished(tree_.families[i]))
-            for (const gedcom::Event& e : tree_.families[i].events) add(gedcom::kNone, static_cast<int>(i), e);
+            for (const PublicEvent& e : tree_.families[i].events) add(gedcom::kNone, static_cast<int>(i), e);
 
     // Places in French order; the events of each by year (undated last),
     // then by name.
@@ -111,7 +101,7 @@ void PageRenderer::PreparePlaces() {
     auto nameKey = [&](const PlaceEvent& pe) -> const std::string& {
         static const std::string none;
         if (pe.person != gedcom::kNone) return info_[pe.person].key;
-        const gedcom::Family& f = tree_.families[pe.family];
+        const gedcom::Family& f = tree_.families[pe.family].record;
         return f.husband != gedcom::kNone ? info_[f.husband].key : f.wife != gedcom::kNone ? info_[f.wife].key : none;
     };
     for (std::size_t i = 0; i < places_.size(); ++i) {
@@ -143,7 +133,7 @@ std::string PageRenderer::PlacePageFile(std::size_t page) const {
     return place == gedcom::kNone ? placeIndexParts_[part].file : places_[place].parts[part].file;
 }
 
-void PageRenderer::PlaceCell(std::string& out, const gedcom::Event& e) const {
+void PageRenderer::PlaceCell(std::string& out, const PublicEvent& e) const {
     auto it = placeByText_.find(e.place);
     if (it != placeByText_.end()) {
         out += "<a href=\"../" + names_[app::Folder::kLieux] + "/" + places_[it->second].parts[0].file + "\">";
@@ -215,7 +205,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
     out += "<ul class=\"colonnes\">\n";
     for (std::size_t i = part.begin; i < part.end; ++i) {
         const PlaceEvent& pe = p.events[i];
-        const gedcom::Event& e = *pe.event;
+        const PublicEvent& e = *pe.event;
         out += "<li>";
         AppendEscaped(out, e.label.empty() ? std::string("Profession") : e.label);
         if (pe.year) out += " " + std::to_string(pe.year < 0 ? -pe.year : pe.year) + (pe.year < 0 ? " av. J.-C." : "");
@@ -223,7 +213,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         if (pe.person != gedcom::kNone) {
             PersonLink(out, pe.person);
         } else {
-            const gedcom::Family& f = tree_.families[pe.family];
+            const gedcom::Family& f = tree_.families[pe.family].record;
             FamilyLink(out, pe.family);
             AppendEscaped(out, f.husband != gedcom::kNone ? info_[f.husband].listName : std::string("?"));
             out += " et ";

@@ -52,8 +52,6 @@ void CitationDetails(std::string& out, const gedcom::Citation& c) {
 }  // namespace
 
 void PageRenderer::PrepareSources() {
-    FileNamer names({"INDEX"});
-    for (gedcom::Source& s : tree_.sources) s.file = names.Claim(SafeStem(s.id)) + ".htm";
     citedBy_.assign(tree_.sources.size(), {});
     auto note = [&](int person, int family, const std::string& what, const std::vector<gedcom::Citation>& cs) {
         for (const gedcom::Citation& c : cs)
@@ -62,17 +60,17 @@ void PageRenderer::PrepareSources() {
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);
         if (!Published(p)) continue;
-        const gedcom::Person& person = tree_.people[i];
-        note(p, gedcom::kNone, std::string(), person.citations);
-        for (const gedcom::Event& e : person.events) note(p, gedcom::kNone, e.label, e.citations);
-        for (const gedcom::Event& e : person.occupations) note(p, gedcom::kNone, "Profession", e.citations);
+        const PublicPerson& person = tree_.people[i];
+        note(p, gedcom::kNone, std::string(), person.record.citations);
+        for (const PublicEvent& e : person.events) note(p, gedcom::kNone, e.label, e.citations);
+        for (const PublicEvent& e : person.occupations) note(p, gedcom::kNone, "Profession", e.citations);
     }
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
-        const gedcom::Family& f = tree_.families[i];
+        const PublicFamily& f = tree_.families[i];
         if (!FamilyPublished(f)) continue;
         int fi = static_cast<int>(i);
-        note(gedcom::kNone, fi, std::string(), f.citations);
-        for (const gedcom::Event& e : f.events) note(gedcom::kNone, fi, e.label, e.citations);
+        note(gedcom::kNone, fi, std::string(), f.record.citations);
+        for (const PublicEvent& e : f.events) note(gedcom::kNone, fi, e.label, e.citations);
     }
 }
 
@@ -82,9 +80,9 @@ void PageRenderer::Citations(std::string& out, const std::vector<gedcom::Citatio
         if (i) out += "<br>\n";
         out += "<span class=\"citation\">Source : ";
         if (c.source != gedcom::kNone) {
-            const gedcom::Source& s = tree_.sources[c.source];
+            const PublicSource& s = tree_.sources[c.source];
             out += "<a href=\"../" + names_[app::Folder::kSources] + "/" + s.file + "\">";
-            AppendEscaped(out, SourceTitle(s));
+            AppendEscaped(out, SourceTitle(s.record));
             out += "</a>";
         } else if (!c.ref.empty()) {
             Missing(out, c.ref, "source");
@@ -116,7 +114,7 @@ void PageRenderer::SourceIndex(std::string& out) const {
     std::vector<std::string> keys, uppers, titles;
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
-        titles.push_back(SourceTitle(tree_.sources[i]));
+        titles.push_back(SourceTitle(tree_.sources[i].record));
         keys.push_back(gedcom::OrderKey(titles.back()));
         uppers.push_back(gedcom::UpperText(titles.back()));
     }
@@ -128,8 +126,8 @@ void PageRenderer::SourceIndex(std::string& out) const {
     else out += "<p>" + std::to_string(order.size()) + (order.size() > 1 ? " sources.</p>\n" : " source.</p>\n");
     if (!order.empty()) out += "<ul class=\"colonnes\">\n";
     for (std::size_t i : order) {
-        const gedcom::Source& s = tree_.sources[i];
-        out += "<li><a href=\"" + s.file + "\">";
+        const gedcom::Source& s = tree_.sources[i].record;
+        out += "<li><a href=\"" + tree_.sources[i].file + "\">";
         AppendEscaped(out, titles[i]);
         out += "</a>";
         if (!s.author.empty()) {
@@ -145,7 +143,7 @@ void PageRenderer::SourceIndex(std::string& out) const {
 }
 
 void PageRenderer::SourcePage(std::string& out, std::size_t index) const {
-    const gedcom::Source& s = tree_.sources[index];
+    const gedcom::Source& s = tree_.sources[index].record;
     std::string title = SourceTitle(s);
     Head(out, title);
     out += "<h1>";
@@ -190,7 +188,7 @@ void PageRenderer::SourcePage(std::string& out, std::size_t index) const {
             if (m.person != gedcom::kNone) {
                 PersonLink(out, m.person);
             } else {
-                const gedcom::Family& f = tree_.families[m.family];
+                const gedcom::Family& f = tree_.families[m.family].record;
                 FamilyLink(out, m.family);
                 out += "Famille ";
                 AppendEscaped(out, f.husband != gedcom::kNone ? info_[f.husband].listName : std::string("?"));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/published_years.h"
 #include "screen/cp437.h"
 #include "platform/dos_files.h"
 #include "text/today.h"
@@ -56,7 +57,8 @@ void WriteHomePage(const WebmasterDetails& details) {
     today = text::TodayDdMmYyyy();
     write(font(4, "#000080") + "mise &agrave; jour le " + today + "</P>");
     write(font(3, "#000000") +
-          "Pour les respect des lois, les dates apr&egrave;s 1900 sont volontairement supprim&eacute;es</P>");
+          "Pour les respect des lois, les dates apr&egrave;s " + std::to_string(app::kLastShownYear) +
+          " sont volontairement supprim&eacute;es</P>");
     write("");
 }
 

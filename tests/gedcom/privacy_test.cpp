@@ -6,6 +6,9 @@
 
 namespace {
 
+// The year the site shows last.
+constexpr int kLastShownYear = 1900;
+
 struct DateCase {
     const char* value;
     bool hidden;
@@ -71,7 +74,7 @@ const DateCase kDates[] = {
 
 TEST(Privacy, DatesAfter1900AreNeitherShownNorUsed) {
     for (const DateCase& c : kDates) {
-        gedcom::DateView d = gedcom::InterpretDate(c.value);
+        gedcom::DateView d = gedcom::InterpretDate(c.value, kLastShownYear);
         EXPECT_EQ(d.hidden, c.hidden) << c.value;
         EXPECT_EQ(d.text, c.text) << c.value;
         EXPECT_EQ(d.year, c.year) << c.value;
@@ -79,7 +82,7 @@ TEST(Privacy, DatesAfter1900AreNeitherShownNorUsed) {
 }
 
 TEST(Privacy, NoDateGivesNothing) {
-    gedcom::DateView d = gedcom::InterpretDate("");
+    gedcom::DateView d = gedcom::InterpretDate("", kLastShownYear);
     EXPECT_FALSE(d.hidden);
     EXPECT_EQ(d.text, "");
     EXPECT_EQ(d.year, "");

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gedcom/dates.h"
+#include "pagegen/public/public_tree.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(Numbers, LongYearsAreNoYearsAndNothingOverflows) {
         {"BET 1850 AND " + std::string(40, '9'), false},
     };
     for (const Case& c : cases) {
-        gedcom::DateView d = gedcom::InterpretDate(c.date);
+        gedcom::DateView d = pagegen::PublicDate(c.date);
         EXPECT_EQ(!d.year.empty(), c.yearShown) << c.date.substr(0, 40) << " gives " << d.year;
     }
 }

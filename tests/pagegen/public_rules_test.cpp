@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gedcom/tree.h"
-#include "pagegen/public/living.h"
 #include "pagegen/public/public_text.h"
+#include "pagegen/public/public_tree.h"
 #include "pagegen/public/surnames.h"
 
 namespace {
@@ -45,8 +45,8 @@ gedcom::Tree MakeTree(const std::vector<std::pair<const char*, bool>>& people) {
     gedcom::Tree tree;
     for (const auto& [birth, dead] : people) {
         gedcom::Person p;
-        if (*birth) p.events.push_back({"BIRT", "Naissance", "", birth, "", {}, {}, "", ""});
-        if (dead) p.events.push_back({"BURI", "Inhumation", "", "", "", {}, {}, "", ""});
+        if (*birth) p.events.push_back({"BIRT", "", "", birth, "", {}, {}, "", ""});
+        if (dead) p.events.push_back({"BURI", "", "", "", "", {}, {}, "", ""});
         tree.people.push_back(p);
     }
     return tree;
@@ -57,8 +57,15 @@ void AddFamily(gedcom::Tree& tree, int husband, int wife, std::vector<int> child
     f.husband = husband;
     f.wife = wife;
     f.children = std::move(children);
-    if (*marriage) f.events.push_back({"MARR", "Mariage", "", marriage, "", {}, {}, "", ""});
+    if (*marriage) f.events.push_back({"MARR", "", "", marriage, "", {}, {}, "", ""});
     tree.families.push_back(f);
+}
+
+// Who the public tree of this year takes for living.
+std::vector<bool> LivingPeople(const gedcom::Tree& tree, int year) {
+    std::vector<bool> living;
+    for (const pagegen::PublicPerson& p : pagegen::MakePublicTree(tree, year).people) living.push_back(p.living);
+    return living;
 }
 
 TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
@@ -66,7 +73,7 @@ TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
     // 5: "BET 1900 AND 1930".
     gedcom::Tree tree = MakeTree({{"1925", false}, {"1926", false}, {"2007", true}, {"", false}, {"AFT 1800", false},
                                   {"BET 1900 AND 1930", false}});
-    std::vector<bool> living = pagegen::LivingPeople(tree, 2026);
+    std::vector<bool> living = LivingPeople(tree, 2026);
     EXPECT_EQ(living, (std::vector<bool>{false, true, false, true, true, true}));
 
     // 0 (no date) has a child born 1850: about 1830, not living. 2 (no date)
@@ -81,7 +88,7 @@ TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
     AddFamily(tree, 5, 6, {}, "1870");
     AddFamily(tree, 9, gedcom::kNone, {8});
     AddFamily(tree, 8, gedcom::kNone, {7});
-    living = pagegen::LivingPeople(tree, 2026);
+    living = LivingPeople(tree, 2026);
     EXPECT_EQ(living, (std::vector<bool>{false, true, true, false, false, false, false, false, false, false, false}));
 
     // The most recent estimate counts: a parent born 1850 and a child born
@@ -89,7 +96,7 @@ TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
     tree = MakeTree({{"1850", false}, {"", false}, {"2000", false}});
     AddFamily(tree, 0, gedcom::kNone, {1});
     AddFamily(tree, 1, gedcom::kNone, {2});
-    living = pagegen::LivingPeople(tree, 2026);
+    living = LivingPeople(tree, 2026);
     EXPECT_EQ(living, (std::vector<bool>{false, true, true}));
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gedcom/dates.h"
+#include "pagegen/public/public_tree.h"
 
 namespace pagegen {
 
@@ -12,66 +12,92 @@ constexpr long kUnknown = gedcom::kOpenEnded;
 
 // The latest year a date of these tags can mean, the first dated one in
 // the order of the tags; kUnknown when none.
-long LatestYear(const std::vector<gedcom::Event>& events, std::initializer_list<const char*> tags) {
+long LatestYear(const std::vector<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
-        for (const gedcom::Event& e : events) {
-            if (e.tag != tag || e.date.empty()) continue;
-            gedcom::DateView d = gedcom::InterpretDate(e.date);
-            if (d.dated && d.latestYear != gedcom::kOpenEnded) return d.latestYear;
-        }
+        for (const PublicEvent& e : events)
+            if (e.tag == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;
     return kUnknown;
 }
 
-bool DeathRecorded(const gedcom::Person& p) {
-    for (const gedcom::Event& e : p.events)
+bool DeathRecorded(const PublicPerson& p) {
+    for (const PublicEvent& e : p.events)
         if (e.tag == "DEAT" || e.tag == "BURI" || e.tag == "CREM") return true;
     return false;
 }
 
 }  // namespace
 
-std::vector<bool> LivingPeople(const gedcom::Tree& tree, int currentYear) {
+std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     const std::size_t n = tree.people.size();
-    std::vector<long> birth(n, kUnknown);
-    for (std::size_t i = 0; i < n; ++i) birth[i] = LatestYear(tree.people[i].events, {"BIRT", "CHR", "BAPM"});
+    std::vector<long> known(n, kUnknown);
+    std::vector<int> frontier;
+    for (std::size_t i = 0; i < n; ++i) {
+        known[i] = LatestYear(tree.people[i].events, {"BIRT", "CHR", "BAPM"});
+        if (known[i] != kUnknown) frontier.push_back(static_cast<int>(i));
+    }
 
-    // Estimates, one round of relatives at a time: a round only uses the
-    // years known before it, so the estimates do not depend on the order
-    // of the records.
-    std::vector<long> marriages(tree.families.size(), kUnknown);
-    for (std::size_t i = 0; i < marriages.size(); ++i)
-        marriages[i] = LatestYear(tree.families[i].events, {"MARR", "MARB", "MARC", "MARL", "MARS", "ENGA"});
-    std::vector<long> known = birth;
-    for (bool changed = true; changed;) {
-        changed = false;
-        std::vector<long> next = known;
-        auto offer = [&](int person, long year) {
-            if (person == gedcom::kNone || known[person] != kUnknown || year == kUnknown) return;
-            if (next[person] == kUnknown || year > next[person]) next[person] = year;
-        };
+    // The families of each person, as a spouse and as a child, in one
+    // array each.
+    std::vector<int> spouseStart(n + 1, 0), childStart(n + 1, 0);
+    for (const PublicFamily& f : tree.families) {
+        for (int s : {f.record.husband, f.record.wife})
+            if (s != gedcom::kNone) ++spouseStart[s + 1];
+        for (int c : f.record.children) ++childStart[c + 1];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        spouseStart[i + 1] += spouseStart[i];
+        childStart[i + 1] += childStart[i];
+    }
+    std::vector<int> spouseOf(spouseStart[n]), childOf(childStart[n]);
+    {
+        std::vector<int> s(spouseStart.begin(), spouseStart.end() - 1), c(childStart.begin(), childStart.end() - 1);
         for (std::size_t fi = 0; fi < tree.families.size(); ++fi) {
-            const gedcom::Family& f = tree.families[fi];
-            long marriage = marriages[fi];
-            if (marriage != kUnknown) marriage -= kGenerationGap;
-            long youngestParent = kUnknown;
-            for (int parent : {f.husband, f.wife})
-                if (parent != gedcom::kNone && known[parent] != kUnknown)
-                    youngestParent = youngestParent == kUnknown ? known[parent] : std::max(youngestParent, known[parent]);
-            long youngestChild = kUnknown;
-            for (int c : f.children)
-                if (known[c] != kUnknown) youngestChild = youngestChild == kUnknown ? known[c] : std::max(youngestChild, known[c]);
-            for (int parent : {f.husband, f.wife}) {
-                offer(parent, marriage);
-                int other = parent == f.husband ? f.wife : f.husband;
-                if (other != gedcom::kNone && other != parent) offer(parent, known[other]);
-                if (youngestChild != kUnknown) offer(parent, youngestChild - kGenerationGap);
-            }
-            if (youngestParent != kUnknown)
-                for (int c : f.children) offer(c, youngestParent + kGenerationGap);
+            const gedcom::Family& f = tree.families[fi].record;
+            for (int p : {f.husband, f.wife})
+                if (p != gedcom::kNone) spouseOf[s[p]++] = static_cast<int>(fi);
+            for (int ch : f.children) childOf[c[ch]++] = static_cast<int>(fi);
         }
-        for (std::size_t i = 0; i < n; ++i)
-            if (next[i] != known[i]) changed = true;
-        known = std::move(next);
+    }
+
+    // Estimates, one step of relatives at a time, as a search in breadth
+    // from those whose years are known: a person without a year takes the
+    // most recent estimate that the relatives known one step before give
+    // them (and, at the first step, their marriages). Each person is
+    // reached once, so the whole takes one pass over the tree, however many
+    // generations it holds.
+    std::vector<long> offered(n, kUnknown);
+    std::vector<int> reached;
+    auto offer = [&](int person, long year) {
+        if (person == gedcom::kNone || known[person] != kUnknown) return;
+        if (offered[person] == kUnknown) reached.push_back(person);
+        if (offered[person] == kUnknown || year > offered[person]) offered[person] = year;
+    };
+    // The first step: the married from their marriage.
+    for (const PublicFamily& pf : tree.families) {
+        long marriage = LatestYear(pf.events, {"MARR", "MARB", "MARC", "MARL", "MARS", "ENGA"});
+        if (marriage == kUnknown) continue;
+        offer(pf.record.husband, marriage - kGenerationGap);
+        offer(pf.record.wife, marriage - kGenerationGap);
+    }
+    for (;;) {
+        for (int p : frontier) {
+            const long year = known[p];
+            for (int k = spouseStart[p]; k < spouseStart[p + 1]; ++k) {
+                const gedcom::Family& f = tree.families[spouseOf[k]].record;
+                // The other spouse: never oneself, when one is both.
+                if (f.husband != f.wife) offer(f.husband == p ? f.wife : f.husband, year);
+                for (int c : f.children) offer(c, year + kGenerationGap);
+            }
+            for (int k = childStart[p]; k < childStart[p + 1]; ++k) {
+                const gedcom::Family& f = tree.families[childOf[k]].record;
+                offer(f.husband, year - kGenerationGap);
+                offer(f.wife, year - kGenerationGap);
+            }
+        }
+        if (reached.empty()) break;
+        for (int p : reached) known[p] = offered[p];
+        frontier.swap(reached);
+        reached.clear();
     }
 
     std::vector<bool> living(n, false);

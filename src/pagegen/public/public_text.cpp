@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "gedcom/dates.h"
+#include "app/published_years.h"
 #include "gedcom/unicode.h"
 
 namespace pagegen {
@@ -147,7 +147,7 @@ std::string PublicText(std::string_view text) {
         std::size_t e = i;
         long value = 0;
         while (e < t.size() && t[e].digit >= 0) value = std::min(value * 10 + t[e++].digit, 100000L);
-        if (e - i == 4 && value > gedcom::kLastShownYear && value < 2200)
+        if (e - i == 4 && value > app::kLastShownYear && value < 2200)
             std::fill(removed.begin() + i, removed.begin() + e, true);
         i = e;
     }

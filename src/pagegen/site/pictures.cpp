@@ -89,14 +89,16 @@ void AddThumbnail(Copied& copied, const std::string& stem, std::string_view byte
 
 }  // namespace
 
-std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink) {
+std::size_t GatherPictures(PublicTree& tree, const PictureSink& sink) {
     dos::Drive& drive = dos::CurrentDrive();
     std::unordered_map<std::string, Copied> copied;  // by real host path
     FileNamer names;
     std::size_t missing = 0;
     for (std::size_t i = 0; i < tree.people.size(); ++i) {
-        if (hidden[i]) continue;
-        for (gedcom::Media& m : tree.people[i].media) {
+        PublicPerson& person = tree.people[i];
+        if (person.living) continue;
+        for (std::size_t k = 0; k < person.record.media.size(); ++k) {
+            const gedcom::Media& m = person.record.media[k];
             std::string dos = DosPath(m.file);
             // Opened once, by the name the tree gives, a link in its last
             // name not followed; then what was opened must lie inside the
@@ -138,11 +140,8 @@ std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, 
                 }
                 it = copied.emplace(real, c).first;
             }
-            m.siteFile = it->second.name;
-            m.thumbnail = it->second.thumbnail;
-            m.thumbnailWidth = it->second.width;
-            m.thumbnailHeight = it->second.height;
-            if (m.siteFile.empty()) ++missing;
+            person.pictures[k] = {it->second.name, it->second.thumbnail, it->second.width, it->second.height};
+            if (it->second.name.empty()) ++missing;
         }
     }
     return missing;

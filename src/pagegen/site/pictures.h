@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gedcom/tree.h"
+#include "pagegen/public/public_tree.h"
 #include "pagegen/site/site_record.h"
 
 namespace pagegen {
@@ -32,12 +32,12 @@ struct PictureSink {
     std::function<void(const std::string& resolved)> opening;
 };
 
-// Sets Media::siteFile of each picture found, for the people not hidden,
-// and Media::thumbnail of those larger than a thumbnail; returns how many of
-// their pictures could not be used. A thumbnail is named after its
-// picture's bytes, so that one made by an earlier run from the same bytes
-// is kept, not made again.
-std::size_t GatherPictures(gedcom::Tree& tree, const std::vector<bool>& hidden, const PictureSink& sink);
+// Fills the pictures of the people not hidden (PublicPerson::pictures):
+// the name of each one found, and the thumbnail of those larger than a
+// thumbnail; returns how many of their pictures could not be used. A
+// thumbnail is named after its picture's bytes, so that one made by an
+// earlier run from the same bytes is kept, not made again.
+std::size_t GatherPictures(PublicTree& tree, const PictureSink& sink);
 
 // The picture kind of a file's first bytes ("jpg", "png" ...), empty when
 // it is not an image a browser shows.

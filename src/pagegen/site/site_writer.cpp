@@ -222,7 +222,7 @@ std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t 
     return lines;
 }
 
-SiteWriter::SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint,
+SiteWriter::SiteWriter(PublicTree& tree, ProgressSink* sink, std::string fingerprint,
                        std::optional<std::string> siteAddress)
     : tree_(tree), sink_(sink), fingerprint_(std::move(fingerprint)), siteAddress_(std::move(siteAddress)) {}
 
@@ -245,7 +245,7 @@ SiteNames SiteWriter::NamesOnDisk() const {
     return names;
 }
 
-void SiteWriter::CopyPictures(const PageRenderer& pages) {
+void SiteWriter::CopyPictures() {
     PageFolder& images = Opened(app::Folder::kImages);
     PictureSink sink;
     sink.write = [&](const std::string& name, std::string_view bytes) { Put(images, name, bytes); };
@@ -254,7 +254,7 @@ void SiteWriter::CopyPictures(const PageRenderer& pages) {
         if (!images.Exists(name)) return std::nullopt;
         return FileOf(images, images.OnDisk(name), 1 << 20);
     };
-    summary_.missingPictures = GatherPictures(tree_, pages.LivingFlags(), sink);
+    summary_.missingPictures = GatherPictures(tree_, sink);
 }
 
 void SiteWriter::WritePages(const PageInputs& inputs) {
@@ -417,8 +417,9 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
 SiteSummary SiteWriter::Run() {
     OpenFolders();
     const SiteNames names = NamesOnDisk();
-    PageRenderer pages(tree_, names);
-    CopyPictures(pages);
+    // The pictures first: the person pages show those copied.
+    CopyPictures();
+    const PageRenderer pages(tree_, names);
     WritePages(PageInputs{tree_, pages, names});
 
     std::vector<std::string> earlier = ReadPageList(Opened(app::Folder::kSite));
@@ -575,12 +576,14 @@ SiteSummary GenerateSite(ProgressSink* sink) {
                         app::kSitemapFile + " n'est pas écrit.");
 
     // Nothing changed since the last run: nothing to make again.
-    std::string fingerprint = Fingerprint(gedcom, ThisYear(), address.value_or(std::string()));
+    const int year = ThisYear();
+    std::string fingerprint = Fingerprint(gedcom, year, address.value_or(std::string()));
     std::optional<SiteSummary> summary = UnchangedSite(fingerprint);
     if (!summary) {
         if (sink) sink->Begin(Stage::kReading, gedcom.size());
         gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-        SiteWriter writer(tree, sink, fingerprint, address);
+        PublicTree published = MakePublicTree(std::move(tree), year);
+        SiteWriter writer(published, sink, fingerprint, address);
         try {
             summary = writer.Run();
         } catch (const dos::DosError& e) {

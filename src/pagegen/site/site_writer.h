@@ -19,7 +19,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
 #include "pagegen/site/site_record.h"
@@ -36,7 +35,8 @@ public:
     // the next run makes every page again.
     // siteAddress: where the site is published (see sitemap.h); given, the
     // site map is written.
-    SiteWriter(gedcom::Tree& tree, ProgressSink* sink, std::string fingerprint = {},
+    // The tree's pictures are filled in by Run.
+    SiteWriter(PublicTree& tree, ProgressSink* sink, std::string fingerprint = {},
                std::optional<std::string> siteAddress = std::nullopt);
     ~SiteWriter();
 
@@ -50,7 +50,7 @@ private:
     // The names the links lead to, as they are on disk.
     SiteNames NamesOnDisk() const;
     // The pictures, before the person pages that show those copied.
-    void CopyPictures(const PageRenderer& pages);
+    void CopyPictures();
     // The pages of every kind of the list, in its order.
     void WritePages(const PageInputs& inputs);
     // The style sheet and the home page's background, each written when
@@ -86,7 +86,7 @@ private:
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
              platform::FileDescriptor unnamed = platform::FileDescriptor());
 
-    gedcom::Tree& tree_;
+    PublicTree& tree_;
     ProgressSink* sink_;
     std::string fingerprint_;
     std::optional<std::string> siteAddress_;

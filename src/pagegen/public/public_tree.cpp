@@ -1,0 +1,183 @@
+#include "pagegen/public/public_tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "pagegen/public/file_names.h"
+#include "pagegen/public/living.h"
+#include "pagegen/public/public_text.h"
+
+namespace pagegen {
+
+namespace {
+
+void MakePublic(std::string& text) {
+    if (!text.empty()) text = PublicText(text);
+}
+
+void MakePublic(std::vector<gedcom::Citation>& citations) {
+    for (gedcom::Citation& c : citations) {
+        MakePublic(c.page);
+        MakePublic(c.text);
+    }
+}
+
+// The order key of a date; undated is after every date.
+long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : gedcom::kOpenEnded; }
+
+// The events as they may be shown, in date order, those without a date
+// after, each group in file order.
+std::vector<PublicEvent> PublicEvents(std::vector<gedcom::Event>&& events) {
+    std::vector<PublicEvent> out;
+    out.reserve(events.size());
+    for (gedcom::Event& e : events) {
+        PublicEvent p;
+        static_cast<gedcom::Event&>(p) = std::move(e);
+        p.label = p.type.empty() ? EventLabel(p.tag) : p.type;
+        MakePublic(p.label);
+        MakePublic(p.value);
+        // The reader has tidied the place already (gedcom::TidyPlace).
+        MakePublic(p.place);
+        MakePublic(p.citations);
+        if (!p.date.empty()) p.when = PublicDate(p.date);
+        out.push_back(std::move(p));
+    }
+    events.clear();
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
+    return out;
+}
+
+long BirthKey(const PublicPerson& p) {
+    for (const char* tag : {"BIRT", "CHR", "BAPM"})
+        for (const PublicEvent& e : p.events)
+            if (e.tag == tag)
+                if (long k = DateKey(e); k != gedcom::kOpenEnded) return k;
+    return gedcom::kOpenEnded;
+}
+
+// Children in birth order: the dated ones sorted among the places they
+// hold, the undated ones where they are.
+void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
+    std::vector<std::size_t> places;
+    std::vector<int> dated;
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (birth[children[i]] != gedcom::kOpenEnded) {
+            places.push_back(i);
+            dated.push_back(children[i]);
+        }
+    std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) { return birth[a] < birth[b]; });
+    for (std::size_t i = 0; i < places.size(); ++i) children[places[i]] = dated[i];
+}
+
+}  // namespace
+
+gedcom::DateView PublicDate(std::string_view value) { return gedcom::InterpretDate(value, kLastShownYear); }
+
+PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
+    return MakePublicTree(gedcom::Tree(tree), currentYear);
+}
+
+PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
+    PublicTree out;
+    out.people.resize(tree.people.size());
+    FileNamer personNames, familyNames, sourceNames({"INDEX"});
+    for (std::size_t i = 0; i < tree.people.size(); ++i) {
+        PublicPerson& p = out.people[i];
+        p.record = std::move(tree.people[i]);
+        gedcom::Person& r = p.record;
+        MakePublic(r.given);
+        MakePublic(r.surname);
+        MakePublic(r.suffix);
+        for (std::string& n : r.otherNames) MakePublic(n);
+        for (gedcom::Media& m : r.media) MakePublic(m.title);
+        MakePublic(r.citations);
+        p.events = PublicEvents(std::move(r.events));
+        p.occupations = PublicEvents(std::move(r.occupations));
+        p.file = personNames.Claim(SafeStem(r.id)) + ".htm";
+        p.pictures.resize(r.media.size());
+    }
+    out.families.resize(tree.families.size());
+    for (std::size_t i = 0; i < tree.families.size(); ++i) {
+        PublicFamily& f = out.families[i];
+        f.record = std::move(tree.families[i]);
+        MakePublic(f.record.citations);
+        f.events = PublicEvents(std::move(f.record.events));
+        f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
+    }
+    out.sources.resize(tree.sources.size());
+    for (std::size_t i = 0; i < tree.sources.size(); ++i) {
+        PublicSource& s = out.sources[i];
+        s.record = std::move(tree.sources[i]);
+        for (std::string* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
+                               &s.record.text, &s.record.repository})
+            *t = PublicText(*t);
+        s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
+    }
+    out.notes = std::move(tree.notes);
+    for (std::string& n : out.notes) MakePublic(n);
+
+    std::vector<long> birth(out.people.size());
+    for (std::size_t i = 0; i < birth.size(); ++i) birth[i] = BirthKey(out.people[i]);
+    for (PublicFamily& f : out.families) SortChildren(f.record.children, birth);
+
+    std::vector<bool> living = LivingPeople(out, currentYear);
+    for (std::size_t i = 0; i < living.size(); ++i) out.people[i].living = living[i];
+    for (PublicFamily& f : out.families)
+        for (int spouse : {f.record.husband, f.record.wife})
+            if (spouse != gedcom::kNone && out.people[spouse].living) f.shown = false;
+    return out;
+}
+
+const char* EventLabel(std::string_view tag) {
+    static const std::unordered_map<std::string_view, const char*> labels = {
+        {"BIRT", "Naissance"},
+        {"CHR", "Baptême"},
+        {"BAPM", "Baptême"},
+        {"DEAT", "Décès"},
+        {"BURI", "Inhumation"},
+        {"CREM", "Crémation"},
+        {"ADOP", "Adoption"},
+        {"BARM", "Bar-mitsva"},
+        {"BASM", "Bat-mitsva"},
+        {"BLES", "Bénédiction"},
+        {"CHRA", "Baptême d'adulte"},
+        {"CONF", "Confirmation"},
+        {"FCOM", "Première communion"},
+        {"ORDN", "Ordination"},
+        {"NATU", "Naturalisation"},
+        {"EMIG", "Émigration"},
+        {"IMMI", "Immigration"},
+        {"CENS", "Recensement"},
+        {"PROB", "Homologation du testament"},
+        {"WILL", "Testament"},
+        {"GRAD", "Diplôme"},
+        {"RETI", "Retraite"},
+        {"EVEN", "Événement"},
+        {"FACT", "Fait"},
+        {"RESI", "Résidence"},
+        {"EDUC", "Études"},
+        {"RELI", "Religion"},
+        {"TITL", "Titre"},
+        {"NATI", "Nationalité"},
+        {"CAST", "Rang"},
+        {"DSCR", "Description"},
+        {"PROP", "Biens"},
+        {"NCHI", "Nombre d'enfants"},
+        {"NMR", "Nombre de mariages"},
+        {"MARR", "Mariage"},
+        {"DIV", "Divorce"},
+        {"DIVF", "Demande de divorce"},
+        {"ENGA", "Fiançailles"},
+        {"MARB", "Publication des bans"},
+        {"MARC", "Contrat de mariage"},
+        {"MARL", "Autorisation de mariage"},
+        {"MARS", "Convention de mariage"},
+        {"ANUL", "Annulation du mariage"},
+    };
+    auto it = labels.find(tag);
+    return it == labels.end() ? "" : it->second;
+}
+
+}  // namespace pagegen
