@@ -156,7 +156,9 @@ TEST(SiteFiles, APictureFolderSwappedForALinkOutIsNotCopiedFrom) {
             fs::rename(drive.root() / "photos", drive.root() / "photos-avant");
             ASSERT_EQ(symlink(elsewhere.root().c_str(), (drive.root() / "photos").c_str()), 0);
         };
-        std::size_t missing = pagegen::GatherPictures(tree, {false}, sink);
+        pagegen::PublicTree published = pagegen::MakePublicTree(std::move(tree), 2026);
+        published.people[0].living = false;  // no date: shown all the same
+        std::size_t missing = pagegen::GatherPictures(published, sink);
         if (swap) {
             EXPECT_EQ(missing, 1u);
             EXPECT_TRUE(copied.empty());
