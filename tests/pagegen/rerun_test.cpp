@@ -3,7 +3,14 @@
 // it left brought up to date, the one the user changed kept.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <ostream>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -104,6 +111,71 @@ TEST(Rerun, TheStyleSheetLeftByAnEarlierRunIsBroughtUpToDateAndTheUsersKept) {
     WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n");
     RunOnce();
     EXPECT_EQ(ReadFile(drive.site() / "genealogie.css"), mine);
+}
+
+// What tells a file that was left as it was from one written again: its
+// inode (a page written again is a new file renamed over the old) and its
+// date to the nanosecond.
+struct FileState {
+    ino_t inode;
+    std::int64_t modified;
+    bool operator==(const FileState&) const = default;
+    friend void PrintTo(const FileState& s, std::ostream* os) {
+        *os << "inode " << s.inode << ", dated " << s.modified << " ns";
+    }
+};
+
+// Every file of the site but the page list, which every run that makes the
+// pages writes again.
+std::map<std::string, FileState> States(const fs::path& site) {
+    std::map<std::string, FileState> states;
+    for (const auto& e : fs::recursive_directory_iterator(site)) {
+        struct stat st;
+        if (!e.is_regular_file() || e.path().filename() == pagegen::kPageList || stat(e.path().c_str(), &st) != 0)
+            continue;
+        states[fs::relative(e.path(), site).string()] =
+            FileState{st.st_ino, static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    }
+    return states;
+}
+
+// A run that makes every page again (the tree is not the one the site was
+// made from) compares each page with the file that holds it, and leaves a
+// file that already holds its page as it is: same file, same date.
+TEST(Rerun, APageMadeAgainAsItWasIsNotWrittenAgain) {
+    TempDrive drive;
+    const std::string gedcom = ReadFile(kFamily / "GEDCOM.GED");
+    drive.Prepare(gedcom);
+    pagegen::SiteSummary first = pagegen::GenerateSite(nullptr);
+    // Every file dated an hour ago, so that a file written again shows it.
+    for (const auto& e : fs::recursive_directory_iterator(drive.site()))
+        fs::last_write_time(e.path(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const std::map<std::string, FileState> before = States(drive.site());
+    ASSERT_EQ(before.size(), first.written);
+
+    // A line end more: another tree to the record, the same pages.
+    WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n");
+    Stages same;
+    pagegen::SiteSummary again = pagegen::GenerateSite(&same);
+    EXPECT_TRUE(same.MadePages());
+    EXPECT_EQ(again.written, 0u);
+    EXPECT_EQ(again.unchanged, first.written);
+    std::map<std::string, FileState> after = States(drive.site());
+    for (const auto& [name, state] : before) EXPECT_EQ(after[name], state) << name << " written again";
+
+    // One person's note changed: their page alone is written again.
+    std::string changed = gedcom;
+    changed.replace(changed.find("il tenait la forge"), 18, "il tenait la grande forge");
+    WriteFile(drive.root() / "GEDCOM.GED", changed);
+    pagegen::SiteSummary one = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(one.written, 1u);
+    EXPECT_EQ(one.unchanged, first.written - 1);
+    after = States(drive.site());
+    std::vector<std::string> rewritten;
+    for (const auto& [name, state] : before)
+        if (!(after[name] == state)) rewritten.push_back(name);
+    EXPECT_EQ(rewritten, std::vector<std::string>{"indiv/I1.htm"});
+    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("la grande forge"), std::string::npos);
 }
 
 // The pictures are files of their own: a re-run sees whether each is as the

@@ -331,7 +331,9 @@ TEST(SiteFiles, APageMadeAheadIsOnlyNamedAndNeverTakesAnotherFilesPlace) {
     EXPECT_EQ(ReadFile(drive.site() / "late.htm"), "late");
 }
 
-TEST(SiteFiles, ASecondRunRewritesNothing) {
+// Over the same tree, the run stops at the record of the last one (the
+// pages made again as they were: Rerun.APageMadeAgainAsItWasIsNotWrittenAgain).
+TEST(SiteFiles, ASecondRunOverTheSameTreeTouchesNoFile) {
     TempDrive drive;
     drive.Prepare(Family());
     pagegen::SiteSummary first = pagegen::GenerateSite(nullptr);
