@@ -21,13 +21,19 @@ constexpr int kCol1 = 5, kCol2 = 76;
 constexpr int kLabelCol = 7, kCounterCol = 45, kBarWidth = 68;
 constexpr auto kFrame = std::chrono::milliseconds(16);
 
-// The interior: two lines of heading and a rule, each stage's label and
-// bar, a rule, the count of the pages and an empty line.
-int Height() { return 2 * static_cast<int>(StageCount()) + 6; }
-// The first interior row: the window with its five first stages as it
-// always stood, taller ones reaching up to under the title line.
+// The most interior rows: the toolkit's windows start on row 3, and the
+// shadow stays above the title line.
+constexpr int kMostRows = video::kRows - 5;
+// Whether the heading and the count have their empty line around them, as
+// they always had; with the most stages they go.
+int Lead() { return 2 * static_cast<int>(StageCount()) + 6 <= kMostRows ? 1 : 0; }
+// The interior: the heading and a rule, each stage's label and bar, a rule
+// and the count of the pages.
+int Height() { return 2 * static_cast<int>(StageCount()) + 4 + 2 * Lead(); }
+// The first interior row: the window with its five first stages stands
+// where it always stood; taller, it reaches up to the toolkit's first row.
 int Row1() { return std::max(3, 10 - static_cast<int>(StageCount())); }
-int Row2() { return std::min(Row1() + Height() - 1, video::kRows - 1); }
+int Row2() { return Row1() + Height() - 1; }
 
 }  // namespace
 
@@ -48,12 +54,14 @@ int BarCells(std::size_t done, std::size_t total, int width) {
 
 int ProgressWindow::Top() { return Row1() - 1; }
 
+int ProgressWindow::LabelRow(Stage stage) { return 3 + Lead() + 2 * static_cast<int>(stage); }
+
 ProgressWindow::ProgressWindow() : total_(StageCount()), done_(StageCount()) {
     handle_ = ui::UiFreeWindowHandle();
     open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(Row1(), kCol1, Row2(), kCol2, "CREATION DES PAGES DE VOTRE SITE"));
-    ui::UiWindowPrint(ui::PrintMode::kCentred, "");
+    if (Lead()) ui::UiWindowPrint(ui::PrintMode::kCentred, "");
     ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\x82" "ation des pages de votre site, patience ...");
-    ui::UiWindowRule(3);
+    ui::UiWindowRule(2 + Lead());
     ui::UiWindowRule(LabelRow(static_cast<Stage>(StageCount())));
     for (std::size_t s = 0; s < StageCount(); ++s) {
         ui::Color(0, 7);

@@ -29,7 +29,7 @@ public:
     void Close();
 
     // Interior rows of the window: each stage has a label row and a bar row.
-    static int LabelRow(Stage stage) { return 4 + 2 * static_cast<int>(stage); }
+    static int LabelRow(Stage stage);
     // The screen row of the window's frame; interior row r is the screen
     // row Top() + r.
     static int Top();

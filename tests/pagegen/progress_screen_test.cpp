@@ -52,15 +52,15 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         const int top = pagegen::ProgressWindow::Top();
         EXPECT_NE(s.Text(top).find(" CREATION DES PAGES DE VOTRE SITE "), std::string::npos);
         EXPECT_EQ(s.at(top, 4).ch, 218);      // the frame
-        EXPECT_EQ(s.at(top + 3, 4).ch, 195);  // the rule under the heading
+        EXPECT_EQ(s.at(top + pagegen::ProgressWindow::LabelRow(Stage::kReading) - 1, 4).ch, 195);  // the rule under the heading
         const Stage individuals = pagegen::StageOf("individus");
         const int indivLabel = top + pagegen::ProgressWindow::LabelRow(individuals);
         EXPECT_NE(s.Text(indivLabel).find("Pages des individus"), std::string::npos);
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xB0'), 68);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(8, 7));
         // Every stage has its label and bar, the last ones included, and
-        // the window stands between the title line and the screen's end.
-        EXPECT_GE(top, 2);
+        // the window and its shadow stand above the title line.
+        EXPECT_GE(top, 1);
         for (std::size_t k = 0; k < pagegen::StageCount(); ++k) {
             const Stage stage = static_cast<Stage>(k);
             const int label = top + pagegen::ProgressWindow::LabelRow(stage);
@@ -68,9 +68,10 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
                 << pagegen::StageLabel(stage);
             EXPECT_EQ(Count(s.Text(label + 1, 7, 74), '\xB0'), 68) << pagegen::StageLabel(stage);
         }
-        const int bottom = top + pagegen::ProgressWindow::LabelRow(static_cast<Stage>(pagegen::StageCount())) + 3;
-        ASSERT_LE(bottom, video::kRows);
-        EXPECT_EQ(s.at(bottom, 4).ch, 192);  // the frame's corner
+        const int pagesRow = top + pagegen::ProgressWindow::LabelRow(static_cast<Stage>(pagegen::StageCount())) + 1;
+        int corner = pagesRow + 1;  // the frame's, under the count or an empty line
+        while (corner < video::kRows && s.at(corner, 4).ch != 192) ++corner;
+        EXPECT_LE(corner, video::kRows - 2);
 
         window.Begin(Stage::kReading, 1000);
         window.Advance(Stage::kReading, 1000);
@@ -84,7 +85,7 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xDB'), 34);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(1, 7));
         EXPECT_EQ(s.at(indivLabel + 1, 74).ch, 176);
-        EXPECT_NE(s.Text(bottom - 2).find("Pages \x82" "crites : 2"), std::string::npos);
+        EXPECT_NE(s.Text(pagesRow).find("Pages \x82" "crites : 2"), std::string::npos);
         window.Advance(individuals, 3);  // within the same frame: not drawn yet
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
         window.Close();  // the last state is shown before the window goes
