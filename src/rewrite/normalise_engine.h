@@ -75,7 +75,7 @@ std::string RecordKeyOf(std::string_view record, RecordKind kind);
 // How the work is shared out. Large inputs are read in chunks and written
 // in slices by several threads; the result is the same for any setting.
 struct EngineOptions {
-    unsigned threads = 0;        // 0: as many as the machine has, at most 8
+    unsigned threads = 0;        // 0: as many as the process may run on, at most 8
     std::size_t chunkBytes = 0;  // first pass; 0: chosen from the size
     std::size_t sliceBytes = 0;  // second pass; 0: 1 MiB
     // Inputs larger than the memory available (or this process's control

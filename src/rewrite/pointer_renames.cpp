@@ -1,6 +1,7 @@
 #include "rewrite/pointer_renames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <unordered_set>
@@ -162,11 +163,15 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     // level-0 lines) a thread.
     constexpr std::size_t kPart = 65536;
     const std::size_t xrefParts = (ix.xrefs.size() + kPart - 1) / kPart;
+    std::atomic<std::uint64_t> begins[2] = {0, 0};  // identifiers as read that begin with "I", with "F"
     ParallelFor(nc + xrefParts, threads, [&](std::size_t t) {
         std::string buffer;
         std::string_view id;
+        std::uint64_t withI = 0, withF = 0;
         auto hash = [&](std::uint64_t g, std::uint64_t offset, bool renamed, char letter) {
             if (!IdAt(in, ix, offset, renamed, buffer, id)) return;
+            withI += !id.empty() && id[0] == 'I';
+            withF += !id.empty() && id[0] == 'F';
             std::uint8_t info = id.empty() ? 0 : kPresent;  // "@@" names nothing
             if (renamed) info |= kRenamed | (letter == 'F' ? kLetterF : 0);
             if (renamed && id.empty()) info |= kContested;  // its only name is the letter
@@ -180,6 +185,8 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
             const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
             for (std::size_t k = from; k < to; ++k) hash(rn.records_ + k, ix.xrefs[k], false, 0);
         }
+        begins[0].fetch_add(withI, std::memory_order_relaxed);
+        begins[1].fetch_add(withF, std::memory_order_relaxed);
     });
 
     // Into the table in input order (records, then the other lines), so
@@ -218,21 +225,41 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     // A renamed record whose new name is the identifier of a line as read,
     // or whose identifier an earlier line heads too, is decided below, one
     // by one; the others simply get their letter.
+    // (Only letters that some identifier as read begins with need a look.)
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::string buffer;
         std::string_view id;
-        std::uint64_t g = rn.firstRec_[c];
-        for (const Rec& r : ix.chunks[c].recs) {
-            std::uint8_t& info = rn.info_[g++];
-            if (!(info & kRenamed) || (info & kContested)) continue;
-            if ((info & kNotFirst) || !IdAt(in, ix, r.start, true, buffer, id)) {
-                info |= kContested;
-                continue;
+        const std::vector<Rec>& recs = ix.chunks[c].recs;
+        const std::uint64_t first = rn.firstRec_[c];
+        // In blocks: the hashes first, each probe's slot asked for early.
+        constexpr std::size_t kBlock = 32;
+        std::uint64_t hash[kBlock];
+        bool look[kBlock];
+        for (std::size_t from = 0; from < recs.size(); from += kBlock) {
+            const std::size_t n = std::min(kBlock, recs.size() - from);
+            for (std::size_t j = 0; j < n; ++j) {
+                look[j] = false;
+                std::uint8_t& info = rn.info_[first + from + j];
+                if (!(info & kRenamed) || (info & kContested)) continue;
+                if (info & kNotFirst) {
+                    info |= kContested;
+                    continue;
+                }
+                const char letter = LetterOf(info);
+                if (begins[letter == 'F' ? 1 : 0].load(std::memory_order_relaxed) == 0) continue;
+                IdAt(in, ix, recs[from + j].start, true, buffer, id);
+                hash[j] = Hash(letter, id);
+                look[j] = true;
+                __builtin_prefetch(&rn.slots_[hash[j] & rn.mask_]);
             }
-            const char letter = LetterOf(info);
-            std::string name(1, letter);
-            name.append(id);
-            if (rn.Find(name, Hash(letter, id)) != kNowhere) info |= kContested;
+            for (std::size_t j = 0; j < n; ++j) {
+                if (!look[j]) continue;
+                std::uint8_t& info = rn.info_[first + from + j];
+                IdAt(in, ix, recs[from + j].start, true, buffer, id);
+                std::string name(1, LetterOf(info));
+                name.append(id);
+                if (rn.Find(name, hash[j]) != kNowhere) info |= kContested;
+            }
         }
     });
 
@@ -310,6 +337,12 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
         }
         std::string old(rn.IdOf(g, buffer));
         if (!old.empty() && kept.insert(old).second) rn.pointersKept.push_back(old);
+    }
+    // No line to look at: the table is not kept.
+    if (ix.pointerLines == 0) rn.pointers_ = false;
+    if (!rn.pointers_) {
+        std::vector<std::uint64_t>().swap(rn.slots_);
+        std::vector<std::uint8_t>().swap(rn.info_);
     }
     return rn;
 }

@@ -64,6 +64,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     c.big.clear();
     c.trailers.clear();
     c.xrefs.clear();
+    c.pointerLines = 0;
     for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
     const char* base = in.data();
     LineScanner scanner(base + c.begin, base + c.end);
@@ -109,6 +110,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         const std::string_view out = lo.text;
         bool clean = !line.hasNul && line.EndsWithCrLf() && lo.same;
         RecordKind kind = RecordKindOf(out);
+        if (!out.empty() && out.back() == '@') ++c.pointerLines;
         if (kind == RecordKind::kNone && out.size() > 2 && out[0] == '0') {
             // The trailer is written once, at the end; the identifiers of
             // other records are looked at when pointers are renamed.
@@ -148,6 +150,8 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
     c.tailEnd = c.end;
     c.lines = lines;
+    // The index is kept until the end: no room for records that never came.
+    c.recs.shrink_to_fit();
 }
 
 // Where the first line that stops the folding lies, if it comes before the
@@ -258,6 +262,7 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
         ix.xrefs.insert(ix.xrefs.end(), c.xrefs.begin(), c.xrefs.end());
         std::vector<std::uint64_t>().swap(c.trailers);
         std::vector<std::uint64_t>().swap(c.xrefs);
+        ix.pointerLines += c.pointerLines;
         for (Rec& r : c.recs) {
             if (r.renamed()) ++ix.renamed;
             if (r.big()) r.number += bigBase;

@@ -59,6 +59,7 @@ struct Chunk {
     std::uint64_t tailEnd = 0;         // where its last record ends (in a later chunk, maybe)
     std::vector<std::uint64_t> trailers;  // where its trailer lines begin
     std::vector<std::uint64_t> xrefs;     // its other level-0 lines with an identifier (notes, sources ...)
+    std::uint64_t pointerLines = 0;       // lines that may hold a pointer (their value ends with "@")
     // Per kind: records with a number of at most 19 digits, the highest of
     // these numbers, records with a longer number, records without one.
     std::uint64_t small[2] = {0, 0}, highest[2] = {0, 0}, longer[2] = {0, 0}, unnumbered[2] = {0, 0};
@@ -74,6 +75,7 @@ struct Index {
     std::vector<std::uint64_t> trailers;
     std::vector<std::uint64_t> xrefs;
     std::uint64_t renamed = 0;        // records whose header gets its letter
+    std::uint64_t pointerLines = 0;
     std::uint64_t lines = 0;
     std::uint64_t counts[2] = {0, 0};
     std::uint64_t unnumbered[2] = {0, 0};

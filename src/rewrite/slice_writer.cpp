@@ -38,6 +38,8 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
     cuts.push_back(Position{first, o.items[first]->start});
     std::uint64_t acc = 0;
     for (std::size_t i = first; i < last; ++i) {
+        // (Each item lies somewhere else in the index: asked for early.)
+        if (i + 16 < last) __builtin_prefetch(&o.items[i + 16]->start);
         std::uint64_t p = o.items[i]->start, e = ix.End(o.items[i]);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;
@@ -208,7 +210,10 @@ void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const
         const Rec& r = *o.items[i];
         std::uint64_t a = i == from.item ? from.offset : r.start;
         std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
-        if (i + 4 < o.items.size()) __builtin_prefetch(in.data() + o.items[i + 4]->start);
+        // Each item lies somewhere else in the index, its bytes somewhere
+        // else in the input: both asked for early.
+        if (i + 16 < o.items.size()) __builtin_prefetch(&o.items[i + 16]->start);
+        if (i + 8 < o.items.size()) __builtin_prefetch(in.data() + o.items[i + 8]->start);
         // The slice holds the record's beginning (an empty header part too).
         if (observed && a == r.start && (i < to.item || r.start < to.offset))
             out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, r.flags});

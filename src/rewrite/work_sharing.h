@@ -3,6 +3,8 @@
 // loop, and the number of threads for an input of a given size.
 #pragma once
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -129,11 +131,19 @@ void ParallelFor(std::size_t n, unsigned threads, Fn fn) {
     if (error) std::rethrow_exception(error);
 }
 
+// The processors this process may run on (its affinity, which taskset and
+// container limits narrow), not all those of the machine.
+inline unsigned AvailableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 inline unsigned ThreadCount(const EngineOptions& options, std::size_t size) {
     if (options.threads) return options.threads;
     if (size < (8u << 20)) return 1;
-    unsigned hw = std::thread::hardware_concurrency();
-    return std::clamp(hw, 1u, 8u);
+    return std::clamp(AvailableProcessors(), 1u, 8u);
 }
 
 }  // namespace gedcom::engine

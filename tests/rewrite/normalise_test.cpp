@@ -2,6 +2,7 @@
 // line ends, numbers of every shape; the same result however the work is
 // shared between threads.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/text_lines.h"
 #include "rewrite/normalise_engine.h"
 #include "rewrite/transform.h"
+#include "rewrite/work_sharing.h"
 #include "gedcom_reference.h"
 
 namespace {
@@ -299,6 +301,24 @@ TEST(Normalise, SameResultForAnySharingOfTheWork) {
         ASSERT_EQ(gedcom::NormaliseToString(in, windows), expected) << "round " << round << " in windows";
         ASSERT_EQ(reference::Violations(in, expected), "") << "round " << round;
     }
+}
+
+// Under taskset (or a container's limit) the workers are counted from the
+// processors the process may run on.
+TEST(Normalise, WorkersCountedFromTheAffinity) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned pinned = gedcom::engine::ThreadCount(gedcom::EngineOptions{}, 100u << 20);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(pinned, 1u);
+    EXPECT_EQ(gedcom::engine::ThreadCount(gedcom::EngineOptions{}, 100u << 20),
+              std::min(8u, static_cast<unsigned>(CPU_COUNT(&all))));
 }
 
 TEST(LineScanner, LinesOfEveryEnding) {
