@@ -30,19 +30,29 @@ bool DeathRecorded(const PublicPerson& p) {
 std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     const std::size_t n = tree.people.size();
     std::vector<long> known(n, kUnknown);
+    std::vector<bool> dead(n, false);
     std::vector<int> frontier;
     for (std::size_t i = 0; i < n; ++i) {
         known[i] = LatestYear(tree.people[i].events, {"BIRT", "CHR", "BAPM"});
         if (known[i] != kUnknown) frontier.push_back(static_cast<int>(i));
+        dead[i] = DeathRecorded(tree.people[i]);
     }
 
-    // The families of each person, as a spouse and as a child, in one
-    // array each.
+    // The families in a few arrays of their own, which the search below
+    // reads in any order: their spouses, their children, and the families
+    // of each person as a spouse and as a child.
+    const std::size_t families = tree.families.size();
+    std::vector<int> husband(families), wife(families), childrenStart(families + 1, 0), children;
     std::vector<int> spouseStart(n + 1, 0), childStart(n + 1, 0);
-    for (const PublicFamily& f : tree.families) {
-        for (int s : {f.record.husband, f.record.wife})
+    for (std::size_t fi = 0; fi < families; ++fi) {
+        const gedcom::Family& f = tree.families[fi].record;
+        husband[fi] = f.husband;
+        wife[fi] = f.wife;
+        children.insert(children.end(), f.children.begin(), f.children.end());
+        childrenStart[fi + 1] = static_cast<int>(children.size());
+        for (int s : {f.husband, f.wife})
             if (s != gedcom::kNone) ++spouseStart[s + 1];
-        for (int c : f.record.children) ++childStart[c + 1];
+        for (int c : f.children) ++childStart[c + 1];
     }
     for (std::size_t i = 0; i < n; ++i) {
         spouseStart[i + 1] += spouseStart[i];
@@ -51,11 +61,10 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     std::vector<int> spouseOf(spouseStart[n]), childOf(childStart[n]);
     {
         std::vector<int> s(spouseStart.begin(), spouseStart.end() - 1), c(childStart.begin(), childStart.end() - 1);
-        for (std::size_t fi = 0; fi < tree.families.size(); ++fi) {
-            const gedcom::Family& f = tree.families[fi].record;
-            for (int p : {f.husband, f.wife})
+        for (std::size_t fi = 0; fi < families; ++fi) {
+            for (int p : {husband[fi], wife[fi]})
                 if (p != gedcom::kNone) spouseOf[s[p]++] = static_cast<int>(fi);
-            for (int ch : f.children) childOf[c[ch]++] = static_cast<int>(fi);
+            for (int k = childrenStart[fi]; k < childrenStart[fi + 1]; ++k) childOf[c[children[k]]++] = static_cast<int>(fi);
         }
     }
 
@@ -83,15 +92,15 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
         for (int p : frontier) {
             const long year = known[p];
             for (int k = spouseStart[p]; k < spouseStart[p + 1]; ++k) {
-                const gedcom::Family& f = tree.families[spouseOf[k]].record;
+                const int f = spouseOf[k];
                 // The other spouse: never oneself, when one is both.
-                if (f.husband != f.wife) offer(f.husband == p ? f.wife : f.husband, year);
-                for (int c : f.children) offer(c, year + kGenerationGap);
+                if (husband[f] != wife[f]) offer(husband[f] == p ? wife[f] : husband[f], year);
+                for (int c = childrenStart[f]; c < childrenStart[f + 1]; ++c) offer(children[c], year + kGenerationGap);
             }
             for (int k = childStart[p]; k < childStart[p + 1]; ++k) {
-                const gedcom::Family& f = tree.families[childOf[k]].record;
-                offer(f.husband, year - kGenerationGap);
-                offer(f.wife, year - kGenerationGap);
+                const int f = childOf[k];
+                offer(husband[f], year - kGenerationGap);
+                offer(wife[f], year - kGenerationGap);
             }
         }
         if (reached.empty()) break;
@@ -102,7 +111,7 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
 
     std::vector<bool> living(n, false);
     for (std::size_t i = 0; i < n; ++i) {
-        if (DeathRecorded(tree.people[i])) continue;
+        if (dead[i]) continue;
         living[i] = known[i] == kUnknown || currentYear - known[i] <= kLivingYears;
     }
     return living;
