@@ -102,6 +102,8 @@ bool IsControl(unsigned char b) { return b < 0x20 && b != '\t' && b != '\n'; }
 
 }  // namespace
 
+bool AnselAssigns(unsigned char b) { return b < 0x80 || AnselSpacing(b) != 0 || AnselCombining(b) != 0; }
+
 Charset CharsetFromName(std::string_view name) {
     std::string n = UpperTrimmed(name);
     if (n.rfind("UTF-8", 0) == 0 || n == "UTF8") return Charset::kUtf8;

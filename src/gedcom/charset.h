@@ -23,6 +23,11 @@ struct Detected {
 };
 Detected DetectFromBytes(std::string_view bytes);
 
+// ANSEL gives the byte a meaning: ASCII, or one of its special letters,
+// signs and combining marks (0xA1 to 0xFE, with gaps: 0xAF, 0xBB, 0xC9 to
+// 0xCC, 0xD0 to 0xDF, 0xFC, 0xFD are unassigned, as are 0x80 to 0xA0 and 0xFF).
+bool AnselAssigns(unsigned char b);
+
 // UTF-16 text (without its byte-order mark) as UTF-8; a lone surrogate
 // becomes U+FFFD and NUL characters are dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian);

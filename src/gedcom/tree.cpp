@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "platform/text_lines.h"
+#include "gedcom/source_charset.h"
 #include "gedcom/unicode.h"
 
 namespace gedcom {
@@ -620,50 +621,17 @@ std::string TidyPlace(std::string_view place) {
 
 Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     Tree tree;
-    Detected detected = DetectFromBytes(bytes);
+    // The character set, decided as the rewrite decides it.
+    const CharsetDecision decision = DecideCharset(bytes);
     std::string converted;
-    std::string_view data = bytes.substr(detected.bomLength);
-    if (detected.charset == Charset::kUtf16Le || detected.charset == Charset::kUtf16Be) {
-        converted = Utf16ToUtf8(data, detected.charset == Charset::kUtf16Be);
+    std::string_view data = bytes.substr(decision.bomLength);
+    if (decision.utf16()) {
+        converted = Utf16ToUtf8(data, decision.charset == SourceCharset::kUtf16Be);
         data = converted;
     }
-
-    // The charset: what the bytes show, else the header's CHAR line, else
-    // UTF-8 when the bytes are valid UTF-8 and Windows-1252 when not.
-    Charset charset = Charset::kUtf8;
-    bool declared = false;
-    bool version7 = false;
-    {
-        LineSplitter split(data);
-        std::string_view s;
-        Line line;
-        bool first = true, inGedc = false;
-        while (split.Next(s)) {
-            if (!ParseLine(s, line)) continue;
-            if (line.level == 0 && !first) break;
-            first = false;
-            if (line.level == 1) inGedc = line.tag == "GEDC";
-            if (inGedc && line.level == 2 && line.tag == "VERS") version7 = !line.value.empty() && line.value[0] >= '7' && line.value[0] <= '9';
-            if (line.level == 1 && line.tag == "CHAR") {
-                charset = CharsetFromName(line.value);
-                declared = charset != Charset::kUtf8 || !line.value.empty();
-                // A CHAR value the table does not know counts as no CHAR line.
-                if (charset == Charset::kUtf8) {
-                    std::string v(line.value);
-                    for (char& c : v) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-                    declared = v.find("UTF") != std::string::npos;
-                }
-            }
-        }
-    }
-    if (detected.sure) {
-        charset = Charset::kUtf8;  // UTF-16 has been turned into UTF-8
-    } else if (!declared || charset == Charset::kUtf16Le || charset == Charset::kUtf16Be) {
-        charset = IsValidUtf8(data) ? Charset::kUtf8 : Charset::kWindows1252;
-    }
-    tree.charset = charset;
-    Decoder decoder(charset);
-    RecordReader reader(tree, decoder, version7);
+    tree.charset = decision.reading;
+    Decoder decoder(decision.reading);
+    RecordReader reader(tree, decoder, decision.gedcom7);
 
     LineSplitter split(data);
     std::vector<Line> record;

@@ -174,11 +174,13 @@ NormaliseSummary Run(std::string_view input, OutputSink& out, ProgressObserver* 
     } else if (map) {
         map->Advise(MADV_SEQUENTIAL);
     }
-    engine::Index ix = engine::BuildIndex(text, decision.folding(), observer, options);
+    engine::Index ix = engine::BuildIndex(text, FoldingOf(decision), observer, options);
+    if (decision.charLineAt != CharsetDecision::kNoPlace) ix.charLineAt = decision.charLineAt;
     if (map && !decision.utf16()) map->Advise(MADV_NORMAL);
     NormaliseSummary summary = engine::WriteNormalised(text, ix, out, observer, options);
     summary.charset = decision.charset;
     summary.charsetReason = decision.reason;
+    summary.charLineAdded = ix.charLineAt != engine::kNowhere;
     return summary;
 }
 

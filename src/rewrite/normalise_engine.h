@@ -4,11 +4,14 @@
 // same way, then the trailer, once; record headers fixed to "0 @I" / "0 @F",
 // (a suffix when that name is taken: @1@ beside @I1@ becomes @I1_2@), and
 // the pointers to them ("@ID@" values) with them unless several records had
-// their identifier; the character set decided once from the header (see
-// source_charset.h): UTF-8 and UTF-16 (decoded) are not folded, ANSEL and
-// the rest are folded in every line before the first character-set
-// declaration that stops the folding; no trailing blanks but on the lines
-// that a CONC line continues; every line ended with CR LF.
+// their identifier; the character set decided once from the header and the
+// bytes (see gedcom/source_charset.h, and charset_folding.h for what is
+// folded): UTF-8 and UTF-16 (decoded) are not folded, nor the bytes of a file
+// that is not the ANSEL it declares; ANSEL and the rest are folded in every
+// line before the first character-set declaration that stops the folding; a
+// file that is UTF-8 without saying so gets "1 CHAR UTF-8" as the last line
+// of its "0 HEAD" record; no trailing blanks but on the lines that a CONC
+// line continues; every line ended with CR LF.
 //
 // The input is read in place (a read-only mapping of the file, so a file
 // larger than the memory works too) and indexed by record, 24 bytes each,
@@ -27,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rewrite/source_charset.h"
+#include "rewrite/charset_folding.h"
 #include "rewrite/transform.h"
 #include "platform/host_file.h"
 
@@ -115,8 +118,9 @@ struct NormaliseSummary {
     bool charsetDeclared = false;
     std::uint64_t bytesWritten = 0;
     // The character set decided from the header, and on what.
-    SourceCharset charset = SourceCharset::kByLine;
+    SourceCharset charset = SourceCharset::kOther;
     std::string charsetReason;
+    bool charLineAdded = false;  // "1 CHAR UTF-8" added to the header record
     std::uint64_t renamedRecords = 0;   // headers that got their "I" or "F"
     std::uint64_t renamedPointers = 0;  // pointers that followed them
     // Records whose new name was taken: their identifier, the name they got

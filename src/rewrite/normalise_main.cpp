@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gedcom/charset.h"
+#include "gedcom/source_charset.h"
 #include "rewrite/normalise_engine.h"
 #include "gedcom/source_products.h"
 #include "platform/command_line.h"
@@ -29,10 +30,20 @@ const char kUsage[] =
     "\n"
     "The normalised file has the header lines first, then the individual records\n"
     "by increasing number, then the family records; record headers begin with\n"
-    "\"0 @I\" or \"0 @F\"; accents are folded before a \"1 CHAR IBMPC\", \"1 CHAR UTF-8\"\n"
-    "or \"1 CHAR ANSI\" line; no trailing blanks; CR LF line ends. The new file is\n"
-    "written beside the target under a temporary name, flushed to disk and then\n"
-    "renamed over it: on any failure the target is left as it was.\n"
+    "\"0 @I\" or \"0 @F\"; no trailing blanks but on a line that a CONC line\n"
+    "continues; CR LF line ends. The new file is written beside the target under\n"
+    "a temporary name, flushed to disk and then renamed over it: on any failure\n"
+    "the target is left as it was.\n"
+    "\n"
+    "The character set is decided once, from the header and the bytes. UTF-8\n"
+    "(declared, a byte-order mark, GEDCOM 7, or no CHAR line and bytes that are\n"
+    "all UTF-8, some from 128 up: then \"1 CHAR UTF-8\" ends the header record)\n"
+    "and UTF-16 (written as UTF-8) are never folded, nor a file declared ANSEL\n"
+    "that holds codes ANSEL leaves unassigned: its bytes are kept as they are.\n"
+    "In ANSEL files the letters are folded to plain ones by what they mean, in\n"
+    "all others (ANSI, IBMPC, ASCII, none declared) accented capitals are folded\n"
+    "and the other codes from 126 up removed; both only in the lines before a\n"
+    "\"1 CHAR IBMPC\", \"1 CHAR UTF-8\" or \"1 CHAR ANSI\" line.\n"
     "\n"
     "--check prints two lines: the product text (as UTF-8) and the verdict,\n"
     "Untested, Compatible, NotWorking or NeedsTreatment, or NoVersionLine when\n"
@@ -92,7 +103,12 @@ void PrintChanges(const gedcom::NormaliseSummary& s) {
     const char* name = gedcom::CharsetName(s.charset);
     switch (s.charset) {
         case SourceCharset::kUtf8:
-            std::printf("charset: UTF-8 (%s), nothing folded\n", s.charsetReason.c_str());
+            std::printf("charset: UTF-8 (%s), nothing folded%s\n", s.charsetReason.c_str(),
+                        s.charLineAdded ? ", 1 CHAR UTF-8 added at the end of the header record" : "");
+            break;
+        case SourceCharset::kNotAnsel:
+            std::printf("charset: %s (%s), nothing folded: the bytes are kept as they are\n", name,
+                        s.charsetReason.c_str());
             break;
         case SourceCharset::kUtf16Le:
         case SourceCharset::kUtf16Be:
@@ -100,7 +116,7 @@ void PrintChanges(const gedcom::NormaliseSummary& s) {
                         s.charsetReason.c_str());
             break;
         case SourceCharset::kAnsel:
-        case SourceCharset::kByLine:
+        case SourceCharset::kOther:
             std::printf("charset: %s (%s), folded as %s %s\n", name, s.charsetReason.c_str(),
                         s.charset == SourceCharset::kAnsel ? "ANSEL" : "Windows ANSI",
                         s.charsetDeclared ? "up to the first 1 CHAR ANSI, IBMPC or UTF-8 line" : "in every line");

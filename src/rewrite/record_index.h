@@ -72,6 +72,7 @@ struct Index {
     std::vector<std::string> big;     // digits of numbers longer than 19 digits
     Folding folding = Folding::kWindowsAnsi;  // how the lines before charset are folded
     std::uint64_t charset = kNowhere; // the line from which nothing is folded
+    std::uint64_t charLineAt = kNowhere;  // "1 CHAR UTF-8" is written before this line of the header part (or at its end)
     std::vector<std::uint64_t> trailers;
     std::vector<std::uint64_t> xrefs;
     std::uint64_t renamed = 0;        // records whose header gets its letter

@@ -130,11 +130,14 @@ public:
     // copy: every byte into the slice's buffer, none left in the input.
     SliceWriter(std::string_view in, const Index& ix, const Renames& renames, SliceOut& out, bool copy = false)
         : in_(in), charset_(ix.charset), folding_(ix.folding), renames_(renames.empty() ? nullptr : &renames),
-          out_(out), direct_(copy ? SIZE_MAX : kDirect) {}
+          out_(out), direct_(copy ? SIZE_MAX : kDirect),
+          charLineIn_(ix.charLineAt != kNowhere ? &ix.header : nullptr), charLineAt_(ix.charLineAt),
+          headerEnd_(ix.headerEnd) {}
 
     void Range(const Rec& r, std::uint64_t from, std::uint64_t to) {
         const char* base = in_.data();
-        if (r.clean() && !renames_) {
+        const bool charLine = &r == charLineIn_;
+        if (r.clean() && !renames_ && !charLine) {
             Span(base + from, to - from);
             return;
         }
@@ -142,6 +145,7 @@ public:
         LineScanner scanner(base + from, base + to);
         Line line;
         while (scanner.Next(line)) {
+            if (charLine && static_cast<std::uint64_t>(line.begin - base) == charLineAt_) AddCharLine();
             std::string_view text = LineText(line, scratch_);
             const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
             std::string_view t = TrimBlanks(text);
@@ -163,10 +167,18 @@ public:
             o[n + 1] = '\n';
             out_.Commit(n + 2);
         }
+        if (charLine && to == charLineAt_ && to == headerEnd_) AddCharLine();
     }
     void Finish() { FlushSpan(); }
 
 private:
+    // The header record of a file that is UTF-8 without saying so ends with this.
+    void AddCharLine() {
+        static constexpr std::string_view kLine = "1 CHAR UTF-8\r\n";
+        std::memcpy(out_.Reserve(kLine.size()), kLine.data(), kLine.size());
+        out_.Commit(kLine.size());
+    }
+
     static constexpr std::size_t kDirect = 64 << 10;
 
     void Span(const char* p, std::size_t n) {
@@ -196,6 +208,8 @@ private:
     const Renames* renames_;
     SliceOut& out_;
     std::size_t direct_;
+    const Rec* charLineIn_;  // the header part, when "1 CHAR UTF-8" is added to it
+    std::uint64_t charLineAt_, headerEnd_;
     std::string scratch_;
     const char* spanStart_ = nullptr;
     std::size_t spanSize_ = 0;

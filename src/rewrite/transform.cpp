@@ -114,10 +114,12 @@ std::string TransformLine(std::string_view text, Folding folding, bool continued
 }
 
 bool IsConcLine(const char* p, const char* end) {
-    // The line's bytes without NUL, as a small state machine: blanks, digits,
-    // blanks, C O N C, then a blank, CR, LF or the end.
+    // The line's bytes without NUL, as a small state machine: blanks, digits
+    // (a level of 1 or more: CONC is never a record), blanks, C O N C, then
+    // a blank, CR, LF or the end.
     static constexpr char kTag[] = "CONC";
     int state = 0;  // 0 leading blanks, 1 digits, 2 the blanks, 3..6 the tag, 7 done
+    bool aboveZero = false;
     for (; p < end; ++p) {
         char ch = *p;
         if (ch == '\0') continue;
@@ -126,10 +128,13 @@ bool IsConcLine(const char* p, const char* end) {
         if (state == 0) {
             if (ch == ' ') continue;
             if (ch < '0' || ch > '9') return false;
+            aboveZero = ch != '0';
             state = 1;
         } else if (state == 1) {
+            if (ch == ' ' && !aboveZero) return false;
             if (ch == ' ') state = 2;
             else if (ch < '0' || ch > '9') return false;
+            else aboveZero = aboveZero || ch != '0';
         } else if (state == 2 && ch == ' ') {
             continue;
         } else {

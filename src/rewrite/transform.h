@@ -84,8 +84,9 @@ std::size_t TransformLine(std::string_view text, Folding folding, bool continued
 std::string TransformLine(std::string_view text, Folding folding, bool continued = false);
 
 // The raw bytes from p up to the next line end (NUL bytes skipped) form a
-// CONC line: a level, one or more blanks, "CONC", then a blank or the line
-// end. The line before it keeps its trailing blanks, whatever its level.
+// CONC line: a level of 1 or more, one or more blanks, "CONC", then a blank
+// or the line end. The line before it keeps its trailing blanks, whatever
+// its own level.
 bool IsConcLine(const char* p, const char* end);
 
 // The identifier a line points to: its value (after the level, an optional

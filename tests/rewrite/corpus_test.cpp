@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "rewrite/normalise_engine.h"
+#include "corpus_fixture.h"
 #include "gedcom_reference.h"
 
 namespace {
@@ -59,15 +60,6 @@ Links LinksOf(const std::vector<std::string>& lines) {
     }
     return links;
 }
-
-class Corpus : public ::testing::Test {
-protected:
-    void SetUp() override {
-        struct stat st;
-        if (stat(TILBERON_CORPUS_DIR, &st) != 0 || !S_ISDIR(st.st_mode))
-            GTEST_SKIP() << "no GEDCOM corpus in " << TILBERON_CORPUS_DIR << " (set TILBERON_CORPUS_DIR)";
-    }
-};
 
 // What a reader of the rewritten file relies on: the trailer last, every
 // pointer that found its record still finding it, the text of CONC lines

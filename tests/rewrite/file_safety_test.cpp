@@ -285,6 +285,12 @@ TEST_F(Command, CheckReportsTheChanges) {
         {"0 HEAD\n1 CHAR ANSI\n0 @I2@ INDI\n0 @I1@ INDI\n0 TRLR\n",
          "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first 1 CHAR ANSI, IBMPC or UTF-8 "
          "line\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+        {"0 HEAD\n1 NOTE Zo\xC3\xA9\n0 TRLR\n",
+         "charset: UTF-8 (no CHAR line, UTF-8 bytes), nothing folded, 1 CHAR UTF-8 added at the end of the header "
+         "record\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+        {"0 HEAD\n1 CHAR ANSEL\n1 NOTE \xCE\xC2\xC5\xD7\n",
+         "charset: not ANSEL (1 CHAR ANSEL, but 1 byte that ANSEL leaves unassigned, the first 0xD7 on line 3), "
+         "nothing folded: the bytes are kept as they are\nrecords renamed: 0\npointers renamed: 0\ntrailer: none\n"},
         {"0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n0 TRLR\n",
          "charset: UTF-8 (GEDCOM 7.0), nothing folded\nrecords renamed: 0\npointers renamed: 0\n"
          "trailer: 2 found, written once at the end\n"},

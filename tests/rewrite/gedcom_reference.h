@@ -57,12 +57,15 @@ inline std::string FixHeader(std::string t) {
     return t;
 }
 
-// How the file's lines are folded, decided from its start and its header.
+// How the file's lines are folded, decided from its start, its header and
+// its bytes; addCharLine: "1 CHAR UTF-8" goes at the end of the "0 HEAD"
+// record (UTF-8 that no CHAR line declares).
 enum class Mode { kNone, kAnsi, kAnsel };
 struct Decision {
     Mode mode = Mode::kAnsi;
     bool utf16 = false, bigEndian = false;
     std::size_t bom = 0;
+    bool addCharLine = false;
 };
 
 inline std::string UpperTrim(std::string s) {
@@ -75,18 +78,52 @@ inline std::string UpperTrim(std::string s) {
 inline std::string Fold(const std::string& t);
 
 // The lines of the header record: the first one and those up to the next
-// level 0; none when the first one begins an individual or a family.
+// level 0; none when the first one is a record's, with an identifier.
 inline std::vector<std::string> HeaderLines(const std::vector<std::string>& lines) {
     std::vector<std::string> head;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && StartsWith(lines[i], "0")) break;
-        if (i == 0) {
-            std::string first = FixHeader(Fold(text::TrimTrailingBlanks(lines[0])));
-            if (StartsWith(first, "0 @I") || StartsWith(first, "0 @F")) break;
-        }
+        if (i == 0 && StartsWith(lines[0], "0 @")) break;
         head.push_back(lines[i]);
     }
     return head;
+}
+
+// The codes ANSEL gives a meaning: ASCII, its letters and signs from 0xA1,
+// its combining marks from 0xE0.
+inline bool AnselHas(unsigned char b) {
+    if (b < 0x80) return true;
+    static const std::set<int> gaps = {0xAF, 0xBB, 0xC9, 0xCA, 0xCB, 0xCC, 0xFC, 0xFD, 0xFF};
+    return b >= 0xA1 && !(b >= 0xD0 && b <= 0xDF) && !gaps.count(b);
+}
+
+// Every sequence well formed (the table of the Unicode standard), and at
+// least one byte from 128 up.
+inline bool Utf8WithHighBytes(std::string_view in) {
+    bool high = false;
+    for (std::size_t i = 0; i < in.size();) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        high = true;
+        auto in_range = [&](std::size_t k, int lo, int hi) {
+            return i + k < in.size() && static_cast<unsigned char>(in[i + k]) >= lo &&
+                   static_cast<unsigned char>(in[i + k]) <= hi;
+        };
+        std::size_t n = 0;
+        if (b >= 0xC2 && b <= 0xDF) n = in_range(1, 0x80, 0xBF) ? 2 : 0;
+        else if (b == 0xE0) n = in_range(1, 0xA0, 0xBF) && in_range(2, 0x80, 0xBF) ? 3 : 0;
+        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) ? 3 : 0;
+        else if (b == 0xED) n = in_range(1, 0x80, 0x9F) && in_range(2, 0x80, 0xBF) ? 3 : 0;
+        else if (b == 0xF0) n = in_range(1, 0x90, 0xBF) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
+        else if (b >= 0xF1 && b <= 0xF3) n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
+        else if (b == 0xF4) n = in_range(1, 0x80, 0x8F) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
+        if (n == 0) return false;
+        i += n;
+    }
+    return high;
 }
 
 inline Decision Decide(std::string_view in) {
@@ -99,20 +136,30 @@ inline Decision Decide(std::string_view in) {
     if (in.size() >= 4 && at(0) == 0 && at(1) != 0 && at(2) == 0) return {Mode::kNone, true, true, 0};
     std::string charValue;
     bool gedc = false, seven = false, charSeen = false, versionSeen = false;
-    for (const std::string& raw : HeaderLines(Lines(in))) {
+    const std::vector<std::string> lines = Lines(in), head = HeaderLines(lines);
+    for (const std::string& raw : head) {
         std::string l = text::TrimTrailingBlanks(raw);
         if (StartsWith(l, "1 ")) gedc = l == "1 GEDC";
         if (gedc && !versionSeen && StartsWith(l, "2 VERS ")) {
-            versionSeen = true;  // the first version of the header's GEDC counts
-            seven = StartsWith(l, "2 VERS 7");
+            versionSeen = true;  // the first version of the header's GEDC counts: 7, 7.0, 7.1.2, not 70
+            std::string v = UpperTrim(l.substr(7));
+            seven = StartsWith(v, "7") && (v.size() == 1 || !std::isdigit(static_cast<unsigned char>(v[1])));
         }
         if (!charSeen && StartsWith(l, "1 CHAR ")) {
             charSeen = true;
             charValue = UpperTrim(l.substr(7));
         }
     }
-    if (seven || StartsWith(charValue, "UTF-8") || charValue == "UTF8") d.mode = Mode::kNone;
-    else if (StartsWith(charValue, "ANSEL")) d.mode = Mode::kAnsel;
+    if (seven || StartsWith(charValue, "UTF-8") || charValue == "UTF8") {
+        d.mode = Mode::kNone;
+    } else if (StartsWith(charValue, "ANSEL")) {
+        // Bytes that ANSEL leaves unassigned: not ANSEL, nothing folded.
+        const bool ansel = std::all_of(in.begin(), in.end(), [](char c) { return AnselHas(static_cast<unsigned char>(c)); });
+        d.mode = ansel ? Mode::kAnsel : Mode::kNone;
+    } else if (!charSeen && Utf8WithHighBytes(in)) {
+        d.mode = Mode::kNone;
+        d.addCharLine = !lines.empty() && text::TrimTrailingBlanks(lines[0]) == "0 HEAD";
+    }
     return d;
 }
 
@@ -173,13 +220,14 @@ inline std::string Fold(const std::string& t, Mode mode, bool continued) {
 }
 inline std::string Fold(const std::string& t) { return Fold(t, Mode::kAnsi, false); }
 
-// " 2 CONC text", "2 CONC", "2   CONC x": a level, blanks, CONC, then a
-// blank or nothing.
+// " 2 CONC text", "2 CONC", "2   CONC x": a level of 1 or more, blanks,
+// CONC, then a blank or nothing.
 inline bool IsConc(const std::string& l) {
     std::size_t i = l.find_first_not_of(' ');
     if (i == std::string::npos || !std::isdigit(static_cast<unsigned char>(l[i]))) return false;
     std::size_t e = l.find_first_not_of("0123456789", i);
     if (e == std::string::npos || l[e] != ' ') return false;
+    if (l.substr(i, e - i).find_first_not_of('0') == std::string::npos) return false;
     e = l.find_first_not_of(' ', e);
     return e != std::string::npos && l.compare(e, 4, "CONC") == 0 && (l.size() == e + 4 || l[e + 4] == ' ');
 }
@@ -240,7 +288,9 @@ inline Transformed TransformAll(std::string_view in) {
         char letter;
     };
     std::vector<Renaming> renamings;
+    const std::size_t charLineAt = d.addCharLine ? HeaderLines(lines).size() : lines.size() + 1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == charLineAt) t.lines.push_back(OutLine{"1 CHAR UTF-8", 0});
         const std::string trimmed = text::TrimTrailingBlanks(lines[i]);
         const bool continued = i + 1 < lines.size() && IsConc(lines[i + 1]);
         std::string l = continued ? lines[i] : trimmed;
@@ -260,6 +310,7 @@ inline Transformed TransformAll(std::string_view in) {
         if (o.text == "0 TRLR") ++t.trailers;
         else t.lines.push_back(o);
     }
+    if (charLineAt == lines.size()) t.lines.push_back(OutLine{"1 CHAR UTF-8", 0});
     // A new name that is taken (by a line as read, or given to an earlier
     // record) gets "_2", "_3" ... before its "@"; pointers follow a record
     // that alone had its identifier.
@@ -386,6 +437,9 @@ inline bool IdempotenceExpected(std::string_view in) {
     // comes out as UTF-8 that nothing declares.
     if (d.utf16) return Decide(Normalise(in)).mode == Mode::kNone;
     if (d.mode == Mode::kNone) return true;
+    // Folded lines that leave UTF-8 which no CHAR line declares: read as
+    // UTF-8 the second time.
+    if (Decide(Normalise(in)).mode != d.mode) return false;
     for (std::string l : Lines(in)) {
         l = text::TrimTrailingBlanks(l);
         if (Declares(l)) return !record;
