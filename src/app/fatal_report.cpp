@@ -106,4 +106,37 @@ void ReportFatalError(const dos::DosError& e) {
 
 void ReportFatalErrorCode(int code, const std::string& operation) { ReportFatalError(dos::DosError(code, operation)); }
 
+std::string FailureReason(int code) {
+    switch (code) {
+        case dos::kDiskFull: return "disque plein";
+        case dos::kPermissionDenied: return "permission refusée";
+        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
+        case dos::kPathNotFound: return "dossier introuvable";
+        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
+        case dos::kDiskNotReady: return "disque non prêt";
+        case dos::kTooManyFiles: return "trop de fichiers ouverts";
+        default: return dos::ErrorMessage(code);
+    }
+}
+
+std::string InputFileDetail(const std::string& name, const std::string& hostFolder, int code) {
+    switch (code) {
+        case dos::kFileNotFound:
+        case dos::kPathNotFound:
+            return name + " introuvable dans le dossier " + hostFolder +
+                   " : le programme le cherche dans le dossier où il est lancé (sous ce nom, en majuscules ou "
+                   "en minuscules).";
+        case dos::kPathFileAccessError:
+            return name + " dans le dossier " + hostFolder +
+                   " ne peut pas être lu : ce n'est pas un fichier ordinaire, ou il est protégé.";
+        default:
+            return name + " dans le dossier " + hostFolder + " ne peut pas être lu : " + FailureReason(code) + ".";
+    }
+}
+
+dos::DosError WithInputFileDetail(const dos::DosError& e, const std::string& name, const std::string& hostFolder) {
+    if (!e.detail().empty()) return e;
+    return dos::DosError(e.code(), e.operation(), InputFileDetail(name, hostFolder, e.code()));
+}
+
 }  // namespace app

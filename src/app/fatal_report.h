@@ -35,4 +35,16 @@ void WriteFatalReport(const dos::DosError& e, bool console);
 [[noreturn]] void ReportFatalError(const dos::DosError& e);
 [[noreturn]] void ReportFatalErrorCode(int code, const std::string& operation);
 
+// Why an operation on a file failed, in French, from its DOS error ("disque
+// plein").
+std::string FailureReason(int code);
+
+// The detail line of a failure to read one of the inputs the user provides
+// (name, "GEDCOM.GED"), which must lie in hostFolder, the folder the
+// program was started in: which file, where it was looked for, and why.
+std::string InputFileDetail(const std::string& name, const std::string& hostFolder, int code);
+
+// The same failure with that detail line, unless it already carries one.
+dos::DosError WithInputFileDetail(const dos::DosError& e, const std::string& name, const std::string& hostFolder);
+
 }  // namespace app

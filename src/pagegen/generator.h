@@ -29,6 +29,12 @@ public:
     virtual void Begin(Stage stage, std::size_t total) = 0;
     // done steps of the stage are finished.
     virtual void Advance(Stage stage, std::size_t done) = 0;
+    // So far, written files of the site written anew and unchanged ones
+    // found already holding what they should.
+    virtual void Files(std::size_t written, std::size_t unchanged) {
+        (void)written;
+        (void)unchanged;
+    }
 };
 
 // A file of the site that could not be written.
@@ -47,6 +53,11 @@ struct SiteSummary {
     std::size_t removed = 0;    // pages of an earlier run that no longer belong
     std::vector<UnwrittenFile> unwritten;  // in the order tried
     std::size_t missingPictures = 0;       // OBJE files not found on the drive, or not images
+    std::vector<std::string> missingPictureFiles;  // their names as the tree gives them, each once
+    std::string missingPictureList;        // the host path of the file that names them (empty: none)
+    std::size_t living = 0;                // people held back as living (of people)
+    std::size_t picturesCopied = 0;        // picture files on the site
+    bool sitemapWritten = false;           // sitemap.xml made from the site's address
     bool siteAddressRefused = false;       // ADRESSE-DU-SITE.TXT holds no address: no site map
     // Lines for the user, in French, that the rest of the summary does not
     // carry (why the site's address was ignored).

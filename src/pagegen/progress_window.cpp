@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "app/dos_look.h"
 #include "pagegen/page_kinds.h"
 #include "screen/screen.h"
+#include "pagegen/summary_lines.h"
 #include "text/helpers.h"
 #include "screen/box_chars.h"
 #include "ui/console.h"
@@ -118,11 +120,21 @@ void ProgressWindow::Draw(Stage stage) {
     ui::Color(1, 7);
     ui::Locate(Top() + 1 + LabelRow(stage), kLabelCol);
     ui::Print(std::string(filled, static_cast<char>(ui::cp437::kFullBlock)));
-    std::size_t pages = 0;
-    for (std::size_t i = 1; i < done_.size(); ++i) pages += done_[i];
+    DrawFiles();
+}
+
+void ProgressWindow::Files(std::size_t written, std::size_t unchanged) {
+    written_ = written;
+    unchanged_ = unchanged;
+}
+
+// What was written and what was left as it was, not the pages made.
+void ProgressWindow::DrawFiles() {
     ui::Color(0, 7);
     ui::Locate(Top() + 1 + LabelRow(static_cast<Stage>(StageCount())), kCol1);
-    ui::Print(text::CentreInField("Pages \x82" "crites : " + std::to_string(pages), kCol2 - kCol1 + 1));
+    ui::Print(text::CentreInField("Fichiers \x82" "crits : " + std::to_string(written_) + " ; inchang\x82s : " +
+                                      std::to_string(unchanged_),
+                                  kCol2 - kCol1 + 1));
 }
 
 void ProgressWindow::Close() {
@@ -135,7 +147,10 @@ void ProgressWindow::Close() {
 
 namespace {
 
-constexpr std::size_t kAlertWidth = 64;
+constexpr std::size_t kAlertWidth = kSummaryWidth;
+// The text lines an alert of the screen's height holds (rows 3 to 24, less
+// the rule and the button).
+constexpr std::size_t kAlertLines = 20;
 constexpr std::size_t kUnwrittenShown = 3;
 
 // A line of the alert in code page 437, cut at its start when too long.
@@ -159,22 +174,49 @@ std::string SiteReadyText(const SiteSummary& summary) {
         if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");
         text += "||Votre site :";
     }
-    text += "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage);
-    if (std::size_t n = summary.missingPictures)
-        text += "||" + std::to_string(n) + (n > 1 ? " images introuvables ou illisibles" : " image introuvable ou illisible");
-    if (summary.siteAddressRefused) text += "||" + AlertLine(std::string(app::kSiteAddressFile) + " ignoré : pas de " + app::kSitemapFile);
+    text += "||C:\\SITE\\index.htm|" + AlertLine(summary.homePage) + "|";
+    // What the run did, the pictures it could not find, the living.
+    for (const std::string& line : SummaryLines(summary)) {
+        // The warnings stand apart from the counts.
+        if (line.find("introuvable") != std::string::npos || line.starts_with("Plus de la moiti")) text += "|";
+        text += "|" + AlertLine(line);
+    }
+    // What the run has to tell beyond the counts (why the site's address
+    // was ignored ...), whole.
+    bool addressTold = false;
+    for (const std::string& note : summary.notes) {
+        text += "|";
+        for (const std::string& line : WrapLine(note, kAlertWidth)) text += "|" + AlertLine(line);
+        addressTold = addressTold || note.find(app::kSiteAddressFile) != std::string::npos;
+    }
+    if (summary.siteAddressRefused && !addressTold)
+        text += "||" + AlertLine(std::string(app::kSiteAddressFile) + " ignoré : pas de " + app::kSitemapFile);
+    // At most what the screen holds: the blank lines go first, then the last.
+    std::vector<std::string> lines;
+    for (std::size_t from = 0;;) {
+        std::size_t bar = text.find('|', from);
+        lines.push_back(text.substr(from, bar == std::string::npos ? std::string::npos : bar - from));
+        if (bar == std::string::npos) break;
+        from = bar + 1;
+    }
+    if (lines.size() > kAlertLines)
+        lines.erase(std::remove_if(lines.begin() + 1, lines.end(), [](const std::string& l) { return l.empty(); }),
+                    lines.end());
+    if (lines.size() > kAlertLines) lines.resize(kAlertLines);
+    text = lines.front();
+    for (std::size_t i = 1; i < lines.size(); ++i) text += "|" + lines[i];
     return text;
 }
 
 void ShowSiteReady(const SiteSummary& summary) {
     ui::UiMouseShow();
-    // Two more lines for the pictures that could not be copied, two for
-    // an address that is not one.
-    int more = (summary.missingPictures ? 1 : 0) + (summary.siteAddressRefused ? 1 : 0);
-    if (summary.unwritten.empty())
-        ui::UiAlertBox(ui::PrintMode::kCentred, SiteReadyText(summary), 9 - more, 7, 16 + more, 74, "OK", "", "", "CREATION DU SITE");
-    else
-        ui::UiAlertBox(ui::PrintMode::kCentred, SiteReadyText(summary), 4 - more, 7, 21 + more, 74, "OK", "", "", "CREATION DU SITE");
+    // As high as its lines, a rule and the button need, centred on the
+    // rows below the menu bar.
+    const std::string text = SiteReadyText(summary);
+    int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '|'));
+    int height = std::min(lines, static_cast<int>(kAlertLines)) + 2;
+    int row1 = 3 + (22 - height) / 2;
+    ui::UiAlertBox(ui::PrintMode::kCentred, text, row1, 7, row1 + height - 1, 74, "OK", "", "", "CREATION DU SITE");
     ui::UiMouseHide();
     ui::M().Refresh(true);
 }

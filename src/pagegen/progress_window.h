@@ -25,6 +25,7 @@ public:
     ~ProgressWindow() override;
     void Begin(Stage stage, std::size_t total) override;
     void Advance(Stage stage, std::size_t done) override;
+    void Files(std::size_t written, std::size_t unchanged) override;
     // Shows the last state and closes the window.
     void Close();
 
@@ -36,10 +37,12 @@ public:
 
 private:
     void Draw(Stage stage);
+    void DrawFiles();
     int handle_ = 0;
     bool open_ = false;
     std::vector<std::size_t> total_;
     std::vector<std::size_t> done_;
+    std::size_t written_ = 0, unchanged_ = 0;
     std::chrono::steady_clock::time_point lastFrame_{};
 };
 

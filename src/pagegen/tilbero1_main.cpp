@@ -14,6 +14,7 @@
 
 #include "pagegen/generator.h"
 #include "pagegen/progress_window.h"
+#include "pagegen/summary_lines.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/terminal.h"
@@ -41,6 +42,17 @@ const char kHelp[] =
     "\n"
     "Code de sortie : 0 quand le site est écrit, 255 en cas d'échec (le message\n"
     "dit quel fichier ou quel dossier). Voir tilbero1(1).\n";
+
+// Without a screen, what the closing alert would say, on standard output.
+void PrintSummary(const pagegen::SiteSummary& summary) {
+    std::size_t n = summary.unwritten.size();
+    if (n == 0) std::printf("Site prêt : %s\n", summary.homePage.c_str());
+    else std::printf("Site incomplet (%zu fichier%s non écrit%s) : %s\n", n, n > 1 ? "s" : "", n > 1 ? "s" : "",
+                     summary.homePage.c_str());
+    for (const std::string& line : pagegen::SummaryLines(summary)) std::printf("%s\n", line.c_str());
+    if (!summary.missingPictureList.empty()) std::printf("Images introuvables : %s\n", summary.missingPictureList.c_str());
+    std::fflush(stdout);
+}
 
 }  // namespace
 
@@ -98,6 +110,7 @@ int main(int argc, char** argv) {
                     pagegen::ShowSiteReady(summary);
                 } else {
                     summary = pagegen::GenerateSite(nullptr);
+                    PrintSummary(summary);
                 }
                 for (const std::string& line : summary.notes) tell(line);
                 // The rest of the site is written; the run still ends as a failure.

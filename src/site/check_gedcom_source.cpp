@@ -1,5 +1,6 @@
 #include "site/check_gedcom_source.h"
 
+#include "app/fatal_report.h"
 #include "app/program_end.h"
 #include "app/site_layout.h"
 #include "platform/dos_drive.h"
@@ -35,7 +36,14 @@ VerdictAlert AlertFor(gedcom::Verdict verdict, const std::string& product) {
 SourceDecision CheckGedcomSource() {
     ui::UiMouseHide();
     SourceDecision decision;
-    HeaderScan scan = gedcom::ScanGedcomHeader(dos::CurrentDrive().Resolve(app::kGedcomFile));
+    dos::Drive& drive = dos::CurrentDrive();
+    HeaderScan scan;
+    try {
+        scan = gedcom::ScanGedcomHeader(drive.Resolve(app::kGedcomFile));
+    } catch (const dos::DosError& e) {
+        // The report keeps its own line; the detail says which file, where.
+        throw app::WithInputFileDetail(e, app::kGedcomFile, drive.Resolve(drive.CurrentFolder()));
+    }
     // Every open file is closed, the home page's included.
     dos::OpenFiles().CloseAll();
     if (!scan.versionFound) return decision;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
+#include "pagegen/site/missing_pictures.h"
 #include "pagegen_fixture.h"
 #include "rich_family.h"
 
@@ -27,6 +28,13 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
     // absent.jpg, notes.txt, drive D:, out of the drive, a link out of it.
     EXPECT_EQ(summary.missingPictures, 5u);
+    EXPECT_EQ(summary.picturesCopied, 2u);
+    // Named, as the tree gives them, in a file beside GEDCOM.GED.
+    const fs::path list = drive.root() / "IMAGES-INTROUVABLES.TXT";
+    EXPECT_EQ(summary.missingPictureList, list.string());
+    EXPECT_EQ(ReadFile(list), pagegen::MissingPicturesText({"C:\\photos\\absent.jpg", "photos/notes.txt", "D:\\jean.jpg",
+                                                            "..\\..\\..\\etc\\hostname", "photos/lien.jpg"}));
+    EXPECT_EQ(ReadFile(list).rfind("Images de GEDCOM.GED introuvables ou illisibles", 0), 0u);
     auto files = drive.SiteFiles();
     std::vector<std::string> pictures;
     for (const auto& [name, bytes] : files)
@@ -72,6 +80,28 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
         }
         thumbnail = m[1];
     }
+}
+
+// The list goes once every picture is found; a file of that name that the
+// generator did not write stays.
+TEST(Pictures, TheListOfThoseNotFoundGoesWhenAllAreFound) {
+    TempDrive drive;
+    const std::string one = "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n"
+                            "1 OBJE\r\n2 FILE photos\\jean.jpg\r\n1 OBJE\r\n2 FILE photos\\jean.jpg\r\n0 TRLR\r\n";
+    drive.Prepare(one);
+    const fs::path list = drive.root() / "IMAGES-INTROUVABLES.TXT";
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.missingPictures, 2u);  // each picture of the tree counts
+    EXPECT_EQ(ReadFile(list), pagegen::MissingPicturesText({"photos\\jean.jpg"}));  // each file named once
+    fs::create_directories(drive.root() / "photos");
+    WriteFile(drive.root() / "photos" / "jean.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j'));
+    summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.missingPictures, 0u);
+    EXPECT_EQ(summary.missingPictureList, "");
+    EXPECT_FALSE(fs::exists(list));
+    WriteFile(drive.root() / "images-introuvables.txt", "mes notes\n");
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(drive.root() / "images-introuvables.txt"), "mes notes\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The generator on the screen model: the progress window in the toolkit's
 // colours with its counters and bars, and the final alert with the path of
 // the home page in code page 437.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,8 @@
 #include "pagegen/page_kinds.h"
 #include "pagegen/progress_window.h"
 #include "screen/cp437.h"
+#include "pagegen/summary_lines.h"
+#include "text/helpers.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
@@ -18,6 +21,8 @@
 namespace {
 
 using pagegen::Stage;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A scripted device that keeps the screens it was asked to show.
 class RecordingDevice : public testing_support::ScriptedDevice {
@@ -85,9 +90,14 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xDB'), 34);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(1, 7));
         EXPECT_EQ(s.at(indivLabel + 1, 74).ch, 176);
-        EXPECT_NE(s.Text(pagesRow).find("Pages \x82" "crites : 2"), std::string::npos);
         window.Advance(individuals, 3);  // within the same frame: not drawn yet
         EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
+        // The line under the bars tells what was written and what was left
+        // as it was, not the pages made.
+        window.Files(1, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        window.Advance(individuals, 3);
+        EXPECT_EQ(s.Text(pagesRow, 5, 76), text::CentreInField("Fichiers \x82" "crits : 1 ; inchang\x82s : 2", 72));
         window.Close();  // the last state is shown before the window goes
     }
     EXPECT_EQ(s.at(pagegen::ProgressWindow::Top(), 4).ch, 177);  // the screen under the window is back
@@ -135,7 +145,14 @@ TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
     pagegen::SiteSummary summary;
     summary.homePage = "/home/marie/SITE/index.htm";
     summary.missingPictures = 3;
+    summary.missingPictureList = "/home/marie/IMAGES-INTROUVABLES.TXT";
     summary.siteAddressRefused = true;
+    summary.people = 22;
+    summary.living = 12;
+    summary.written = 5;
+    summary.unchanged = 40;
+    summary.removed = 2;
+    summary.picturesCopied = 4;
     pagegen::ShowSiteReady(summary);
     std::string all;
     for (const video::Screen& shown : device.shown) {
@@ -144,6 +161,15 @@ TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
         if (screen.find("3 images introuvables ou illisibles") != std::string::npos) all = screen;
     }
     ASSERT_NE(all, "") << "no alert counted the pictures";
+    // The summary, the file that names the pictures, the warning on the living.
+    for (const char* line : {"Personnes publi\x82" "es : 10 ; tenues pour vivantes : 12",
+                             "Fichiers \x82" "crits : 5 ; inchang\x82s : 40 ; pages retir\x82" "es : 2",
+                             "Images copi\x82" "es : 4 ; plan du site : non \x82" "crit",
+                             "3 images introuvables ou illisibles, nomm\x82" "es dans",
+                             "IMAGES-INTROUVABLES.TXT \x85 c\x93t\x82 de GEDCOM.GED",
+                             "Plus de la moiti\x82 des personnes sont tenues pour vivantes",
+                             "README.md"})
+        EXPECT_THAT(all, HasSubstr(line));
     EXPECT_NE(all.find("ADRESSE-DU-SITE.TXT ignor\x82 : pas de sitemap.xml"), std::string::npos) << all;
     // Everything else still in the box, its button too.
     EXPECT_NE(all.find("Votre site est pr\x88t"), std::string::npos);
@@ -156,10 +182,47 @@ TEST(Screen, ALongPathIsCutAtItsStart) {
     pagegen::SiteSummary summary;
     summary.homePage = "/" + std::string(200, 'x') + "/SITE/index.htm";
     std::string text = pagegen::SiteReadyText(summary);
-    std::string last = text.substr(text.rfind('|') + 1);
+    // The path's line: from the bar before it to the one after it.
+    std::size_t end = text.find("/SITE/index.htm|") + 15;
+    std::size_t start = text.rfind('|', end - 1) + 1;
+    std::string last = text.substr(start, end - start);
     EXPECT_EQ(last.size(), 64u);
     EXPECT_EQ(last.rfind("...", 0), 0u);
     EXPECT_EQ(last.substr(last.size() - 15), "/SITE/index.htm");
+}
+
+// Why the site's address was refused, named, in the alert itself.
+TEST(Screen, FinalAlertTellsWhyTheAddressWasIgnored) {
+    pagegen::SiteSummary summary;
+    summary.homePage = "/home/marie/site/index.htm";
+    summary.siteAddressRefused = true;
+    summary.notes = {"Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse contient un blanc (au caractère 22), "
+                     "qui n'a pas sa place dans une adresse ; sitemap.xml n'est pas écrit."};
+    const std::string text = pagegen::SiteReadyText(summary);
+    EXPECT_THAT(text, HasSubstr("|Adresse du site ignor\x82" "e (ADRESSE-DU-SITE.TXT) : l'adresse|"
+                                "contient un blanc (au caract\x8Are 22), qui n'a pas sa place dans|"
+                                "une adresse ; sitemap.xml n'est pas \x82" "crit."));
+    EXPECT_THAT(text, Not(HasSubstr("pas de sitemap.xml")));  // said once
+}
+
+// More than half taken as living: the export most likely has no dates.
+TEST(Screen, TheWarningOnTheLivingComesAboveHalf) {
+    const struct {
+        std::size_t people, living;
+        bool warned;
+    } cases[] = {{0, 0, false}, {2, 1, false}, {3, 2, true}, {22, 22, true}};
+    for (const auto& c : cases) {
+        pagegen::SiteSummary summary;
+        summary.people = c.people;
+        summary.living = c.living;
+        EXPECT_EQ(pagegen::MostlyLiving(summary), c.warned) << c.living << " of " << c.people;
+        std::string lines;
+        for (const std::string& line : pagegen::SummaryLines(summary)) {
+            EXPECT_LE(line.size(), 64u + 8) << line;  // 64 characters, a few of them two bytes
+            lines += line + "\n";
+        }
+        EXPECT_EQ(lines.find("Plus de la moiti") != std::string::npos, c.warned) << lines;
+    }
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
 }
 
 TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
-    pagegen::SiteRecord r{"00ff", 100000, 40000, 2500, 3, 0x1234, 0};
+    pagegen::SiteRecord r{"00ff", 100000, 40000, 2500, 3, 99999, 0x1234, 0};
     std::optional<pagegen::SiteRecord> back = pagegen::ParseRecordLine(pagegen::RecordLine(r));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(back->fingerprint, "00ff");
@@ -232,6 +232,7 @@ TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
     EXPECT_EQ(back->families, 40000u);
     EXPECT_EQ(back->surnames, 2500u);
     EXPECT_EQ(back->missingPictures, 3u);
+    EXPECT_EQ(back->living, 99999u);
     EXPECT_EQ(back->home, 0x1234u);
     EXPECT_EQ(back->sheet, 0u);
     for (const char* line : {"", "/INDEX.HTML", "#empreinte", "#empreinte ab 1 2 3", "#empreinte ab 1 2 3 4 zz 0"})

@@ -34,8 +34,15 @@ TEST(SiteAddress, TheFoldersAddressOrWhyNot) {
         {"ftp://exemple.fr/", nullptr, "l'adresse doit commencer par https:// ou http://"},
         {"https:///famille/", nullptr, "l'adresse ne nomme pas de serveur"},
         {"https://moi@exemple.fr/", nullptr, "l'adresse ne nomme pas de serveur"},
-        {"https://exemple.fr/ma famille/", nullptr, "l'adresse contient un blanc ou un caractère qui n'y a pas sa place"},
-        {"https://exemple.fr/\"><script>/", nullptr, "l'adresse contient un blanc ou un caractère qui n'y a pas sa place"},
+        // The character refused is named, with its place.
+        {"https://exemple.fr/ma famille/", nullptr,
+         "l'adresse contient un blanc (au caractère 22), qui n'a pas sa place dans une adresse"},
+        {"https://exemple.fr/\"><script>/", nullptr,
+         "l'adresse contient « \" » (au caractère 20), qui n'a pas sa place dans une adresse"},
+        {"https://exemple.fr/g\xC3\xA9n\xC3\xA9" "alogie/", nullptr,
+         "l'adresse contient « \xC3\xA9 » (au caractère 21), qui n'a pas sa place dans une adresse"},
+        {"https://exemple.fr/\tfamille/", nullptr,
+         "l'adresse contient une tabulation (au caractère 20), qui n'a pas sa place dans une adresse"},
         {"https://exemple.fr/famille/?page=1", nullptr, "l'adresse du dossier du site ne prend ni ? ni #"},
     };
     for (const Case& c : cases) {

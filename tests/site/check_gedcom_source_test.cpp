@@ -232,13 +232,17 @@ TEST_F(CheckOnScreen, NoVersionLineNoAlert) {
     }
 }
 
-TEST_F(CheckOnScreen, MissingFileIsFileNotFound) {
+TEST_F(CheckOnScreen, MissingFileIsFileNotFoundSayingWhere) {
     try {
         site::CheckGedcomSource();
         FAIL() << "no error";
     } catch (const dos::DosError& e) {
         EXPECT_EQ(e.code(), dos::kFileNotFound);
         EXPECT_STREQ(e.what(), "File not found");
+        // The report keeps its line; the next one says which file, and where.
+        EXPECT_EQ(e.detail(), "GEDCOM.GED introuvable dans le dossier " + dir_ +
+                                  " : le programme le cherche dans le dossier o\u00f9 il est lanc\u00e9 (sous ce nom, en "
+                                  "majuscules ou en minuscules).");
     }
     EXPECT_FALSE(device_->shown.has_value());
 }

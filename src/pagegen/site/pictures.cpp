@@ -117,6 +117,7 @@ std::size_t GatherPictures(PublicTree& tree, const PictureSink& sink) {
             }
             if (real.empty()) {
                 ++missing;
+                if (sink.missing) sink.missing(m.file);
                 continue;
             }
             auto it = copied.find(real);
@@ -141,7 +142,10 @@ std::size_t GatherPictures(PublicTree& tree, const PictureSink& sink) {
                 it = copied.emplace(real, c).first;
             }
             person.pictures[k] = {it->second.name, it->second.thumbnail, it->second.width, it->second.height};
-            if (it->second.name.empty()) ++missing;
+            if (it->second.name.empty()) {
+                ++missing;
+                if (sink.missing) sink.missing(m.file);
+            }
         }
     }
     return missing;

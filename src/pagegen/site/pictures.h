@@ -30,6 +30,8 @@ struct PictureSink {
     // Told of the host path of each picture just before it is opened (tests
     // change the drive there).
     std::function<void(const std::string& resolved)> opening;
+    // Told of the tree's name of each picture that could not be used.
+    std::function<void(const std::string& file)> missing;
 };
 
 // Fills the pictures of the people not hidden (PublicPerson::pictures):

@@ -183,7 +183,7 @@ std::string Fingerprint(std::string_view gedcom, int year, std::string_view site
 std::string RecordLine(const SiteRecord& r) {
     return std::string(kTag) + " " + r.fingerprint + " " + std::to_string(r.people) + " " + std::to_string(r.families) +
            " " + std::to_string(r.surnames) + " " + std::to_string(r.missingPictures) + " " + Hex(r.home) + " " +
-           Hex(r.sheet);
+           Hex(r.sheet) + " " + std::to_string(r.living);
 }
 
 std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
@@ -195,10 +195,12 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
     SiteRecord r;
     r.fingerprint = std::string(rest.substr(0, blank));
     rest.remove_prefix(blank);
-    std::uint64_t people, families, surnames, missing;
+    std::uint64_t people, families, surnames, missing, living;
     if (!ReadNumber(rest, people, 10) || !ReadNumber(rest, families, 10) || !ReadNumber(rest, surnames, 10) ||
-        !ReadNumber(rest, missing, 10) || !ReadNumber(rest, r.home, 16) || !ReadNumber(rest, r.sheet, 16))
+        !ReadNumber(rest, missing, 10) || !ReadNumber(rest, r.home, 16) || !ReadNumber(rest, r.sheet, 16) ||
+        !ReadNumber(rest, living, 10))
         return std::nullopt;
+    r.living = living;
     r.people = people;
     r.families = families;
     r.surnames = surnames;

@@ -17,6 +17,7 @@ namespace pagegen {
 struct SiteRecord {
     std::string fingerprint;
     std::size_t people = 0, families = 0, surnames = 0, missingPictures = 0;
+    std::size_t living = 0;   // of people, held back as living
     std::uint64_t home = 0;   // digest of index.htm as left
     std::uint64_t sheet = 0;  // digest of the style sheet as left (0: none written)
 };

@@ -17,10 +17,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/fatal_report.h"
 #include "app/site_layout.h"
 #include "pagegen/page_kinds.h"
 #include "pagegen/pages.h"
 #include "pagegen/site/background_image.h"
+#include "pagegen/site/missing_pictures.h"
 #include "pagegen/site/page_folder.h"
 #include "pagegen/site/pictures.h"
 #include "pagegen/site/render_ahead.h"
@@ -45,18 +47,7 @@ bool IsFolder(const std::string& path) {
 std::string LastName(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
 
 // The reason of a failed write, in French.
-std::string Reason(int code) {
-    switch (code) {
-        case dos::kDiskFull: return "disque plein";
-        case dos::kPermissionDenied: return "permission refusée";
-        case dos::kPathFileAccessError: return "accès refusé (fichier protégé, dossier ou périphérique)";
-        case dos::kPathNotFound: return "dossier introuvable";
-        case dos::kDeviceIoError: return "erreur d'entrée-sortie";
-        case dos::kDiskNotReady: return "disque non prêt";
-        case dos::kTooManyFiles: return "trop de fichiers ouverts";
-        default: return dos::ErrorMessage(code);
-    }
-}
+std::string Reason(int code) { return app::FailureReason(code); }
 
 // Why a folder could not be made or opened: its drive is read-only, or the
 // reason of the error.
@@ -181,6 +172,7 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
         if (line.starts_with("#")) {
             std::optional<PictureSource> picture = ParsePictureLine(line);
             if (!picture || !StillTheSame(*picture)) return std::nullopt;
+            ++summary.picturesCopied;
             continue;
         }
         std::size_t slash = line.find('/');
@@ -196,6 +188,7 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     summary.families = record->families;
     summary.surnames = record->surnames;
     summary.missingPictures = record->missingPictures;
+    summary.living = record->living;
     summary.homePage = site.path() + "/" + site.OnDisk(app::kIndexPage);
     return summary;
 }
@@ -250,11 +243,16 @@ void SiteWriter::CopyPictures() {
     PictureSink sink;
     sink.write = [&](const std::string& name, std::string_view bytes) { Put(images, name, bytes); };
     sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
+    sink.missing = [&](const std::string& file) {
+        std::vector<std::string>& names = summary_.missingPictureFiles;
+        if (std::find(names.begin(), names.end(), file) == names.end()) names.push_back(file);
+    };
     sink.earlier = [&](const std::string& name) -> std::optional<std::string> {
         if (!images.Exists(name)) return std::nullopt;
         return FileOf(images, images.OnDisk(name), 1 << 20);
     };
     summary_.missingPictures = GatherPictures(tree_, sink);
+    summary_.picturesCopied = pictureSources_.size();
 }
 
 void SiteWriter::WritePages(const PageInputs& inputs) {
@@ -349,6 +347,7 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
     try {
         if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
         else ++summary_.unchanged;
+        if (sink_) sink_->Files(summary_.written, summary_.unchanged);
         return true;
     } catch (const dos::DosError& e) {
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
@@ -419,6 +418,8 @@ SiteSummary SiteWriter::Run() {
     const SiteNames names = NamesOnDisk();
     // The pictures first: the person pages show those copied.
     CopyPictures();
+    summary_.living = static_cast<std::size_t>(
+        std::count_if(tree_.people.begin(), tree_.people.end(), [](const PublicPerson& p) { return p.living; }));
     const PageRenderer pages(tree_, names);
     WritePages(PageInputs{tree_, pages, names});
 
@@ -505,6 +506,7 @@ void SiteWriter::WriteSitemap(const SiteNames& names, bool homeLeft) {
         pages.push_back(MappedPage{std::move(path), modified});
     }
     for (const auto& [name, content] : SitemapFiles(*siteAddress_, pages)) Put(site, site.OnDisk(name), content);
+    summary_.sitemapWritten = true;
 }
 
 void SiteWriter::RemoveStalePages(const std::vector<std::string>& earlier) {
@@ -537,6 +539,7 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
         record.families = tree_.families.size();
         record.surnames = surnames;
         record.missingPictures = summary_.missingPictures;
+        record.living = summary_.living;
         record.home = homeDigest_;
         list += RecordLine(record) + "\n";
         for (const PictureSource& source : pictureSources_) list += PictureLine(source) + "\n";
@@ -560,12 +563,18 @@ SiteSummary GenerateSite(ProgressSink* sink) {
     // Read, not mapped: a file cut short by someone else while it is read
     // is "Device I/O error", never a signal.
     std::string gedcom;
-    {
+    const std::string& start = drive.root();
+    try {
         platform::FileDescriptor fd = platform::OpenRegularFile(drive.Resolve(app::kGedcomFile), "ReadGedcom");
         gedcom = platform::ReadWholeFile(fd.get(), "ReadGedcom");
+    } catch (const dos::DosError& e) {
+        throw app::WithInputFileDetail(e, app::kGedcomFile, start);
     }
     std::string siteHost = drive.Resolve(app::DosName(app::Folder::kSite));
-    if (!IsFolder(siteHost)) throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder");
+    if (!IsFolder(siteHost))
+        throw dos::DosError(dos::kPathNotFound, "OpenSiteFolder",
+                            "Dossier site introuvable dans le dossier " + start +
+                                " : il est fait par tilberon (« Création du site »), qui lance ensuite tilbero1.");
 
     // The site's address, for its map.
     std::string why;
@@ -579,7 +588,10 @@ SiteSummary GenerateSite(ProgressSink* sink) {
     const int year = ThisYear();
     std::string fingerprint = Fingerprint(gedcom, year, address.value_or(std::string()));
     std::optional<SiteSummary> summary = UnchangedSite(fingerprint);
-    if (!summary) {
+    if (summary) {
+        summary->sitemapWritten = address.has_value();
+        if (sink) sink->Files(summary->written, summary->unchanged);
+    } else {
         if (sink) sink->Begin(Stage::kReading, gedcom.size());
         gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
         PublicTree published = MakePublicTree(std::move(tree), year);
@@ -597,6 +609,7 @@ SiteSummary GenerateSite(ProgressSink* sink) {
         }
     }
     summary->siteAddressRefused = !why.empty();
+    ListMissingPictures(*summary);
     // What was told before the run, then what the run tells.
     notes.insert(notes.end(), summary->notes.begin(), summary->notes.end());
     summary->notes = std::move(notes);

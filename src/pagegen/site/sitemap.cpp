@@ -27,6 +27,26 @@ bool Plain(char c) {
            c != '{' && c != '}' && c != '|' && c != '^';
 }
 
+// The character of text at byte i, as the user would call it: a blank, a
+// tabulation, or the character itself between quotes (a UTF-8 one whole).
+std::string NamedCharacter(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ' ') return "un blanc";
+    if (c == '\t') return "une tabulation";
+    if (c < ' ' || c == 0x7f) return "un caractère de contrôle";
+    std::size_t end = i + 1;
+    if (c >= 0xC0)
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return "« " + std::string(text.substr(i, end - i)) + " »";
+}
+
+// The place of byte i in text, in characters counted from 1.
+std::size_t CharacterNumber(std::string_view text, std::size_t i) {
+    std::size_t n = 1;
+    for (std::size_t k = 0; k < i; ++k) n += (static_cast<unsigned char>(text[k]) & 0xC0) != 0x80;
+    return n;
+}
+
 // A path of the site in an address: what is not unreserved is escaped.
 void AppendPath(std::string& out, std::string_view path) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -99,9 +119,10 @@ std::optional<std::string> ParseSiteAddress(std::string_view text, std::string& 
         why = "l'adresse est trop longue";
         return std::nullopt;
     }
-    for (char c : line)
-        if (!Plain(c)) {
-            why = "l'adresse contient un blanc ou un caractère qui n'y a pas sa place";
+    for (std::size_t i = 0; i < line.size(); ++i)
+        if (!Plain(line[i])) {
+            why = "l'adresse contient " + NamedCharacter(line, i) + " (au caractère " +
+                  std::to_string(CharacterNumber(line, i)) + "), qui n'a pas sa place dans une adresse";
             return std::nullopt;
         }
     std::string_view rest = line.substr(scheme);
