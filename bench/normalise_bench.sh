@@ -1,85 +1,111 @@
 #!/bin/bash
 # The normalisation against a durable copy of the same file.
 #
-#   bench/normalise_bench.sh [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
+#   bench/normalise_bench.sh [--tiny] [BUILD_DIR] [RECORDS] [ROUNDS]
 #
-# BUILD_DIR is the build folder (default build), INDIVIDUALS the size of the
-# generated file (default 1000000: about 330 MB), ROUNDS the number of rounds
-# (default 7, at least 5). The file is made once by gen_gedcom in
-# $BENCH_DIR (default /tmp/tilberon-bench) and kept for later runs.
+# BUILD_DIR is the build folder (default build), RECORDS the size of the
+# generated file, ROUNDS the number of rounds (default 7, at least 5).
+# Without --tiny: RECORDS individuals and their families (default 1000000:
+# about 330 MB, shuffled). With --tiny: RECORDS records of two lines, all
+# without their "I", so that every one is renamed (default 10000000: about
+# 270 MB, shuffled). The file is made once by gen_gedcom in $BENCH_DIR
+# (default /tmp/tilberon-bench) and kept for later runs.
 #
-# Each round runs, one after the other, with the input in the page cache
-# and nothing waiting to be written:
+# Run it pinned to two processors, as the goals are set for:
+#   taskset -c 0,1 bench/normalise_bench.sh build
+#
+# Each round reads the file once (a warm cache), then runs, one after the
+# other, each on a fresh output with nothing waiting to be written:
 #   normalise  tilberon-normalise FILE -o OUT       (OUT flushed to disk, renamed)
 #   durable    cat FILE > OUT2 && sync OUT2
 #   cat        cat FILE > OUT3
-# and prints the medians, the ratios of normalise to durable and to cat,
-# and the largest resident set of normalise (from /usr/bin/time -v) against
-# the file's size. Goals: normalise at most 1.5 x durable; memory at most
+# and prints each round, the minimum and the median of each, the ratios of
+# normalise to durable (of the medians, of the minimums, and the median of
+# each round's own ratio) and the largest resident set of normalise (from
+# /usr/bin/time -v) against the file's size. Goals: normalise at most 1.5 x
+# durable for the individuals, 2.0 x for the tiny records; memory at most
 # the file's size plus 100 MB.
 set -euo pipefail
 
+tiny=0
+if [ "${1:-}" = --tiny ]; then
+  tiny=1
+  shift
+fi
 build=${1:-build}
-individuals=${2:-1000000}
+if [ $tiny = 1 ]; then records=${2:-10000000}; else records=${2:-1000000}; fi
 rounds=${3:-7}
 work=${BENCH_DIR:-/tmp/tilberon-bench}
 normalise=$build/tilberon-normalise
 generate=$build/bench/gen_gedcom
 
 [ "$rounds" -ge 5 ] || { echo "at least 5 rounds" >&2; exit 2; }
-for p in "$normalise" "$generate"; do
-  [ -x "$p" ] || { echo "$p not built (cmake --build $build)" >&2; exit 2; }
+for p in "$normalise" "$generate" /usr/bin/time; do
+  [ -x "$p" ] || { echo "$p missing (cmake --build $build; /usr/bin/time is the package time)" >&2; exit 2; }
 done
 mkdir -p "$work"
-file=$work/bench-$individuals.ged
+if [ $tiny = 1 ]; then
+  file=$work/tiny-$records.ged goal=2.0
+else
+  file=$work/bench-$records.ged goal=1.5
+fi
 if [ ! -s "$file" ]; then
   echo "generating $file ..."
-  "$generate" --individuals "$individuals" "$file"
+  if [ $tiny = 1 ]; then
+    "$generate" --tiny --individuals "$records" "$file"
+  else
+    "$generate" --individuals "$records" "$file"
+  fi
 fi
 size=$(stat -L -c %s "$file")
 out=$work/out.ged out2=$work/out2.ged out3=$work/out3.ged
-cat "$file" >/dev/null
 
 now() { echo "$EPOCHREALTIME"; }
-declare -a t_norm t_durable t_cat rss
+fresh() { rm -f "$out" "$out2" "$out3"; sync; }
+declare -a t_norm t_durable t_cat rss ratio
 for ((r = 1; r <= rounds; r++)); do
-  rm -f "$out" "$out2" "$out3"; sync
+  cat "$file" >/dev/null
+  fresh
   a=$(now)
   /usr/bin/time -v -o "$work/time.txt" "$normalise" "$file" -o "$out"
   b=$(now)
   t_norm+=("$(echo "$b - $a" | bc)")
   rss+=("$(awk -F': ' '/Maximum resident set size/ {print $2}' "$work/time.txt")")
 
-  rm -f "$out" "$out2" "$out3"; sync
+  fresh
   a=$(now)
   cat "$file" >"$out2" && sync "$out2"
   b=$(now)
   t_durable+=("$(echo "$b - $a" | bc)")
 
-  rm -f "$out" "$out2" "$out3"; sync
+  fresh
   a=$(now)
   cat "$file" >"$out3"
   b=$(now)
   t_cat+=("$(echo "$b - $a" | bc)")
-  printf 'round %d: normalise %.3f s  durable %.3f s  cat %.3f s  rss %d kB\n' \
-    "$r" "${t_norm[-1]}" "${t_durable[-1]}" "${t_cat[-1]}" "${rss[-1]}"
+  ratio+=("$(echo "scale=4; ${t_norm[-1]} / ${t_durable[-1]}" | bc)")
+  printf 'round %d: normalise %.3f s  durable %.3f s  cat %.3f s  ratio %.2f  rss %d kB\n' \
+    "$r" "${t_norm[-1]}" "${t_durable[-1]}" "${t_cat[-1]}" "${ratio[-1]}" "${rss[-1]}"
 done
 
 # The output is looked at once: as many records, every line ended by CR LF.
 "$normalise" "$file" -o "$out"
-echo "records: input $(grep -c '^0 @[IF]' "$file") output $(grep -c '^0 @[IF]' "$out");" \
+echo "records: input $(grep -c '^0 @' "$file") output $(grep -c '^0 @' "$out");" \
   "output lines $(wc -l <"$out"), of which CR LF $(grep -c $'\r$' "$out")"
 rm -f "$out" "$out2" "$out3"
 
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-m_norm=$(median "${t_norm[@]}")
-m_durable=$(median "${t_durable[@]}")
-m_cat=$(median "${t_cat[@]}")
+least() { printf '%s\n' "$@" | sort -g | head -1; }
+m_norm=$(median "${t_norm[@]}") n_norm=$(least "${t_norm[@]}")
+m_durable=$(median "${t_durable[@]}") n_durable=$(least "${t_durable[@]}")
+m_cat=$(median "${t_cat[@]}") n_cat=$(least "${t_cat[@]}")
+m_ratio=$(median "${ratio[@]}")
 max_rss=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
 echo
-echo "file: $file, $size bytes, $(nproc) processors"
-printf 'median of %d rounds: normalise %.3f s, durable copy %.3f s, cat %.3f s\n' "$rounds" "$m_norm" "$m_durable" "$m_cat"
-awk -v n="$m_norm" -v d="$m_durable" -v c="$m_cat" \
-  'BEGIN { printf "normalise / durable copy: %.2f (goal <= 1.5)\nnormalise / cat: %.2f\n", n / d, n / c }'
+echo "file: $file, $size bytes; $(nproc) processors for this process"
+printf '%d rounds, min / median: normalise %.3f / %.3f s, durable copy %.3f / %.3f s, cat %.3f / %.3f s\n' \
+  "$rounds" "$n_norm" "$m_norm" "$n_durable" "$m_durable" "$n_cat" "$m_cat"
+awk -v n="$m_norm" -v d="$m_durable" -v nn="$n_norm" -v nd="$n_durable" -v r="$m_ratio" -v c="$m_cat" -v g="$goal" \
+  'BEGIN { printf "normalise / durable copy: %.2f of the medians, %.2f of the minimums, %.2f the median of each round'"'"'s (goal <= %s)\nnormalise / cat: %.2f\n", n / d, nn / nd, r, g, n / c }'
 awk -v r="$max_rss" -v s="$size" \
   'BEGIN { printf "peak resident set: %.1f MB; file %.1f MB; file + 100 MB = %.1f MB (goal: at most that)\n", r / 1024, s / 1048576, s / 1048576 + 100 }'

@@ -37,15 +37,13 @@ namespace {
 // ---------------------------------------------------------------------------
 // Files.
 
-WriteFunction g_write = nullptr;
-
 // Writes to the temporary file, asking the system to start writing each
 // few megabytes to disk at once, so that the final flush has little left.
 class FileSink : public OutputSink {
 public:
-    explicit FileSink(int fd) : fd_(fd) {}
+    FileSink(int fd, platform::WriteFunction write) : fd_(fd), write_(write) {}
     void Write(const char* data, std::size_t size) override {
-        if (int err = platform::WriteAll(fd_, data, size, g_write)) dos::ThrowErrno(err, "WriteFile");
+        if (int err = platform::WriteAll(fd_, data, size, write_)) dos::ThrowErrno(err, "WriteFile");
         written_ += size;
         if (written_ - started_ >= kStartWriteback) {
             sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
@@ -57,6 +55,7 @@ public:
 private:
     static constexpr std::uint64_t kStartWriteback = 8u << 20;
     int fd_;
+    platform::WriteFunction write_;
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;
 };
@@ -94,7 +93,7 @@ bool ExistsInAnyCase(const std::string& folder, const std::string& name) {
 // as the rewrite: to the work file, flushed, then linked under the backup's
 // name, which never replaces an existing backup (it holds an older original).
 void KeepBackup(int in, const struct stat& inStat, const std::string& target, const std::string& folder,
-                const std::string& temp) {
+                const std::string& temp, platform::WriteFunction write) {
     const std::string::size_type slash = target.rfind('/');
     const std::string backup = BackupName(slash == std::string::npos ? target : target.substr(slash + 1));
     if (ExistsInAnyCase(folder, backup)) return;
@@ -120,7 +119,7 @@ void KeepBackup(int in, const struct stat& inStat, const std::string& target, co
             if (r < 0 && errno == EINTR) continue;
             if (r < 0) dos::ThrowErrno(errno, "ReadFile");
             if (r == 0) ThrowInputChanged();
-            if (int err = platform::WriteAll(out.get(), buffer.get(), static_cast<std::size_t>(r), g_write))
+            if (int err = platform::WriteAll(out.get(), buffer.get(), static_cast<std::size_t>(r), write))
                 dos::ThrowErrno(err, "WriteFile");
             at += r;
         }
@@ -247,8 +246,6 @@ NormaliseSummary CheckFile(const std::string& inputPath) {
     return summary;
 }
 
-void SetWriteFunctionForTesting(WriteFunction write) { g_write = write; }
-
 NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& outputPath, ProgressObserver* observer,
                                const EngineOptions& options) {
     // The target: a link is followed, so that the file it names is the one
@@ -286,7 +283,7 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
     // Rewritten in place: the original is kept first.
     if (exists && targetStat.st_dev == inStat.st_dev && targetStat.st_ino == inStat.st_ino) {
         try {
-            KeepBackup(in.get(), inStat, target, folder, temp);
+            KeepBackup(in.get(), inStat, target, folder, temp, options.write);
         } catch (...) {
             platform::UnregisterTempFile();
             throw;
@@ -303,7 +300,7 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
 
     try {
         platform::MappedFile map(in.get(), static_cast<std::size_t>(inStat.st_size), "ReadFile");
-        FileSink sink(out.get());
+        FileSink sink(out.get(), options.write);
         NormaliseSummary summary;
         {
             MappedInputGuard guard(map.view());

@@ -87,6 +87,9 @@ struct EngineOptions {
     // larger than the memory is read sequentially a few times instead of at
     // random. 0: only then, with windows chosen from the memory; set, always.
     std::size_t windowBytes = 0;
+    // What writes the new file and the backup in NormaliseFile: write(2)
+    // when nullptr; tests give one that fails or is slow.
+    platform::WriteFunction write = nullptr;
 };
 
 // Where the normalised bytes go; Write is called with large blocks.
@@ -173,9 +176,5 @@ bool IsWorkFileName(std::string_view name);
 // and "File not found" for any other refusal.
 void RemoveLeftOverWorkFiles();
 int RemoveLeftOverWorkFiles(const std::string& hostFolder);
-
-// Tests put a failing write in place of write(2); nullptr restores it.
-using WriteFunction = platform::WriteFunction;
-void SetWriteFunctionForTesting(WriteFunction write);
 
 }  // namespace gedcom

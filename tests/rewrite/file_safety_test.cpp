@@ -71,7 +71,6 @@ protected:
         ged_ = dir_ + "/GEDCOM.GED";
     }
     void TearDown() override {
-        gedcom::SetWriteFunctionForTesting(nullptr);
         std::system(("chmod -R u+w " + dir_ + " 2>/dev/null; rm -rf " + dir_).c_str());
     }
     std::string dir_, ged_;
@@ -138,8 +137,8 @@ TEST_F(Safety, FailedWritesLeaveTheOriginal) {
                   Row{EIO, 1 << 20, dos::kDeviceIoError}}) {
         g_failErrno = r.err;
         g_failAfter = r.after;
-        gedcom::SetWriteFunctionForTesting(FailingWrite);
         gedcom::EngineOptions options;
+        options.write = FailingWrite;
         options.threads = 3;
         options.sliceBytes = 64 << 10;
         EXPECT_EQ(DosCodeOf([&] { gedcom::NormaliseFile(ged_, ged_, nullptr, options); }), r.code) << r.after;
@@ -181,9 +180,10 @@ TEST_F(Safety, KilledInTheMiddle) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        gedcom::SetWriteFunctionForTesting(SlowWrite);
+        gedcom::EngineOptions options;
+        options.write = SlowWrite;
         try {
-            gedcom::NormaliseFile(ged_, ged_);
+            gedcom::NormaliseFile(ged_, ged_, nullptr, options);
         } catch (...) {
         }
         _exit(0);
