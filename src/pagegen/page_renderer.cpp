@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "gedcom/unicode.h"
 #include "pagegen/public/file_names.h"
@@ -58,6 +59,18 @@ void PageRenderer::Prepare() {
     // spelling most people have (the first one met of those).
     std::unordered_map<std::string, int> bySurname;
     std::vector<std::unordered_map<std::string, std::pair<int, int>>> spellings;  // count, first met
+    // The key that joins the spellings of each person's surname, and the
+    // surnames that a published person bears: one that only the living
+    // bear is told nowhere, neither listed nor counted.
+    std::vector<std::string> groups(tree_.people.size());
+    std::unordered_set<std::string> borne;
+    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+        const std::string& surname = tree_.people[i].record.surname;
+        std::string& group = groups[i];
+        if (!surname.empty()) group = SurnameGroupKey(surname);
+        if (group.empty() && !surname.empty()) group = "\x01" + gedcom::UpperText(surname);
+        if (!tree_.people[i].living) borne.insert(group);
+    }
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const gedcom::Person& p = tree_.people[i].record;
         const bool living = tree_.people[i].living;
@@ -82,8 +95,8 @@ void PageRenderer::Prepare() {
             in.key = gedcom::OrderKey(in.listName);
         }
         in.upper = gedcom::UpperText(in.listName);
-        std::string group = p.surname.empty() ? std::string() : SurnameGroupKey(p.surname);
-        if (group.empty() && !p.surname.empty()) group = "\x01" + gedcom::UpperText(p.surname);
+        const std::string& group = groups[i];
+        if (!group.empty() && !borne.count(group)) continue;
         auto [it, added] = bySurname.emplace(group, static_cast<int>(surnames_.size()));
         if (added) {
             Surname s;
@@ -93,6 +106,8 @@ void PageRenderer::Prepare() {
         }
         in.surname = it->second;
         surnames_[it->second].people.push_back(static_cast<int>(i));
+        // Shown in a spelling that a published person bears.
+        if (living && !group.empty()) continue;
         auto& count = spellings[it->second][p.surname];
         if (count.first++ == 0) count.second = static_cast<int>(i);
     }
@@ -125,7 +140,8 @@ void PageRenderer::Prepare() {
         sorted.push_back(std::move(surnames_[order[i]]));
     }
     surnames_ = std::move(sorted);
-    for (PersonInfo& in : info_) in.surname = newIndex[in.surname];
+    for (PersonInfo& in : info_)
+        if (in.surname != gedcom::kNone) in.surname = newIndex[in.surname];
     for (Surname& s : surnames_) {
         s.file = surnames.Claim(s.text.empty() ? std::string("__0") : SurnameStem(s.name)) + ".htm";
         // The living last, not in the order of their names.

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
-#include "pagegen_fixture.h"
-#include "text/today.h"
+#include "site_of_tree.h"
 
 namespace {
 
@@ -41,32 +40,9 @@ const char kFamily[] =
     "0 @F4@ FAM\n1 HUSB @I12@\n1 CHIL @I13@\n"
     "0 TRLR\n";
 
-class PublicSite : public ::testing::Test {
+class PublicSite : public SiteOfTree {
 protected:
-    void SetUp() override {
-        text::SetDateSource([] { return text::Date{24, 12, 2026}; });
-        drive_.Prepare(kFamily);
-        pagegen::GenerateSite(nullptr);
-        files_ = drive_.SiteFiles();
-    }
-    void TearDown() override { text::SetDateSource({}); }
-    const std::string& Page(const std::string& name) {
-        auto it = files_.find(name);
-        if (it == files_.end()) {
-            ADD_FAILURE() << "no page " << name;
-            static const std::string none;
-            return none;
-        }
-        return it->second;
-    }
-    // The text of a page in order: where a comes before b.
-    static bool Before(const std::string& page, const std::string& a, const std::string& b) {
-        std::size_t i = page.find(a), j = page.find(b);
-        return i != std::string::npos && j != std::string::npos && i < j;
-    }
-
-    TempDrive drive_;
-    std::map<std::string, std::string> files_;
+    PublicSite() : SiteOfTree(kFamily) {}
 };
 
 TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {

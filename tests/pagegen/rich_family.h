@@ -33,8 +33,8 @@ inline constexpr char kRich[] =
     "0 @F2@ FAM\r\n1 HUSB @I4@\r\n1 CHIL @I2@\r\n"
     "0 @F3@ FAM\r\n1 HUSB @I5@\r\n1 CHIL @I4@\r\n"
     "0 @F4@ FAM\r\n1 HUSB @I6@\r\n1 CHIL @I5@\r\n"
-    // A living granddaughter of Pierre: named nowhere (her surname may
-    // count in the surname index).
+    // A living granddaughter of Pierre: named nowhere, her surname
+    // either, as nobody else bears it.
     "0 @I7@ INDI\r\n1 NAME Léa /Vivant/\r\n1 SEX F\r\n1 BIRT\r\n2 DATE 2010\r\n2 PLAC Nantes\r\n2 SOUR @S1@\r\n3 PAGE folio 99\r\n"
     "1 FAMC @F5@\r\n1 OBJE\r\n2 FILE photos\\jean.jpg\r\n"
     "0 @F5@ FAM\r\n1 HUSB @I1@\r\n1 CHIL @I7@\r\n"

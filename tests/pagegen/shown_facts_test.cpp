@@ -1,0 +1,40 @@
+// What a visitor is shown of a person, on the crafted family of
+// shown_facts_family.h: every page of its site read for what it must say
+// and what it must not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "shown_facts_family.h"
+#include "site_of_tree.h"
+
+namespace {
+
+using namespace pagegen_test;
+
+class ShownFacts : public SiteOfTree {
+protected:
+    ShownFacts() : SiteOfTree(kShownFacts) {}
+};
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+TEST_F(ShownFacts, ASurnameOnlyTheLivingBearIsOnNoPageListIndexOrSearchFile) {
+    for (const auto& [name, bytes] : files_) {
+        EXPECT_EQ(Lower(name).find("kerbrat"), std::string::npos) << name;
+        EXPECT_EQ(Lower(bytes).find("kerbrat"), std::string::npos) << name;
+    }
+    const std::string& index = Page("patro/index.htm");
+    EXPECT_TRUE(Has(index, "3 patronymes.")) << index;
+    EXPECT_TRUE(Has(index, ">ROHAN (de)</a> (5)")) << index;
+    // The living themselves stay, unnamed.
+    EXPECT_TRUE(Has(Page("indiv/I8.htm"), "<h1>Personne vivante</h1>"));
+    EXPECT_TRUE(Has(Page("personnes/index.htm"), "2 personnes vivantes ne sont pas listées."));
+    EXPECT_EQ(BrokenLinks(drive_.site()), std::vector<std::string>{});
+}
+
+}  // namespace
