@@ -10,9 +10,7 @@ namespace gedcom {
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
+using text::StartsWith;
 
 // Without blanks at either end, in capitals (A to Z only).
 std::string UpperTrimmed(std::string_view text) {

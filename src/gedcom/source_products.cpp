@@ -11,9 +11,7 @@ namespace {
 // where an escape is followed by a letter that could be read as a hex digit.
 const char kParentele[] = "Parent\x8Ale Version 2.5.1a";
 
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
+using text::StartsWith;
 
 }  // namespace
 

@@ -22,23 +22,14 @@ void PageRenderer::ChildItems(std::string& out, const gedcom::Family& f) const {
 void PageRenderer::FamilyPage(std::string& out, int index) const {
     const PublicFamily& family = tree_.families[index];
     const gedcom::Family& f = family.record;
-    auto name = [&](int person) -> std::string {
-        if (person == gedcom::kNone) return "?";
-        return tree_.people[person].living ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person].record);
-    };
-    std::string husband = name(f.husband), wife = name(f.wife);
-    std::string title = husband + " et " + wife;
+    std::string title = SpousesText(f, false);
     Head(out, title);
     out += "<h1>";
     AppendEscaped(out, title);
     out += "</h1>\n<section>\n<h2>Époux</h2>\n<p>Mari : ";
-    if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
-    else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
-    else out += "inconnu";
+    RelativeLink(out, f.husband, f.husbandRef, "inconnu");
     out += "<br>\nÉpouse : ";
-    if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
-    else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
-    else out += "inconnue";
+    RelativeLink(out, f.wife, f.wifeRef, "inconnue");
     out += "</p>\n</section>\n";
     // A living spouse's union is theirs: neither its events nor its notes.
     bool open = family.shown;

@@ -27,21 +27,12 @@ std::string MarriageYear(const PublicFamily& f) {
     return std::string();
 }
 
-// The first letter of an order key, for the letter headings.
-std::string Initial(const std::string& key) {
-    if (key.empty()) return "#";
-    std::size_t pos = 0;
-    std::uint32_t cp = gedcom::NextCodePoint(key, pos);
-    if (cp >= '0' && cp <= '9') return "#";
-    return key.substr(0, pos);
-}
-
 // Letter headings: the letters first as links, then each letter's list.
 template <typename Item, typename KeyOf, typename WriteItem>
 void LetterLists(std::string& out, const std::vector<Item>& items, KeyOf keyOf, WriteItem writeItem) {
     std::vector<std::string> initials;
     for (const Item& it : items) {
-        std::string i = Initial(keyOf(it));
+        std::string i = ListInitial(keyOf(it));
         if (initials.empty() || initials.back() != i) initials.push_back(i);
     }
     if (initials.empty()) {
@@ -60,7 +51,7 @@ void LetterLists(std::string& out, const std::vector<Item>& items, KeyOf keyOf, 
     std::string current;
     bool open = false;
     for (const Item& it : items) {
-        std::string i = Initial(keyOf(it));
+        std::string i = ListInitial(keyOf(it));
         if (!open || i != current) {
             if (open) out += "</ul>\n";
             ++group;

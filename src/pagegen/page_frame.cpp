@@ -78,6 +78,21 @@ void PageRenderer::FamilyLink(std::string& out, int family) const {
     out += "\">";
 }
 
+void PageRenderer::RelativeLink(std::string& out, int person, const std::string& pointer, const char* unknown) const {
+    if (person != gedcom::kNone) PersonLink(out, person);
+    else if (!pointer.empty()) Missing(out, pointer, "individu");
+    else out += unknown;
+}
+
+std::string PageRenderer::SpousesText(const gedcom::Family& f, bool listOrder) const {
+    auto name = [&](int person) -> std::string {
+        if (person == gedcom::kNone) return "?";
+        if (listOrder) return info_[person].listName;
+        return tree_.people[person].living ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person].record);
+    };
+    return name(f.husband) + " et " + name(f.wife);
+}
+
 void PageRenderer::Missing(std::string& out, std::string_view pointer, const char* what) const {
     out += "<span class=\"absent\">";
     out += what;

@@ -127,6 +127,12 @@ private:
     void PersonLink(std::string& out, int person, bool withYears = true) const;
     void FamilyLink(std::string& out, int family) const;
     void Missing(std::string& out, std::string_view pointer, const char* what) const;
+    // A spouse or a parent named by a family: linked, else the pointer that
+    // leads nowhere, else unknown ("inconnue").
+    void RelativeLink(std::string& out, int person, const std::string& pointer, const char* unknown) const;
+    // "A et B", the spouses of a family as the site names them (as the lists
+    // file them when listOrder), "?" for one the family does not give.
+    std::string SpousesText(const gedcom::Family& f, bool listOrder) const;
 
     // Person page.
     void EventRows(std::string& out, const std::vector<PublicEvent>& events) const;

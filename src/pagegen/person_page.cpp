@@ -125,13 +125,9 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         for (int fi : p.parentFamilies) {
             const gedcom::Family& f = tree_.families[fi].record;
             out += "<p>Père : ";
-            if (f.husband != gedcom::kNone) PersonLink(out, f.husband);
-            else if (!f.husbandRef.empty()) Missing(out, f.husbandRef, "individu");
-            else out += "inconnu";
+            RelativeLink(out, f.husband, f.husbandRef, "inconnu");
             out += "<br>\nMère : ";
-            if (f.wife != gedcom::kNone) PersonLink(out, f.wife);
-            else if (!f.wifeRef.empty()) Missing(out, f.wifeRef, "individu");
-            else out += "inconnue";
+            RelativeLink(out, f.wife, f.wifeRef, "inconnue");
             out += "<br>\n";
             FamilyLink(out, fi);
             out += "Page de la famille</a></p>\n";
@@ -153,9 +149,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
             int spouse = f.husband == index ? f.wife : f.husband;
             const std::string& spouseRef = f.husband == index ? f.wifeRef : f.husbandRef;
             out += "<div class=\"union\">\n<h3>Avec ";
-            if (spouse != gedcom::kNone) PersonLink(out, spouse);
-            else if (!spouseRef.empty()) Missing(out, spouseRef, "individu");
-            else out += "conjoint inconnu";
+            RelativeLink(out, spouse, spouseRef, "conjoint inconnu");
             out += "</h3>\n";
             if (family.shown) EventTable(out, family.events, nullptr);
             if (!f.children.empty() || !f.missingChildRefs.empty()) {

@@ -213,11 +213,8 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         if (pe.person != gedcom::kNone) {
             PersonLink(out, pe.person);
         } else {
-            const gedcom::Family& f = tree_.families[pe.family].record;
             FamilyLink(out, pe.family);
-            AppendEscaped(out, f.husband != gedcom::kNone ? info_[f.husband].listName : std::string("?"));
-            out += " et ";
-            AppendEscaped(out, f.wife != gedcom::kNone ? info_[f.wife].listName : std::string("?"));
+            AppendEscaped(out, SpousesText(tree_.families[pe.family].record, true));
             out += "</a>";
         }
         out += "</li>\n";

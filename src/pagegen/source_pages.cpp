@@ -188,12 +188,9 @@ void PageRenderer::SourcePage(std::string& out, std::size_t index) const {
             if (m.person != gedcom::kNone) {
                 PersonLink(out, m.person);
             } else {
-                const gedcom::Family& f = tree_.families[m.family].record;
                 FamilyLink(out, m.family);
                 out += "Famille ";
-                AppendEscaped(out, f.husband != gedcom::kNone ? info_[f.husband].listName : std::string("?"));
-                out += " et ";
-                AppendEscaped(out, f.wife != gedcom::kNone ? info_[f.wife].listName : std::string("?"));
+                AppendEscaped(out, SpousesText(tree_.families[m.family].record, true));
                 out += "</a>";
             }
             if (!m.what.empty()) {

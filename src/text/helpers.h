@@ -18,6 +18,10 @@ std::string LeftInField(const std::string& text, int width);
 // Letters a-z to A-Z (UpperAscii) or A-Z to a-z (LowerAscii); nothing else changes.
 std::string UpperAscii(std::string text);
 std::string LowerAscii(std::string text);
+inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
 // The text without its trailing blanks (byte 32 only).
 std::string TrimTrailingBlanks(std::string text);
 inline std::string_view TrailingBlanksTrimmed(std::string_view text) {
