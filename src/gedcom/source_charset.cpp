@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "gedcom/unicode.h"
 #include "text/helpers.h"
@@ -58,6 +59,12 @@ struct ByteShape {
 ByteShape ShapeOf(std::string_view text) {
     ByteShape shape;
     for (std::size_t pos = 0; pos < text.size();) {
+        // ASCII eight bytes at a time.
+        std::uint64_t word;
+        if (text.size() - pos >= 8 && (std::memcpy(&word, text.data() + pos, 8), (word & 0x8080808080808080u) == 0)) {
+            pos += 8;
+            continue;
+        }
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
             continue;
