@@ -13,10 +13,38 @@ commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy 
 modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev
          libturbojpeg:libturbojpeg0-dev libpng:libpng-dev)
 
+# For the test of the README's upload commands only (it is skipped without
+# them): an SSH server it starts on 127.0.0.1 itself, rsync and lftp.
+upload=(/usr/sbin/sshd:openssh-server ssh:openssh-client rsync:rsync lftp:lftp)
+
 missing=()
 for entry in "${commands[@]}"; do
   command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry#*:}")
 done
+optional=()
+for entry in "${upload[@]}"; do
+  command -v "${entry%%:*}" >/dev/null 2>&1 || optional+=("${entry#*:}")
+done
+if [ ${#optional[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
+    echo "Installing (for the upload test): ${optional[*]}" >&2
+    # The package must not start a system SSH server: the test starts its
+    # own on 127.0.0.1. Debian's policy-rc.d says no service starts.
+    guard=
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+      printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d
+      chmod 755 /usr/sbin/policy-rc.d
+      guard=1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    { apt-get install -y -qq "${optional[@]}" >/dev/null 2>&1 ||
+      { apt-get update -qq >/dev/null && apt-get install -y -qq "${optional[@]}" >/dev/null; }; } ||
+      echo "Not installed: ${optional[*]} (the upload test will be skipped)" >&2
+    if [ -n "$guard" ]; then rm -f /usr/sbin/policy-rc.d; fi
+  else
+    echo "For the upload test (skipped without them): sudo apt-get install -y ${optional[*]}" >&2
+  fi
+fi
 for entry in "${modules[@]}"; do
   if ! command -v pkg-config >/dev/null 2>&1 || ! pkg-config --exists "${entry%%:*}"; then
     missing+=("${entry#*:}")
