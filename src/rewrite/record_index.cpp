@@ -128,6 +128,12 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             rec.start = offset;
             if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
             if (lo.letter) rec.flags |= kRenamedFlag;
+            // A header line that only gets its letter.
+            if (lo.letter && !line.hasNul && line.EndsWithCrLf() && out.size() == text.size() + 1 &&
+                out.substr(0, 3) == text.substr(0, 3) && out.substr(4) == text.substr(3)) {
+                rec.flags |= kLetterFlag;
+                clean = true;
+            }
             recLines = 0;
             recClean = true;
             RecordNumber number = ParseRecordNumber(out, kind);

@@ -23,9 +23,11 @@ constexpr std::uint64_t kNowhere = UINT64_MAX;
 std::uint64_t NextLineStart(std::string_view in, std::uint64_t p);
 
 // kRenamedFlag: the header gets its "I" or "F"; kSuffixFlag: and, that
-// name being taken, a suffix (see pointer_renames.h).
+// name being taken, a suffix (see pointer_renames.h). kCleanFlag: the
+// record's bytes are written as they are, with kLetterFlag but for the
+// letter that its header line gets after "0 @".
 constexpr std::uint32_t kFamilyFlag = 1, kNumberedFlag = 2, kBigFlag = 4, kCleanFlag = 8, kLastFlag = 16,
-                        kRenamedFlag = 32, kSuffixFlag = 64;
+                        kRenamedFlag = 32, kSuffixFlag = 64, kLetterFlag = 128;
 
 // A record ends where the next one of its chunk begins; the last one of a
 // chunk (kLastFlag) where its chunk's tail ends.

@@ -138,6 +138,14 @@ public:
         const char* base = in_.data();
         const bool charLine = &r == charLineIn_;
         if (r.clean() && !renames_ && !charLine) {
+            if ((r.flags & kLetterFlag) && from == r.start) {
+                // "0 @", the letter, then the rest as it is.
+                Span(base + from, 3);
+                FlushSpan();
+                *out_.Reserve(1) = r.family() ? 'F' : 'I';
+                out_.Commit(1);
+                from += 3;
+            }
             Span(base + from, to - from);
             return;
         }
