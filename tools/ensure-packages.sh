@@ -17,7 +17,27 @@ modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:lib
 # them): an SSH server it starts on 127.0.0.1 itself, rsync and lftp.
 upload=(/usr/sbin/sshd:openssh-server ssh:openssh-client rsync:rsync lftp:lftp)
 
+# What only some scripts need, asked for by name (tools/ensure-packages.sh
+# GROUP...): lint, the formatter and the linter of tools/format.sh and
+# tools/lint.sh; fuzz, clang and its libFuzzer runtime for fuzz/.
+files=()
+for group in "$@"; do
+  case $group in
+    lint) commands+=(clang-format:clang-format clang-tidy:clang-tidy) ;;
+    fuzz)
+      commands+=(clang++:clang)
+      # libFuzzer's runtime (looked for where clang would have it).
+      resources=$(clang++ -print-resource-dir 2>/dev/null || echo /nowhere)
+      files+=("$resources/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-dev")
+      ;;
+    *) echo "ensure-packages.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
+for entry in "${files[@]}"; do
+  [ -e "${entry%%:*}" ] || missing+=("${entry#*:}")
+done
 for entry in "${commands[@]}"; do
   command -v "${entry%%:*}" >/dev/null 2>&1 || missing+=("${entry#*:}")
 done

@@ -1,6 +1,7 @@
 // The fatal error report: its exact text on the screen model, with and
 // without the key prompt, and the whole end (stderr, status 255, terminal
 // given back, open files flushed) in a forked child.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <new>
@@ -199,10 +200,10 @@ TEST(FatalReport, EndsWithStatus255AndTheLineOnStandardError) {
             continue;
         }
         // The terminal was given back after the report was on the screen.
-        EXPECT_NE(end.dump.find("\n" + app::FatalMessageLine(e)), std::string::npos) << end.dump;
+        EXPECT_THAT(end.dump, testing::HasSubstr("\n" + app::FatalMessageLine(e)));
         EXPECT_EQ(end.dump.find("Hit any key") != std::string::npos, c.prompt) << end.dump;
         if (*c.keys) {
-            EXPECT_NE(end.dump.find("script played: yes"), std::string::npos);  // the key was awaited
+            EXPECT_THAT(end.dump, testing::HasSubstr("script played: yes"));  // the key was awaited
         }
     }
 }

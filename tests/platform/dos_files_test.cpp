@@ -1,6 +1,7 @@
 // Drive C: and its text files against what a folder prepared by someone
 // else may hold: links in the way of a written file, folders that are links
 // leading out of the drive, and names that are no regular file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +96,8 @@ TEST(DosDrive, AFolderThatIsALinkOutOfTheDriveIsRefusedSayingWhich) {
             ADD_FAILURE() << "resolved";
         } catch (const dos::DosError& e) {
             EXPECT_EQ(e.code(), dos::kPathFileAccessError);
-            EXPECT_NE(e.detail().find("C:\\site\\indiv"), std::string::npos) << e.detail();
-            EXPECT_NE(e.detail().find((elsewhere.path / "out").string()), std::string::npos) << e.detail();
+            EXPECT_THAT(e.detail(), testing::HasSubstr("C:\\site\\indiv"));
+            EXPECT_THAT(e.detail(), testing::HasSubstr((elsewhere.path / "out").string()));
         }
     }
     EXPECT_THROW(drive.ChangeFolder("C:\\SITE\\INDIV"), dos::DosError);

@@ -1,5 +1,6 @@
 #include "platform/terminal_output.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -240,7 +241,7 @@ TEST(FrameWriter, MessageInASmallerTerminalAndTheScreenBackAfterwards) {
         VtScreen vt(20, 70);
         vt.Feed(writer.Render(s, 20, 70));
         EXPECT_EQ(vt.RowText(1).find(platform::kTooSmallMessage), 0u) << vt.RowText(1);
-        EXPECT_NE(vt.RowText(2).find("70 × 20"), std::string::npos) << vt.RowText(2);
+        EXPECT_THAT(vt.RowText(2), testing::HasSubstr("70 × 20"));
         EXPECT_FALSE(vt.cursorVisible());
         EXPECT_EQ(writer.Render(s, 20, 70), "");
     }

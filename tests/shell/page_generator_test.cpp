@@ -1,6 +1,7 @@
 // The hand-off to the page generator: where the sibling is found, what is
 // checked before it is started, and the start itself in a forked child with
 // a stub sibling written by the test.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -169,7 +170,7 @@ TEST(PageGenerator, HandOffStartsTheSiblingWithNoArgumentsInTheCurrentFolder) {
         // given back before the start; nothing was written on the screen.
         EXPECT_EQ(ReadFile(drive / "index.htm"), "<html>\r\n");
         EXPECT_NE(h.screenAtRestore, "");
-        EXPECT_EQ(h.screenAtRestore.find(" in module "), std::string::npos);
+        EXPECT_THAT(h.screenAtRestore, testing::Not(testing::HasSubstr(" in module ")));
     }
 }
 
@@ -249,7 +250,7 @@ TEST(PageGenerator, StartThatFailsAfterTheTerminalIsGivenBack) {
         EXPECT_EQ(h.child.status, c.status);
         EXPECT_EQ(h.child.err, c.err);
         EXPECT_NE(h.screenAtRestore, "");  // given back before the attempt
-        EXPECT_EQ(h.screenAtRestore.find(" in module "), std::string::npos);
+        EXPECT_THAT(h.screenAtRestore, testing::Not(testing::HasSubstr(" in module ")));
         EXPECT_FALSE(fs::exists(drive / "sibling-ran.txt"));
     }
 }

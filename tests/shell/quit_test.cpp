@@ -1,5 +1,6 @@
 // Quitting on the screen model: the confirmation alert and each answer to
 // it, the screen handed back, and the refusal exit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -58,7 +59,7 @@ protected:
 TEST_F(Quit, ConfirmationAlertShowsItsFixedData) {
     const video::Screen s = AlertUp();
     EXPECT_EQ(s.at(10, 24).ch, '=');  // the close box
-    EXPECT_NE(s.Text(10, 25, 56).find(" Fin de programme "), std::string::npos) << s.Text(10);
+    EXPECT_THAT(s.Text(10, 25, 56), testing::HasSubstr(" Fin de programme ")) << s.Text(10);
     EXPECT_EQ(s.Text(11, 25, 56), std::string(32, ' '));  // the empty first line
     std::string question = s.Text(12, 25, 56);
     std::string::size_type at = question.find("Pas de regrets ?");

@@ -1,4 +1,5 @@
 // "Création du site" as a user does it, from the menu to the hand-off.
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include "shell/program_fixture.h"
@@ -72,9 +73,9 @@ TEST_F(SiteCreation, AcceptedTreatmentRewritesTheGedcomAndHandsOver) {
         EXPECT_TRUE(fs::is_directory(folder_.string() + "/site" + sub)) << sub;
 
     std::string page = ReadFile(folder_ / "site" / "index.htm");
-    EXPECT_NE(page.find("de H&#233;l&#232;ne &amp; &quot;marie&quot; DUPONT-L&#233;GER</P>\r\n"), std::string::npos)
+    EXPECT_THAT(page, testing::HasSubstr("de H&#233;l&#232;ne &amp; &quot;marie&quot; DUPONT-L&#233;GER</P>\r\n"))
         << page;
-    EXPECT_NE(page.find("<A HREF=\"mailto:h.dupont@example.fr\">"), std::string::npos);
+    EXPECT_THAT(page, testing::HasSubstr("<A HREF=\"mailto:h.dupont@example.fr\">"));
     EXPECT_EQ(page.substr(page.size() - 4), "\r\n\r\n");
 
     std::string gedcom = ReadFile(folder_ / "GEDCOM.GED");
@@ -87,7 +88,7 @@ TEST_F(SiteCreation, AcceptedTreatmentRewritesTheGedcomAndHandsOver) {
     EXPECT_LT(i1, i7);
     EXPECT_LT(i7, f2);
     EXPECT_LT(f2, f3);
-    EXPECT_EQ(gedcom.find("forge   "), std::string::npos);  // trailing blanks gone
+    EXPECT_THAT(gedcom, testing::Not(testing::HasSubstr("forge   ")));  // trailing blanks gone
     // Nothing but the site, the GEDCOM, its original kept as GEDCOM.BAK and
     // what the sibling wrote is left in the folder.
     std::vector<std::string> names;
@@ -107,7 +108,7 @@ TEST_F(SiteCreation, RefusalEndsWithStatusZeroAndTheGedcomAsItWas) {
     EXPECT_EQ(end->code, 0);
     EXPECT_EQ(ReadFile(folder_ / "GEDCOM.GED"), original_);
     EXPECT_FALSE(fs::exists(folder_ / "sibling.txt"));
-    EXPECT_NE(s.output().rfind("\x1b[?1049l"), std::string::npos);  // the alternate screen left
+    EXPECT_THAT(s.output(), testing::HasSubstr("\x1b[?1049l"));  // the alternate screen left
 }
 
 TEST_F(SiteCreation, TheWholeChainEndsWithTheSiteReady) {

@@ -1,4 +1,6 @@
 // The program's first screens as a user's terminal shows them.
+#include <gmock/gmock.h>
+
 #include "shell/program_fixture.h"
 
 namespace {
@@ -13,6 +15,7 @@ const video::Rgb kBlack{0, 0, 0};
 TEST_F(AppInTerminal, TitleWindowThenMenuBarAndTitleLine) {
     pty_harness::PtySession& s = Start();
     ASSERT_TRUE(s.WaitForText("-------------------------------"));
+    s.WaitQuiet(100);  // the rest of the first frame, which may still be on its way
     // While the title window is up, rows 1 and 25 show the fill.
     EXPECT_EQ(s.RowText(1), [] {
         std::string fill;
@@ -67,9 +70,9 @@ TEST_F(AppInTerminal, F10OpensFichiersWithItsThreeEntries) {
     s.Send(keys::kF10);
     ASSERT_TRUE(s.WaitForText("Quitter"));
     s.WaitQuiet(100);
-    EXPECT_NE(s.RowText(3).find("Cr\xC3\xA9" "ation du site"), std::string::npos);
-    EXPECT_NE(s.RowText(4).find("\xE2\x94\x9C\xE2\x94\x80"), std::string::npos);  // the separator "├─"
-    EXPECT_NE(s.RowText(5).find("Quitter"), std::string::npos);
+    EXPECT_THAT(s.RowText(3), testing::HasSubstr("Cr\xC3\xA9" "ation du site"));
+    EXPECT_THAT(s.RowText(4), testing::HasSubstr("\xE2\x94\x9C\xE2\x94\x80"));  // the separator "├─"
+    EXPECT_THAT(s.RowText(5), testing::HasSubstr("Quitter"));
     // Escape closes it and the fill is back.
     s.Send(keys::kEscape);
     ASSERT_TRUE(s.WaitUntil([&] { return s.RowText(5).find("Quitter") == std::string::npos; }));
@@ -82,11 +85,11 @@ TEST_F(AppInTerminal, MousePressOnOkClosesTheTitleWindow) {
     s.Send(keys::MousePress(10, 10));  // elsewhere: nothing
     s.Send(keys::MouseRelease(10, 10));
     s.WaitQuiet(200);
-    EXPECT_EQ(s.RowText(1).find("Fichiers"), std::string::npos);
+    EXPECT_THAT(s.RowText(1), testing::Not(testing::HasSubstr("Fichiers")));
     s.Send(keys::MousePress(18, 40));
     s.Send(keys::MouseRelease(18, 40));
     ASSERT_TRUE(s.WaitForText("GEDCOM => CREATION DE SITE"));
-    EXPECT_NE(s.RowText(1).find("Fichiers"), std::string::npos);
+    EXPECT_THAT(s.RowText(1), testing::HasSubstr("Fichiers"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The compatibility check: the product and verdict of a header, and each
 // verdict's alert and answers on the screen model.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -197,7 +198,7 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
         const video::Screen& s = *device_->shown;
         EXPECT_TRUE(s.pointerShown) << "pointer shown while the alert is up";
         if (!r.title.empty()) {
-            EXPECT_NE(s.Text(10).find(r.title), std::string::npos) << s.Text(10);
+            EXPECT_THAT(s.Text(10), testing::HasSubstr(r.title));
         }
         for (std::size_t i = 0; i < r.text.size(); ++i) {
             std::string row = s.Text(11 + static_cast<int>(i), 10, 71);
@@ -206,10 +207,10 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
             EXPECT_EQ(shown, r.text[i]) << "line " << i + 1;
         }
         if (!r.buttons.empty()) {
-            EXPECT_NE(s.Text(17).find(r.buttons), std::string::npos) << s.Text(17);
+            EXPECT_THAT(s.Text(17), testing::HasSubstr(r.buttons));
         }
         if (r.buttons == "\x11 Continuer \x10") {
-            EXPECT_EQ(s.Text(17).find(noOui), std::string::npos) << "one button only";
+            EXPECT_THAT(s.Text(17), testing::Not(testing::HasSubstr(noOui))) << "one button only";
         }
         if (r.ends) {
             // The refusal exit hands the screen back: 7 on 0, cleared.

@@ -1,6 +1,7 @@
 // The progress window of the normalisation on the screen model: its frame,
 // lines and rules, the first pass's status lines, the second pass's labels,
 // counters and bars, the spinner; and the whole NormaliseGedcom on a drive.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,7 +72,7 @@ TEST_F(Window, FrameLinesAndRules) {
     w.Open();
     EXPECT_EQ(S().at(4, 4).ch, 218);
     EXPECT_EQ(S().at(21, 77).ch, 217);
-    EXPECT_NE(S().Text(4).find(" CONVERSION DE VOTRE GEDCOM "), std::string::npos);
+    EXPECT_THAT(S().Text(4), testing::HasSubstr(" CONVERSION DE VOTRE GEDCOM "));
     EXPECT_EQ(At(5, 5, 72), std::string(72, ' '));
     EXPECT_EQ(At(6, 32, 18), "Lecture GEDCOM.GED");
     for (int row : {7, 10, 15}) {

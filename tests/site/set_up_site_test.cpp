@@ -1,5 +1,6 @@
 // The whole set-up on the screen model and a temporary drive C:: dialog,
 // folders, home page, and what is left when it returns.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,9 +37,9 @@ TEST_F(SetUpSite, FromTheAnswersToAnOpenHomePage) {
     ASSERT_EQ(dos::OpenFiles().OpenCount(), 1);
     dos::OpenFiles().CloseAll();
     const std::string page = ReadFile(root() / "site" / "index.htm");
-    EXPECT_NE(page.find("CONTENT=\"05/03/2001\">\r\n"), std::string::npos);
-    EXPECT_NE(page.find("\">de Jean, Marie DUPONT</P>\r\n"), std::string::npos);
-    EXPECT_NE(page.find("mailto:jd@x.fr\""), std::string::npos);
+    EXPECT_THAT(page, testing::HasSubstr("CONTENT=\"05/03/2001\">\r\n"));
+    EXPECT_THAT(page, testing::HasSubstr("\">de Jean, Marie DUPONT</P>\r\n"));
+    EXPECT_THAT(page, testing::HasSubstr("mailto:jd@x.fr\""));
 }
 
 TEST_F(SetUpSite, ThePointerIsHiddenWhileTheFoldersAreHandled) {
@@ -48,7 +49,7 @@ TEST_F(SetUpSite, ThePointerIsHiddenWhileTheFoldersAreHandled) {
     EXPECT_FALSE(screen().pointerShown);
     EXPECT_TRUE(ui::UiWindowIsOpen(1));  // the folder window, the dialog closed
     EXPECT_FALSE(ui::UiWindowIsOpen(2));
-    EXPECT_NE(screen().Text(4).find("PERSONNALISATION"), std::string::npos);
+    EXPECT_THAT(screen().Text(4), testing::HasSubstr("PERSONNALISATION"));
     EXPECT_EQ(dos::OpenFiles().OpenCount(), 0);
 }
 

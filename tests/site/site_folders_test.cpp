@@ -1,4 +1,5 @@
 // The site folders on a temporary drive C:, and the folder window.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -76,7 +77,7 @@ TEST_F(SiteFolders, StatusLinesAndFoldersOnDisk) {
 
 TEST_F(SiteFolders, WindowTitleAndKeyPrompt) {
     EXPECT_THROW(site::ShowSiteFolders(), testing_support::ScriptEnded);
-    EXPECT_NE(screen().Text(4).find(" PERSONNALISATION DE VOTRE SITE "), std::string::npos);
+    EXPECT_THAT(screen().Text(4), testing::HasSubstr(" PERSONNALISATION DE VOTRE SITE "));
     EXPECT_EQ(screen().Text(19, 15, 64), text::CentreInField("< appuyer sur une touche >", 50));
     EXPECT_EQ(screen().Text(19, 27, 52), "< appuyer sur une touche >");
     EXPECT_EQ(screen().at(19, 27).attr, video::MakeAttr(0, 7));

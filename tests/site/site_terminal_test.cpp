@@ -2,6 +2,7 @@
 // editing keys as the terminal sends them, a refused line, the choice made
 // from the keyboard, the folder window's colours, and the files on disk; and
 // a site path that cannot be written, ending in the fatal report.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -144,8 +145,8 @@ TEST_F(SiteInTerminal, AnswersEditedAndChosenFromTheKeyboard) {
                                                      "site/familles", "site/epoux", "site/epouses",
                                                      "site/index.htm"}));
     std::string page = Read(folder_ / "site" / "index.htm");
-    EXPECT_NE(page.find("\">de Jean, Paul DUPONT L&#233;</P>\r\n"), std::string::npos) << page;
-    EXPECT_NE(page.find("\"mailto:jp@example.fr\""), std::string::npos);
+    EXPECT_THAT(page, testing::HasSubstr("\">de Jean, Paul DUPONT L&#233;</P>\r\n"));
+    EXPECT_THAT(page, testing::HasSubstr("\"mailto:jp@example.fr\""));
     EXPECT_EQ(Read(folder_ / "GEDCOM.GED"), gedcom_);
 }
 
@@ -189,7 +190,7 @@ TEST_F(SiteInTerminal, ASitePathThatCannotBeWrittenEndsInTheFatalReport) {
         }
         ASSERT_TRUE(end.has_value()) << s.ScreenText();
         EXPECT_EQ(end->code, 255);
-        EXPECT_NE(s.output().rfind("\x1b[?1049l"), std::string::npos);  // the terminal given back
+        EXPECT_THAT(s.output(), testing::HasSubstr("\x1b[?1049l"));  // the terminal given back
 
         std::map<std::string, std::string> after;
         for (const auto& e : fs::recursive_directory_iterator(folder_))

@@ -1,5 +1,6 @@
 // The alert box on the screen model: what it draws, where its buttons go,
 // and what each answer gives.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ TEST(AlertBox, FrameTextRuleAndButtons) {
     EXPECT_EQ(s.at(10, 9).ch, '=');                         // close box in the top-left corner
     EXPECT_EQ(s.at(10, 12).ch, 176);                        // move bar
     EXPECT_EQ(s.at(10, 72).ch, 191);
-    EXPECT_NE(s.Text(10).find(" TITRE "), std::string::npos);
+    EXPECT_THAT(s.Text(10), testing::HasSubstr(" TITRE "));
     EXPECT_EQ(s.Text(11, 10, 71), std::string(62, ' '));   // the leading "|": an empty first line
     EXPECT_EQ(s.Text(12, 10 + 31 - 4, 10 + 31 + 3), "premi\x8Are");
     EXPECT_EQ(s.Text(13, 10, 71), std::string(62, ' '));   // "||": an empty line between

@@ -1,4 +1,5 @@
 // The menu bar by keyboard and by mouse, on the screen model.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/device.h"
@@ -86,8 +87,8 @@ TEST(Menu, DropDownShowsEntriesAndPutsTheScreenBack) {
     } catch (const ScriptEnded&) {
     }
     const video::Screen& during = dev.lastFrame();
-    EXPECT_NE(during.Text(3).find("Cr\x82" "ation du site"), std::string::npos);
-    EXPECT_NE(during.Text(5).find("Quitter"), std::string::npos);
+    EXPECT_THAT(during.Text(3), testing::HasSubstr("Cr\x82" "ation du site"));
+    EXPECT_THAT(during.Text(5), testing::HasSubstr("Quitter"));
     EXPECT_EQ(during.at(4, 2).ch, 195);  // the separator joins the frame
     // the first entry is highlighted
     std::size_t col = during.Text(3).find("Cr\x82");

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -156,7 +157,7 @@ void ExpectTerminalGivenBack(const std::string& output) {
     EXPECT_GT(leave, enter);
     std::string tail = output.substr(output.rfind("\x1b[?1006l"));
     for (const char* part : kLeaveParts)
-        EXPECT_NE(tail.find(part), std::string::npos) << testing::PrintToString(std::string(part)) << " missing at the end";
+        EXPECT_THAT(tail, testing::HasSubstr(part)) << testing::PrintToString(std::string(part)) << " missing at the end";
 }
 
 TEST(TerminalDevice, ShowsTheScreenInExactColoursAndCp437Glyphs) {
@@ -183,8 +184,8 @@ TEST(TerminalDevice, NearestColoursWhenTheTerminalHasNoTrueColour) {
     // 16-colour terminal gets the nearest ANSI colours.
     auto p = StartDemo(25, 80, {"COLORTERM", "TERM=xterm"});
     ASSERT_TRUE(p->WaitUntil([&] { return ShowsDemo(*p); })) << p->ScreenText();
-    EXPECT_NE(p->output().find("94;47m"), std::string::npos);  // light blue on light grey
-    EXPECT_EQ(p->output().find("38;2;"), std::string::npos);
+    EXPECT_THAT(p->output(), testing::HasSubstr("94;47m"));  // light blue on light grey
+    EXPECT_THAT(p->output(), testing::Not(testing::HasSubstr("38;2;")));
     auto q = StartDemo(25, 80, {"COLORTERM"});
     ASSERT_TRUE(q->WaitUntil([&] { return ShowsDemo(*q); })) << q->ScreenText();
     EXPECT_EQ(q->Cell(10, 40).fore, kSlateBlue);
@@ -273,7 +274,7 @@ TEST(TerminalDevice, ClicksWhoseReportsComeTogetherAreSeenByThePolls) {
 TEST(TerminalDevice, MouseAbsentWhereTheTerminalReportsNone) {
     auto p = StartDemo(25, 80, {"TERM=vt220"});
     ASSERT_TRUE(p->WaitForText("Souris ? g=0 d=0 absente clics=0")) << p->ScreenText();
-    EXPECT_EQ(p->output().find("\x1b[?1003h"), std::string::npos);
+    EXPECT_THAT(p->output(), testing::Not(testing::HasSubstr("\x1b[?1003h")));
 }
 
 TEST(TerminalDevice, TerminalGivenBackAtEveryEnd) {
@@ -363,7 +364,7 @@ TEST(TerminalDevice, ATerminalThatCannotPlaceTheCursorIsRefused) {
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->code, 1);
     EXPECT_TRUE(p->screen().Contains("Le terminal « dumb » ne sait pas placer le curseur")) << p->ScreenText();
-    EXPECT_EQ(p->output().find("\x1b[?1049h"), std::string::npos);
+    EXPECT_THAT(p->output(), testing::Not(testing::HasSubstr("\x1b[?1049h")));
 }
 
 TEST(TerminalDevice, NotATerminalSaysSoInOneLine) {
