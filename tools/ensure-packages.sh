@@ -7,9 +7,11 @@
 set -euo pipefail
 
 # What is needed, each with the Debian package that brings it (node runs
-# the site's search script in the tests; the JPEG and PNG libraries make
-# the thumbnails of the site's pictures).
-commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy node:nodejs)
+# the site's scripts in the tests, and with java and npm the checks of its
+# pages in tools/site-check; the JPEG and PNG libraries make the thumbnails
+# of the site's pictures).
+commands=(g++:g++ cmake:cmake ninja:ninja-build pkg-config:pkg-config tidy:tidy node:nodejs npm:npm
+          java:default-jre-headless)
 modules=(ncursesw:libncurses-dev vterm:libvterm-dev gtest:libgtest-dev gmock:libgmock-dev
          libturbojpeg:libturbojpeg0-dev libpng:libpng-dev)
 
@@ -70,7 +72,20 @@ for entry in "${modules[@]}"; do
     missing+=("${entry#*:}")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The Nu HTML checker and axe, from npm, at the versions of
+# tools/site-check/package-lock.json; their install scripts are not run
+# (the checker's would fetch a Java of its own: the system's is used).
+site_check() {
+  local dir
+  dir=$(cd "$(dirname "$0")/site-check" && pwd)
+  [ -d "$dir/node_modules" ] && return 0
+  echo "Installing the page checks in $dir (npm ci)" >&2
+  npm ci --prefix "$dir" --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
+}
+if [ ${#missing[@]} -eq 0 ]; then
+  site_check
+  exit 0
+fi
 
 if ! command -v apt-get >/dev/null 2>&1; then
   echo "Missing (Debian package names): ${missing[*]}. Install their counterparts on this system." >&2
@@ -81,6 +96,7 @@ if [ "$(id -u)" -eq 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq >/dev/null
   apt-get install -y -qq "${missing[@]}" >/dev/null
+  site_check
 else
   echo "Missing packages. Run: sudo apt-get install -y ${missing[*]}" >&2
   exit 1

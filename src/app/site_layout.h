@@ -28,6 +28,8 @@ enum class Folder : std::size_t {
     kSources,
     kLieux,
     kImages,
+    kStatistiques,
+    kParente,
 };
 
 struct SiteFolder {
@@ -54,6 +56,8 @@ inline constexpr SiteFolder kSiteFolders[] = {
     {Folder::kSources, "SOURCES", "c:\\SITE\\sources", "sources"},
     {Folder::kLieux, "LIEUX", "c:\\SITE\\lieux", "lieux"},
     {Folder::kImages, "IMAGES", "c:\\SITE\\images", "images"},
+    {Folder::kStatistiques, "STATISTIQUES", "c:\\SITE\\statistiques", "statistiques"},
+    {Folder::kParente, "PARENTE", "c:\\SITE\\parente", "parente"},
 };
 inline constexpr std::size_t kFolderCount = std::size(kSiteFolders);
 
@@ -89,7 +93,7 @@ inline constexpr const char kIndexPage[] = "index.htm";
 inline constexpr const char kHomeMarker[] = "<!-- Pages de la genealogie : ajoutees par le generateur de pages -->";
 
 // The page generator's own files in the site folder: the search script,
-// the style sheet, the home page's background, the page for plain web
+// the style sheet, the home page's background, the front door for plain web
 // servers (which look for index.html), the site map, and the list of the
 // pages it wrote (one "FOLDER/NAME" a line: a later run removes those of
 // them that no longer belong to the tree, and never a file it did not
@@ -100,6 +104,8 @@ inline constexpr const char kBackgroundImage[] = "IMAGE1.JPG";
 inline constexpr const char kServerIndexPage[] = "index.html";
 inline constexpr const char kSitemapFile[] = "sitemap.xml";
 inline constexpr const char kPageList[] = ".pages-du-site";
+// The relationship finder's script, beside its page and its data.
+inline constexpr const char kKinshipScriptFile[] = "parente.js";
 
 // Beside GEDCOM.GED: the address the site is published at, which the user
 // gives on its first line (see pagegen/site/sitemap.h).

@@ -1,5 +1,9 @@
 #include "pagegen/html.h"
 
+#include <cstdint>
+
+#include "gedcom/unicode.h"
+
 namespace pagegen {
 
 void AppendEscaped(std::string& out, std::string_view text) {
@@ -30,6 +34,41 @@ void AppendEscapedLines(std::string& out, std::string_view text) {
         out += "<br>\n";
         from = nl + 1;
     }
+}
+
+void AppendJsString(std::string& out, std::string_view text) {
+    static const char kHex[] = "0123456789abcdef";
+    auto unit = [&](std::uint32_t u) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+    };
+    out += '"';
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::uint32_t cp = gedcom::NextCodePoint(text, pos);
+        if (cp == gedcom::kBadSequence) cp = 0xFFFD;
+        if (cp == '"' || cp == '\\') {
+            out += '\\';
+            out += static_cast<char>(cp);
+        } else if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>') {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x10000) {
+            unit(cp);
+        } else {
+            cp -= 0x10000;
+            unit(0xD800 + (cp >> 10));
+            unit(0xDC00 + (cp & 0x3FF));
+        }
+    }
+    out += '"';
+}
+
+std::string FrenchNumber(std::size_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += "\u00a0";
+        out += digits[i];
+    }
+    return out;
 }
 
 }  // namespace pagegen

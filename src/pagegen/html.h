@@ -11,5 +11,11 @@ namespace pagegen {
 void AppendEscaped(std::string& out, std::string_view text);
 // The same, with every line end of a note as <br>.
 void AppendEscapedLines(std::string& out, std::string_view text);
+// A text as a JavaScript string literal in ASCII only, so that it reads
+// the same whatever the encoding of the page that loads it (the home page
+// may say none).
+void AppendJsString(std::string& out, std::string_view text);
+// A count with its thousands apart: "12 345" (a no-break space).
+std::string FrenchNumber(std::size_t n);
 
 }  // namespace pagegen

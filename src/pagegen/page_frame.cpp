@@ -28,20 +28,20 @@ std::string LivingNote() {
 
 }  // namespace
 
-void PageRenderer::Head(std::string& out, const std::string& title) const {
+void PageRenderer::Head(std::string& out, const std::string& title, const std::string& base, bool search) const {
     out += "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendEscaped(out, title);
-    out += "</title>\n<link rel=\"stylesheet\" href=\"../" + names_.styleSheet + "\">\n</head>\n<body>\n";
-    out += "<nav><a href=\"../" + names_.home + "\">Accueil</a>";
+    out += "</title>\n<link rel=\"stylesheet\" href=\"" + base + names_.styleSheet + "\">\n</head>\n<body>\n";
+    out += "<nav><a href=\"" + base + names_.frontDoor + "\">Accueil</a>";
     // Each kind's index, in the order of the list.
     for (const PageKind& kind : PageKinds()) {
         if (!kind.nav) continue;
-        out += " · <a href=\"../" + names_[kind.folder] + "/" + app::kIndexPage + "\">";
+        out += " · <a href=\"" + base + names_[kind.folder] + "/" + app::kIndexPage + "\">";
         out += kind.nav;
         out += "</a>";
     }
-    out += "\n" + SearchForm("../", names_) + "</nav>\n<main>\n";
+    out += "\n" + (search ? SearchForm(base, names_, true) : std::string()) + "</nav>\n<main>\n";
 }
 
 void PageRenderer::Foot(std::string& out) const {

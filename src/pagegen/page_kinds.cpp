@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pagegen/kinship_script.h"
 #include "pagegen/search_script.h"
 
 namespace pagegen {
@@ -103,6 +104,28 @@ PageSet PlacePages(const PageInputs& in) {
             [&pages](std::string& out, std::size_t i) { pages.PlacePage(out, i); }};
 }
 
+PageSet StatisticsPage(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
+}
+
+// The relationship finder: its page, its script, then its data, made once.
+// Only the page goes on the site map.
+PageSet KinshipFinder(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    auto data = std::make_shared<const KinshipData>(pages.Kinship());
+    return {data->files.size() + 2,
+            [data](std::size_t i) {
+                return i == 0 ? std::string(app::kIndexPage) : i == 1 ? std::string(app::kKinshipScriptFile) : data->files[i - 2].first;
+            },
+            [&pages, data](std::string& out, std::size_t i) {
+                if (i == 0) pages.KinshipPage(out, *data);
+                else if (i == 1) out += KinshipScript();
+                else out += data->files[i - 2].second;
+            },
+            [](std::size_t i) { return i == 0; }};
+}
+
 // Texts in UTF-8.
 constexpr PageKind kKinds[] = {
     {"individus", Folder::kIndiv, PersonPages, true, "Pages des individus"},
@@ -122,6 +145,8 @@ constexpr PageKind kKinds[] = {
      "Index des sources"},
     {"sources", Folder::kSources, SourcePages, true, "Pages des sources et des lieux"},
     {"lieux", Folder::kLieux, PlacePages, true, "Pages des sources et des lieux", "Lieux", "Index des lieux"},
+    {"statistiques", Folder::kStatistiques, StatisticsPage, true, "Statistiques et lien de parenté", "Statistiques"},
+    {"lien de parenté", Folder::kParente, KinshipFinder, true, "Statistiques et lien de parenté", "Parenté"},
 };
 
 // The stage of each kind: the reading is stage 0, and each kind that does

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/site_layout.h"
+#include "pagegen/front_door.h"
 #include "pagegen/list_split.h"
 #include "pagegen/public/public_tree.h"
 
@@ -26,11 +27,20 @@ namespace pagegen {
 struct SiteNames {
     // Each folder of the site (app::kSiteFolders), by its last name.
     std::array<std::string, app::kFolderCount> folders;
-    // In the site folder: the home page, the style sheet, the search script.
-    std::string home, styleSheet, searchScript;
+    // In the site folder: the home page, the style sheet, the search script,
+    // the front door.
+    std::string home, styleSheet, searchScript, frontDoor;
 
     const std::string& operator[](app::Folder f) const { return folders[static_cast<std::size_t>(f)]; }
     std::string& operator[](app::Folder f) { return folders[static_cast<std::size_t>(f)]; }
+};
+
+// The relationship finder's data: its files (name and content), and the
+// first person of each file of links (g0.js, g1.js ...) and of names (n0.js
+// ...), blank-separated.
+struct KinshipData {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string linkStarts, nameStarts;
 };
 
 // The year of today's date, from which the living are counted.
@@ -84,6 +94,14 @@ public:
     std::string PlacePageFile(std::size_t page) const;
     void PlacePage(std::string& out, std::size_t page) const;
 
+    // The front door, in the site folder, from what the home page says
+    // (front_door.cpp); the statistics (statistics_page.cpp); the
+    // relationship finder and its data (kinship_data.cpp).
+    void FrontDoor(std::string& out, const HomeDetails& home) const;
+    void StatisticsPage(std::string& out) const;
+    KinshipData Kinship() const;
+    void KinshipPage(std::string& out, const KinshipData& data) const;
+
 private:
     // What the lists need of a person, worked out once.
     struct PersonInfo {
@@ -118,11 +136,14 @@ private:
     void PedigreeCell(std::string& out, int person, bool self) const;
     void DescendantList(std::string& out, int person) const;
     void Descendants(std::string& out, int person, int depth) const;
+    // The earliest and latest years of the dates shown (statistics_page.cpp).
+    std::pair<int, int> ShownYears() const;
     // An event's place, linked to its page, and its coordinates.
     void PlaceCell(std::string& out, const PublicEvent& e) const;
 
-    // Page frame.
-    void Head(std::string& out, const std::string& title) const;
+    // Page frame. base leads from the page to the site folder; search:
+    // the search box in the navigation bar.
+    void Head(std::string& out, const std::string& title, const std::string& base = "../", bool search = true) const;
     void Foot(std::string& out) const;
     void PersonLink(std::string& out, int person, bool withYears = true) const;
     void FamilyLink(std::string& out, int family) const;

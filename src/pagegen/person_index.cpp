@@ -12,35 +12,6 @@ namespace pagegen {
 
 namespace {
 
-// A text as a JavaScript string literal in ASCII only, so that it reads
-// the same whatever the encoding of the page that loads it (the home page
-// may say none).
-void AppendJsString(std::string& out, std::string_view text) {
-    static const char kHex[] = "0123456789abcdef";
-    auto unit = [&](std::uint32_t u) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
-    };
-    out += '"';
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::uint32_t cp = gedcom::NextCodePoint(text, pos);
-        if (cp == gedcom::kBadSequence) cp = 0xFFFD;
-        if (cp == '"' || cp == '\\') {
-            out += '\\';
-            out += static_cast<char>(cp);
-        } else if (cp >= 0x20 && cp < 0x7F && cp != '<' && cp != '>') {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x10000) {
-            unit(cp);
-        } else {
-            cp -= 0x10000;
-            unit(0xD800 + (cp >> 10));
-            unit(0xDC00 + (cp & 0x3FF));
-        }
-    }
-    out += '"';
-}
-
 bool WordByte(unsigned char c) { return c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
@@ -188,7 +159,8 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         entry += ',';
         // Every page's name ends with ".htm"; the script adds it again.
         AppendJsString(entry, std::string_view(person.file).substr(0, person.file.size() - 4));
-        entry += "],\n";
+        // The person's number in the relationship finder's data.
+        entry += ',' + std::to_string(p) + "],\n";
         for (const std::string& key : SearchKeys(info_[p].listName)) files[key] += entry;
     }
     // Only the files that hold someone: the script takes a file it cannot

@@ -15,7 +15,8 @@ namespace pagegen {
 std::string_view SearchScript();
 
 // The search form of the pages; base leads from the page to the site
-// folder ("../", or "" on the home page).
-std::string SearchForm(const std::string& base, const SiteNames& names);
+// folder ("../", or "" in the site folder). styled: on a page with the
+// site's style sheet (the home page has none).
+std::string SearchForm(const std::string& base, const SiteNames& names, bool styled);
 
 }  // namespace pagegen

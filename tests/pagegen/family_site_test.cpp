@@ -138,7 +138,8 @@ TEST(Site, NamesAreMatchedWithoutRegardToCase) {
     EXPECT_NE(ReadFile(drive.root() / "site" / "INDEX.HTM").find(pagegen::kHomeMarker), std::string::npos);
     // The links use the names as they are on disk.
     EXPECT_EQ(BrokenLinks(drive.root() / "site"), std::vector<std::string>{});
-    EXPECT_NE(ReadFile(drive.root() / "site" / "Indiv" / "I1.htm").find("href=\"../INDEX.HTM\""), std::string::npos);
+    EXPECT_NE(ReadFile(drive.root() / "site" / "Indiv" / "I1.htm").find("href=\"../index.html\""), std::string::npos);
+    EXPECT_NE(ReadFile(drive.root() / "site" / "index.html").find("href=\"INDEX.HTM\""), std::string::npos);
 }
 
 }  // namespace

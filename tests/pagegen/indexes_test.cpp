@@ -141,9 +141,12 @@ TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
     EXPECT_NE(home.find("<script src=\"recherche.js\" data-index=\"recherche/\" defer></script>"), std::string::npos);
     for (const auto& [name, page] : drive.SiteFiles()) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".htm" || name == "index.htm") continue;
-        EXPECT_NE(page.find("<a href=\"../personnes/index.htm\">Individus</a>"), std::string::npos) << name;
+        // The pages of the site folder itself lead from there.
+        const std::string base = name.find('/') == std::string::npos ? "" : "../";
+        EXPECT_NE(page.find("<a href=\"" + base + "personnes/index.htm\">Individus</a>"), std::string::npos) << name;
         EXPECT_NE(page.find("<input type=\"search\" id=\"recherche\""), std::string::npos) << name;
-        EXPECT_NE(page.find("<script src=\"../recherche.js\" data-index=\"recherche/\" defer></script>"), std::string::npos)
+        EXPECT_NE(page.find("<script src=\"" + base + "recherche.js\" data-index=\"recherche/\" defer></script>"),
+                  std::string::npos)
             << name;
     }
     // A short list stays on one page, under letter headings.

@@ -47,7 +47,7 @@ inline std::vector<std::string> BrokenLinks(const fs::path& site) {
     static const std::regex id("id=\"([^\"]*)\"");
     std::vector<std::string> broken;
     for (const auto& e : fs::recursive_directory_iterator(site)) {
-        if (e.path().extension() != ".htm") continue;
+        if (e.path().extension() != ".htm" && e.path().extension() != ".html") continue;
         std::string page = ReadFile(e.path());
         std::set<std::string> ids;
         for (auto it = std::sregex_iterator(page.begin(), page.end(), id); it != std::sregex_iterator(); ++it)

@@ -51,7 +51,10 @@ TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
                             "example.org", "01 23 45", "98 76", "rue des Lilas"};
     for (const auto& [name, bytes] : files_) {
         if (name == "index.htm" || name == "IMAGE1.JPG") continue;  // the webmaster's page; the image
-        for (const char* s : secret) EXPECT_EQ(bytes.find(s), std::string::npos) << s << " in " << name;
+        // The front door gives the webmaster's address, and no other.
+        std::string text = bytes;
+        if (name == "index.html") text.erase(text.find("mailto:jm@example.org"), 21);
+        for (const char* s : secret) EXPECT_EQ(text.find(s), std::string::npos) << s << " in " << name;
     }
     // The living's own pages say so and no more.
     for (const char* p : {"indiv/I7.htm", "indiv/I4.htm", "indiv/I6.htm"}) {

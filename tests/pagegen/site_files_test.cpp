@@ -357,8 +357,8 @@ TEST(SiteFiles, APersonGoneFromTheTreeTakesOnlyItsOwnPagesAlong) {
     WriteFile(drive.site() / "indiv" / "notes.htm", "mine");
     pagegen::GenerateSite(nullptr);
     ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I8.htm"));
-    // index.html for plain web servers leads to the home page.
-    EXPECT_NE(ReadFile(drive.site() / "index.html").find("url=index.htm\""), std::string::npos);
+    // index.html, the front door for plain web servers, leads to the home page too.
+    EXPECT_NE(ReadFile(drive.site() / "index.html").find("<a href=\"index.htm\">"), std::string::npos);
 
     std::size_t from = gedcom.find("0 @I8@ INDI");
     ASSERT_NE(from, std::string::npos);

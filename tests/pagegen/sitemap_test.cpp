@@ -164,7 +164,7 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     for (auto it = std::sregex_iterator(map.begin(), map.end(), loc); it != std::sregex_iterator(); ++it)
         mapped.insert((*it)[1]);
     for (const auto& [name, content] : files)
-        if (name.ends_with(".htm")) pages.insert(name);
+        if (name.ends_with(".htm") || name.ends_with(".html")) pages.insert(name);
     // Every page but that of the living granddaughter.
     pages.erase("indiv/I7.htm");
     EXPECT_EQ(mapped, pages);

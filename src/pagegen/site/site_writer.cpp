@@ -95,14 +95,6 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const app::SiteFolder& f, bool make) 
     return folder;
 }
 
-// The site's own page for plain web servers, which look for index.html.
-std::string Redirect(const std::string& home) {
-    return "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta http-equiv=\"refresh\" content=\"0; url=" + home + "\">\n<link rel=\"canonical\" href=\"" + home +
-           "\">\n<title>Généalogie</title>\n</head>\n<body>\n<p><a href=\"" + home +
-           "\">Page d'accueil de la généalogie</a></p>\n</body>\n</html>\n";
-}
-
 // A regular file of folder, at most limit bytes; nothing when it is
 // missing, larger, cannot be read or is a link.
 std::optional<std::string> FileOf(const PageFolder& folder, const std::string& name, off_t limit = 64 << 20) {
@@ -235,6 +227,7 @@ SiteNames SiteWriter::NamesOnDisk() const {
     names.searchScript = site.OnDisk(app::kSearchScriptFile);
     names.home = site.OnDisk(app::kIndexPage);
     names.styleSheet = site.OnDisk(app::kStyleSheetFile);
+    names.frontDoor = site.OnDisk(app::kServerIndexPage);
     return names;
 }
 
@@ -401,7 +394,7 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
         between = " - ";
     }
     page += "</P>\r\n";
-    page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names) + "</DIV>\r\n";
+    page += "<DIV ALIGN=\"CENTER\">" + SearchForm("", names, false) + "</DIV>\r\n";
     page += "<P ALIGN=\"CENTER\">" + std::to_string(people) + (people > 1 ? " individus" : " individu") + " et " +
             std::to_string(families) + (families > 1 ? " familles" : " famille") + "</P>\r\n";
 
@@ -429,7 +422,7 @@ SiteSummary SiteWriter::Run() {
     WriteStyleSheet(before, record);
     WriteBackground();
     bool homeLeft = WriteHomePage(names);
-    WriteServerIndex(names, earlier);
+    WriteFrontDoor(pages, names, earlier);
     WriteSitemap(names, homeLeft);
     RemoveStalePages(earlier);
     WritePageList(record, pages.NamedSurnames(), homeLeft);
@@ -481,13 +474,16 @@ bool SiteWriter::WriteHomePage(const SiteNames& names) {
     }
 }
 
-void SiteWriter::WriteServerIndex(const SiteNames& names, const std::vector<std::string>& earlier) {
+void SiteWriter::WriteFrontDoor(const PageRenderer& pages, const SiteNames& names,
+                                const std::vector<std::string>& earlier) {
     // One the user made stays: only one that is missing, or that an earlier
-    // run listed, is written.
+    // run listed, is written. It says what the home page says, as left.
     PageFolder& site = Opened(app::Folder::kSite);
     std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
-    if (!site.Exists(app::kServerIndexPage) || listed.count("/" + text::UpperAscii(app::kServerIndexPage)))
-        Put(site, app::kServerIndexPage, Redirect(names.home));
+    if (site.Exists(app::kServerIndexPage) && !listed.count("/" + text::UpperAscii(app::kServerIndexPage))) return;
+    std::string door;
+    pages.FrontDoor(door, ReadHomeDetails(FileOf(site, names.home).value_or(std::string())));
+    if (Put(site, names.frontDoor, door) && siteAddress_) mapped_.push_back(names.frontDoor);
 }
 
 void SiteWriter::WriteSitemap(const SiteNames& names, bool homeLeft) {

@@ -60,8 +60,9 @@ private:
     // The home page's links; false when it is kept as it was (a link, a
     // folder, unreadable), which is then an unwritten file.
     bool WriteHomePage(const SiteNames& names);
-    // index.html for plain web servers, unless the user made one.
-    void WriteServerIndex(const SiteNames& names, const std::vector<std::string>& earlier);
+    // index.html, the front door that web servers show first, unless the
+    // user made one.
+    void WriteFrontDoor(const PageRenderer& pages, const SiteNames& names, const std::vector<std::string>& earlier);
     void WriteSitemap(const SiteNames& names, bool homeLeft);
     // The pages of an earlier run that this one did not write.
     void RemoveStalePages(const std::vector<std::string>& earlier);

@@ -54,6 +54,39 @@ img { max-width: 100%; height: auto; }
 figure.image { display: inline-block; margin: 0.4em 1em 0.6em 0; max-width: 100%; vertical-align: top; }
 figure.image img { display: block; max-height: 18em; border: 1px solid #c8c2b0; }
 figure.image figcaption { font-size: 0.88em; color: #555555; max-width: 20em; }
+/* Accueil, statistiques, lien de parente. */
+.auteur, .mise-a-jour { color: #555555; margin: 0.2em 0; }
+.accueil-recherche form.recherche { display: block; margin: 1em 0; }
+.accueil-recherche form.recherche input { width: 22em; max-width: 100%; box-sizing: border-box; font-size: 1.1em; }
+.accueil-recherche #recherche-resultats { left: 0; right: auto; }
+ul.chiffres-cles { display: flex; flex-wrap: wrap; gap: 0.5em 1em; list-style: none; padding: 0; }
+ul.chiffres-cles li { background: #f0f0fa; border: 1px solid #9a94c0; border-radius: 4px; padding: 0.4em 0.8em; }
+ul.chiffres-cles strong { color: #000080; font-size: 1.2em; }
+ul.portes { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 16em), 1fr)); gap: 0.3em 1.5em; padding-left: 1.2em; }
+.graphiques { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 24em), 1fr)); gap: 1em 2em; }
+figure.graphique { margin: 0.8em 0; min-width: 0; }
+figure.graphique figcaption { color: #000080; font-weight: bold; margin-bottom: 0.4em; }
+figure.graphique svg { display: block; width: 100%; max-width: 30em; height: auto; }
+figure.graphique svg text { font-family: Verdana, Arial, sans-serif; fill: #1e1e28; }
+figure.graphique .etiquette { font-size: 11px; }
+figure.graphique .valeur { font-size: 10px; fill: #555555; }
+figure.graphique .barre { fill: #000080; }
+figure.graphique .axe { stroke: #9a94c0; stroke-width: 1; }
+figure.graphique summary { cursor: pointer; color: #0000ff; font-size: 0.92em; }
+table.chiffres { border-collapse: collapse; margin: 0.3em 0; font-size: 0.92em; }
+table.chiffres th, table.chiffres td { text-align: left; padding: 0.1em 1em 0.1em 0; border-bottom: 1px dotted #d8d2c0; }
+table.chiffres td:nth-of-type(2) { text-align: right; }
+.parente { display: flex; flex-wrap: wrap; gap: 1em 2em; margin: 1em 0; }
+.parente .choix { position: relative; flex: 1 1 16em; }
+.parente label { display: block; font-weight: bold; color: #000080; }
+.parente input { width: 100%; box-sizing: border-box; font-size: 1em; padding: 0.2em 0.4em; }
+ul.choix-liste { list-style: none; margin: 0.2em 0 0; padding: 0.2em 0; border: 1px solid #9a94c0; max-height: 16em; overflow-y: auto; background: #ffffff; }
+ul.choix-liste button { font: inherit; background: none; border: none; color: #0000ff; text-decoration: underline; cursor: pointer; text-align: left; padding: 0.15em 0.8em; }
+ul.choix-liste .info, #parente-reponse .info { color: #555555; font-style: italic; padding: 0 0.8em; }
+p.lien { font-size: 1.3em; color: #000080; margin: 0.6em 0 0.2em; }
+ol.chaine { padding-left: 1.8em; }
+ol.chaine li { margin: 0.25em 0; }
+ol.chaine .pas { color: #555555; font-style: italic; }
 /* Petits ecrans : rien ne deborde, les tableaux s'empilent. */
 @media (max-width: 40em) {
   nav { padding: 0.5em 0.8em; }

@@ -16,30 +16,24 @@
   function keyChar(c) { return (c >= "a" && c <= "z") || (c >= "0" && c <= "9") ? c : "0"; }
   // The index file of a word: its first two characters.
   function fileOf(w) { return keyChar(w.charAt(0)) + keyChar(w.charAt(1)); }
-  var input = document.getElementById("recherche");
-  var box = document.getElementById("recherche-resultats");
+  var waiting = [];
   window.rechercheDonnees = function (key, dir, list) {
     shards[key] = { dir: dir, list: list, words: list.map(function (e) { return words(e[0]); }) };
-    show();
+    var w = waiting;
+    waiting = [];
+    w.forEach(function (f) { f(); });
   };
-  if (!input || !box) return;
-  function note(t) {
-    var li = document.createElement("li");
-    li.className = "info";
-    li.textContent = t;
-    box.appendChild(li);
-  }
-  function show() {
-    var q = words(input.value);
-    box.textContent = "";
-    box.hidden = q.length === 0;
-    if (!q.length) return;
-    if (q[0].length < 2) {
-      note("Tapez au moins deux lettres.");
-      return;
-    }
+  // The people whose name has a word starting with each word of text:
+  // { short } under two letters, { loading } while their file is read (then
+  // done is called), else { found, list (the first max), dir }. Each entry
+  // is [name, years, page, number in the links of the relationship finder].
+  function lookup(text, done) {
+    var q = words(text);
+    if (!q.length) return { empty: true };
+    if (q[0].length < 2) return { short: true };
     var key = fileOf(q[0]), shard = shards[key];
     if (!shard) {
+      waiting.push(done);
       if (!asked[key]) {
         asked[key] = true;
         var s = document.createElement("script");
@@ -48,17 +42,44 @@
         s.onerror = function () { window.rechercheDonnees(key, "", []); };
         document.head.appendChild(s);
       }
-      // Loaded at once from a cache, the results are shown already.
-      if (!shards[key]) note("Recherche\u2026");
-      return;
+      // Loaded at once from a cache, the results are there already.
+      shard = shards[key];
+      if (!shard) return { loading: true };
     }
-    var found = 0;
+    var found = 0, list = [];
     for (var i = 0; i < shard.list.length; i++) {
       var w = shard.words[i];
       var all = q.every(function (x) { return w.some(function (y) { return y.lastIndexOf(x, 0) === 0; }); });
-      if (!all || ++found > max) continue;
-      var e = shard.list[i], li = document.createElement("li"), a = document.createElement("a");
-      a.href = base + shard.dir + e[2] + ".htm";
+      if (all && ++found <= max) list.push(shard.list[i]);
+    }
+    return { found: found, list: list, dir: shard.dir };
+  }
+  window.recherche = { lookup: lookup };
+  var input = document.getElementById("recherche");
+  var box = document.getElementById("recherche-resultats");
+  if (!input || !box) return;
+  function note(t) {
+    var li = document.createElement("li");
+    li.className = "info";
+    li.textContent = t;
+    box.appendChild(li);
+  }
+  function show() {
+    var r = lookup(input.value, show);
+    box.textContent = "";
+    box.hidden = !!r.empty;
+    if (r.empty) return;
+    if (r.short) {
+      note("Tapez au moins deux lettres.");
+      return;
+    }
+    if (r.loading) {
+      note("Recherche\u2026");
+      return;
+    }
+    r.list.forEach(function (e) {
+      var li = document.createElement("li"), a = document.createElement("a");
+      a.href = base + r.dir + e[2] + ".htm";
       a.textContent = e[0];
       li.appendChild(a);
       if (e[1]) {
@@ -68,9 +89,9 @@
         li.appendChild(y);
       }
       box.appendChild(li);
-    }
-    if (!found) note("Aucun individu trouv\u00e9.");
-    else if (found > max) note(found + " individus trouv\u00e9s ; les " + max + " premiers sont affich\u00e9s.");
+    });
+    if (!r.found) note("Aucun individu trouv\u00e9.");
+    else if (r.found > max) note(r.found + " individus trouv\u00e9s ; les " + max + " premiers sont affich\u00e9s.");
   }
   input.addEventListener("input", show);
   if (input.form) input.form.addEventListener("submit", function (ev) {

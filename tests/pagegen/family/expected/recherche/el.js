@@ -1,3 +1,3 @@
 rechercheDonnees("el","indiv/",[
-["\u00c9LUARD Louis","","I7"]
+["\u00c9LUARD Louis","","I7",6]
 ]);

@@ -1,3 +1,3 @@
 rechercheDonnees("lo","indiv/",[
-["\u00c9LUARD Louis","","I7"]
+["\u00c9LUARD Louis","","I7",6]
 ]);
