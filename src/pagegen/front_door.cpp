@@ -166,7 +166,7 @@ void PageRenderer::FrontDoor(std::string& out, const HomeDetails& home) const {
     figure(surnames, "patronyme", "patronymes");
     auto [first, last] = ShownYears();
     if (first || last)
-        out += "<li>de <strong>" + std::to_string(first) + "</strong> à <strong>" + std::to_string(last) + "</strong></li>\n";
+        out += "<li>de <strong>" + YearText(first) + "</strong> à <strong>" + YearText(last) + "</strong></li>\n";
     out += "</ul>\n";
 
     // The lists a visitor starts from, as the home page links them; then

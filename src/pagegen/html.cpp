@@ -71,4 +71,6 @@ std::string FrenchNumber(std::size_t n) {
     return out;
 }
 
+std::string YearText(int year) { return year < 0 ? std::to_string(-year) + " av. J.-C." : std::to_string(year); }
+
 }  // namespace pagegen

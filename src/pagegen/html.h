@@ -17,5 +17,7 @@ void AppendEscapedLines(std::string& out, std::string_view text);
 void AppendJsString(std::string& out, std::string_view text);
 // A count with its thousands apart: "12 345" (a no-break space).
 std::string FrenchNumber(std::size_t n);
+// A year as the pages write it: "1850", "44 av. J.-C.".
+std::string YearText(int year);
 
 }  // namespace pagegen

@@ -208,7 +208,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         const PublicEvent& e = *pe.event;
         out += "<li>";
         AppendEscaped(out, e.label.empty() ? std::string("Profession") : e.label);
-        if (pe.year) out += " " + std::to_string(pe.year < 0 ? -pe.year : pe.year) + (pe.year < 0 ? " av. J.-C." : "");
+        if (pe.year) out += " " + YearText(pe.year);
         out += " : ";
         if (pe.person != gedcom::kNone) {
             PersonLink(out, pe.person);

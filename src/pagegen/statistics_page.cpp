@@ -65,19 +65,19 @@ std::string Alternative(const std::string& title, const std::vector<Bar>& bars) 
     return out + ".";
 }
 
-void SvgOpen(std::string& out, const std::string& id, int height, const std::string& title, const std::vector<Bar>& bars) {
-    out += "<svg viewBox=\"0 0 320 " + std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + id +
-           "-alt\"><title id=\"" + id + "-alt\">";
+// A picture whose first child, its title, is its text alternative.
+void SvgOpen(std::string& out, int height, const std::string& title, const std::vector<Bar>& bars) {
+    out += "<svg viewBox=\"0 0 320 " + std::to_string(height) + "\" role=\"img\"><title>";
     AppendEscaped(out, Alternative(title, bars));
     out += "</title>\n";
 }
 
 // Bars across, each under its label: for lists of names, of any length.
-void Across(std::string& out, const std::string& id, const std::string& title, const std::vector<Bar>& bars) {
+void Across(std::string& out, const std::string& title, const std::vector<Bar>& bars) {
     std::size_t most = 1;
     for (const Bar& b : bars) most = std::max(most, b.count);
     const int row = 26;
-    SvgOpen(out, id, static_cast<int>(bars.size()) * row + 2, title, bars);
+    SvgOpen(out, static_cast<int>(bars.size()) * row + 2, title, bars);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         int y = static_cast<int>(i) * row;
         int width = bars[i].count ? std::max(1, static_cast<int>(260 * bars[i].count / most)) : 0;
@@ -94,11 +94,11 @@ void Across(std::string& out, const std::string& id, const std::string& title, c
 }
 
 // Columns side by side, each over its short label: for the months and the ages.
-void Columns(std::string& out, const std::string& id, const std::string& title, const std::vector<Bar>& bars) {
+void Columns(std::string& out, const std::string& title, const std::vector<Bar>& bars) {
     std::size_t most = 1;
     for (const Bar& b : bars) most = std::max(most, b.count);
     const int top = 14, bottom = 140, height = 158, left = 4, width = 312;
-    SvgOpen(out, id, height, title, bars);
+    SvgOpen(out, height, title, bars);
     const int n = static_cast<int>(bars.size());
     out += "<line x1=\"" + std::to_string(left) + "\" y1=\"" + std::to_string(bottom) + "\" x2=\"" +
            std::to_string(left + width) + "\" y2=\"" + std::to_string(bottom) + "\" class=\"axe\"/>\n";
@@ -134,8 +134,8 @@ void Figure(std::string& out, const std::string& id, const std::string& title, c
         out += "<p class=\"vide\">Aucune donnée publiée.</p>\n</figure>\n";
         return;
     }
-    if (columns) Columns(out, id, title, bars);
-    else Across(out, id, title, bars);
+    if (columns) Columns(out, title, bars);
+    else Across(out, title, bars);
     if (!note.empty()) out += "<p class=\"note\">" + note + "</p>\n";
     out += "<details><summary>Les chiffres</summary>\n<table class=\"chiffres\">\n<tr><th scope=\"col\">";
     out += what;
@@ -263,7 +263,7 @@ void PageRenderer::StatisticsPage(std::string& out) const {
            " : les personnes vivantes n'y figurent pas, et seules comptent les dates publiées (aucune après " +
            std::to_string(kLastShownYear) + ").";
     auto [first, last] = ShownYears();
-    if (first || last) out += " Les dates vont de " + std::to_string(first) + " à " + std::to_string(last) + ".";
+    if (first || last) out += " Les dates vont de " + YearText(first) + " à " + YearText(last) + ".";
     out += "</p>\n<div class=\"graphiques\">\n";
     Figure(out, "siecles", "Naissances par siècle", "Siècle", "Naissances", centuryBars, false);
     std::string ageNote;

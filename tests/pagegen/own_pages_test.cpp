@@ -85,8 +85,8 @@ TEST(Statistics, FiguresOfThePublishedPeopleAndShownDatesOnly) {
     EXPECT_THAT(page, Not(HasSubstr("Paul")));
     EXPECT_THAT(page, Not(HasSubstr("Marseille")));
     // Each chart is a picture with its text alternative.
-    EXPECT_THAT(page, HasSubstr("<svg viewBox=\"0 0 320 54\" role=\"img\" aria-labelledby=\"lieux-alt\"><title "
-                                "id=\"lieux-alt\">Les lieux les plus cités : Paris, 3 ; Lyon, 1.</title>"));
+    EXPECT_THAT(page, HasSubstr("<svg viewBox=\"0 0 320 54\" role=\"img\"><title>Les lieux les plus cités : Paris, 3 ; "
+                                "Lyon, 1.</title>"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 

@@ -223,15 +223,14 @@
   }
 
   // ---- The page ----
-  // The data, in the folder given beside this script: g0.js, g1.js ...
-  // for the links (sex, father, mother, spouses; 0 for someone not in
-  // them), n0.js ... for the names (name, years, page), each file for the
-  // people from its start on; the starts are the script's attributes.
+  // The data, beside this script: g0.js, g1.js ... for the links (sex,
+  // father, mother, spouses; 0 for someone not in them), n0.js ... for the
+  // names (name, years, page), each file for the people from its start on;
+  // the starts are the script's attributes, as is the folder of the pages.
   var script = document.currentScript;
   if (!script) return;
   var base = script.src.replace(/[^\/]*$/, "");
-  var folder = script.getAttribute("data-dossier") || "parente/";
-  var indiv = script.getAttribute("data-indiv") || "indiv/";
+  var indiv = script.getAttribute("data-indiv") || "../indiv/";
   function startsOf(attr) { return (script.getAttribute(attr) || "0").split(" ").map(Number); }
   var starts = { g: startsOf("data-graphe"), n: startsOf("data-noms") };
   var chunks = { g: {}, n: {} }, asked = { g: {}, n: {} }, waiting = [], failed = false;
@@ -248,7 +247,7 @@
     if (asked[kind][k]) return;
     asked[kind][k] = true;
     var s = document.createElement("script");
-    s.src = base + folder + kind + k + ".js";
+    s.src = base + kind + k + ".js";
     s.onerror = function () { failed = true; arrived(kind, k, []); };
     document.head.appendChild(s);
   }
