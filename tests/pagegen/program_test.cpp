@@ -24,14 +24,14 @@ TEST(Program, WithoutATerminalItWritesTheSiteAndItsSummary) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, ready +
                          "Personnes publiées : 7 ; tenues pour vivantes : 1\n"
-                         "Fichiers écrits : 42 ; inchangés : 0 ; pages retirées : 0\n"
+                         "Fichiers écrits : 47 ; inchangés : 0 ; pages retirées : 0\n"
                          "Images copiées : 0 ; plan du site : non écrit\n");
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
     EXPECT_TRUE(fs::exists(drive.site() / "patro" / "index.htm"));
     r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 0);
-    EXPECT_THAT(r.out, HasSubstr("Fichiers écrits : 0 ; inchangés : 42 ; pages retirées : 0\n"));
+    EXPECT_THAT(r.out, HasSubstr("Fichiers écrits : 0 ; inchangés : 47 ; pages retirées : 0\n"));
 }
 
 // The DOS message stays the report's line; the next says which file or
