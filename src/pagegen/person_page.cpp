@@ -10,10 +10,11 @@ namespace pagegen {
 void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& events) const {
     for (const PublicEvent& e : events) {
         const gedcom::DateView& d = e.when;
-        // A row with nothing to show is left out: a hidden date alone; an
-        // event with nothing at all ("1 DEAT Y") happened, its date unknown.
+        // An event with nothing at all ("1 DEAT Y") happened, its date
+        // unknown; a date held back is said to be, so that it does not
+        // read as a missing one, even with nothing else to show.
         bool bare = e.date.empty() && e.value.empty() && e.place.empty();
-        if (d.text.empty() && !bare && e.value.empty() && e.place.empty() && e.notes.empty()) continue;
+        if (d.text.empty() && !d.hidden && !bare && e.value.empty() && e.place.empty() && e.notes.empty()) continue;
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
         if (!e.value.empty()) {
@@ -21,7 +22,7 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
             AppendEscaped(out, e.value);
         }
         out += "</th><td>";
-        AppendEscaped(out, bare ? std::string("date inconnue") : d.text);
+        AppendEscaped(out, d.hidden ? std::string("date non publiée") : bare ? std::string("date inconnue") : d.text);
         out += "</td><td>";
         PlaceCell(out, e);
         out += "</td></tr>\n";

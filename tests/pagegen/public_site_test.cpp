@@ -76,10 +76,10 @@ TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
 }
 
 TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
-    // Died in 1921: the name, no date, no empty row.
+    // Died in 1921: the name, each date said to be held back, no empty row.
     const std::string& henri = Page("indiv/I3.htm");
     EXPECT_NE(henri.find("<h1>Henri DE MONTFORT</h1>"), std::string::npos);
-    EXPECT_EQ(henri.find("Événements"), std::string::npos);
+    EXPECT_NE(henri.find("Décès</th><td>date non publiée</td>"), std::string::npos);
     EXPECT_EQ(henri.find("<td></td><td></td>"), std::string::npos);
     // No date of his own: his daughter makes him dead.
     EXPECT_NE(Page("indiv/I12.htm").find("<h1>Louis PARKIN</h1>"), std::string::npos);

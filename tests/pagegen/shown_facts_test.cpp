@@ -37,4 +37,15 @@ TEST_F(ShownFacts, ASurnameOnlyTheLivingBearIsOnNoPageListIndexOrSearchFile) {
     EXPECT_EQ(BrokenLinks(drive_.site()), std::vector<std::string>{});
 }
 
+TEST_F(ShownFacts, ADateHeldBackIsSaidToBeAndItsRowStays) {
+    const std::string& yves = Page("indiv/I7.htm");
+    EXPECT_TRUE(Has(yves, "<th scope=\"row\">Décès</th><td>date non publiée</td><td><a href=\"../lieux/")) << yves;
+    // Nothing but a date held back: still listed.
+    EXPECT_TRUE(Has(yves, "<th scope=\"row\">Résidence</th><td>date non publiée</td><td></td>")) << yves;
+    EXPECT_FALSE(Has(yves, "1921"));
+    EXPECT_FALSE(Has(yves, "1905"));
+    // A death with nothing told still reads as one whose date is unknown.
+    EXPECT_TRUE(Has(Page("indiv/I5.htm"), "Décès</th><td>date inconnue</td>"));
+}
+
 }  // namespace
