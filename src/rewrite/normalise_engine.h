@@ -14,7 +14,7 @@
 // line continues; every line ended with CR LF.
 //
 // The input is read in place (a read-only mapping of the file, so a file
-// larger than the memory works too) and indexed by record, 24 bytes each,
+// larger than the memory works too) and indexed by record, 16 bytes each,
 // with no copy of its lines; each line is transformed as it is written.
 // Observer calls all come from the calling thread, in input order in the
 // first pass and in output order in the second.

@@ -322,7 +322,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
         for (const Rec& r : ch.recs)
             if (r.numbered() && !r.big()) {
                 std::uint64_t& h = ch.highest[r.family() ? 1 : 0];
-                h = std::max(h, r.number);
+                h = std::max<std::uint64_t>(h, r.number);
             }
     }
 

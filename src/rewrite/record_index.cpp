@@ -94,7 +94,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             ++c.longer[k];
         } else {
             ++c.small[k];
-            c.highest[k] = std::max(c.highest[k], rec.number);
+            c.highest[k] = std::max<std::uint64_t>(c.highest[k], rec.number);
         }
     };
 
@@ -139,12 +139,12 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             RecordNumber number = ParseRecordNumber(out, kind);
             if (number.present) {
                 rec.flags |= kNumberedFlag;
-                if (number.big) {
+                if (number.big || number.value > UINT32_MAX) {
                     rec.flags |= kBigFlag;
-                    rec.number = c.big.size();
-                    c.big.push_back(std::move(number.digits));
+                    rec.number = static_cast<std::uint32_t>(c.big.size());
+                    c.big.push_back(number.big ? std::move(number.digits) : std::to_string(number.value));
                 } else {
-                    rec.number = number.value;
+                    rec.number = static_cast<std::uint32_t>(number.value);
                 }
             }
         }
@@ -271,7 +271,7 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
         ix.pointerLines += c.pointerLines;
         for (Rec& r : c.recs) {
             if (r.renamed()) ++ix.renamed;
-            if (r.big()) r.number += bigBase;
+            if (r.big()) r.number += static_cast<std::uint32_t>(bigBase);
             int k = r.family() ? 1 : 0;
             ++ix.counts[k];
             if (!r.numbered()) ++ix.unnumbered[k];

@@ -1,6 +1,6 @@
 // The index of an input: where each record lies, its number, whether its
 // bytes are already exactly what is written out. The input is read in
-// chunks, one thread each; the index holds 24 bytes per record and no copy
+// chunks, one thread each; the index holds 16 bytes per record and no copy
 // of its lines.
 #pragma once
 
@@ -30,12 +30,14 @@ constexpr std::uint32_t kFamilyFlag = 1, kNumberedFlag = 2, kBigFlag = 4, kClean
                         kRenamedFlag = 32, kSuffixFlag = 64, kLetterFlag = 128;
 
 // A record ends where the next one of its chunk begins; the last one of a
-// chunk (kLastFlag) where its chunk's tail ends.
+// chunk (kLastFlag) where its chunk's tail ends. 16 bytes.
 struct Rec {
-    std::uint64_t start = 0;
-    std::uint64_t number = 0;  // its value; with kBigFlag an index into the long numbers' digits
+    std::uint64_t start : 48 = 0;
+    std::uint64_t flags : 16 = 0;
+    // Its number when below 2^32; with kBigFlag (larger numbers) an index
+    // into the long numbers' digits.
+    std::uint32_t number = 0;
     std::uint32_t lines = 0;   // saturates; such a record is never clean, its lines are counted again
-    std::uint32_t flags = 0;
 
     bool family() const { return flags & kFamilyFlag; }
     bool numbered() const { return flags & kNumberedFlag; }
@@ -45,6 +47,7 @@ struct Rec {
     bool renamed() const { return flags & kRenamedFlag; }
     RecordKind kind() const { return family() ? RecordKind::kFamily : RecordKind::kIndividual; }
 };
+static_assert(sizeof(Rec) == 16);
 
 
 // One stretch of the input, read line by line by one thread.
@@ -71,7 +74,7 @@ struct Index {
     std::vector<Chunk> chunks;
     Rec header;                       // the lines before the first record
     std::uint64_t headerEnd = 0;
-    std::vector<std::string> big;     // digits of numbers longer than 19 digits
+    std::vector<std::string> big;     // digits of numbers of 2^32 and more
     Folding folding = Folding::kWindowsAnsi;  // how the lines before charset are folded
     std::uint64_t charset = kNowhere; // the line from which nothing is folded
     std::uint64_t charLineAt = kNowhere;  // "1 CHAR UTF-8" is written before this line of the header part (or at its end)

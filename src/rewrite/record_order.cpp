@@ -104,7 +104,7 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
                 o.items[u[k]++] = &r;
             } else if (r.big()) {
             } else if (packed) {
-                keys[k][s[k]++] = r.number << 32 | g;
+                keys[k][s[k]++] = std::uint64_t{r.number} << 32 | g;
             } else {
                 wide[k][s[k]++] = {r.number, g};
             }

@@ -39,7 +39,7 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
     std::uint64_t acc = 0;
     for (std::size_t i = first; i < last; ++i) {
         // (Each item lies somewhere else in the index: asked for early.)
-        if (i + 16 < last) __builtin_prefetch(&o.items[i + 16]->start);
+        if (i + 16 < last) __builtin_prefetch(o.items[i + 16]);
         std::uint64_t p = o.items[i]->start, e = ix.End(o.items[i]);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;
@@ -234,11 +234,11 @@ void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const
         std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
         // Each item lies somewhere else in the index, its bytes somewhere
         // else in the input: both asked for early.
-        if (i + 16 < o.items.size()) __builtin_prefetch(&o.items[i + 16]->start);
+        if (i + 16 < o.items.size()) __builtin_prefetch(o.items[i + 16]);
         if (i + 8 < o.items.size()) __builtin_prefetch(in.data() + o.items[i + 8]->start);
         // The slice holds the record's beginning (an empty header part too).
         if (observed && a == r.start && (i < to.item || r.start < to.offset))
-            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, r.flags});
+            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
         if (a < b) writer.Range(r, a, b);
     }
     writer.Finish();
@@ -275,7 +275,7 @@ void ProduceWindow(std::string_view in, const Index& ix, const Renames& rn, cons
         if (spans[i - first].second) out.pieces.push_back(SliceOut::Piece{nullptr, spans[i - first].first, spans[i - first].second});
         const Rec& r = *o.items[i];
         if (observed && (i > from.item || from.offset == r.start) && (i < to.item || r.start < to.offset))
-            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, r.flags});
+            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
     }
 }
 
