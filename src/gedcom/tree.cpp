@@ -138,6 +138,21 @@ void Unescape(std::string& bytes, std::size_t from, bool version7) {
     for (std::size_t at = bytes.find("@@", from); at != std::string::npos; at = bytes.find("@@", at + 1)) bytes.erase(at, 1);
 }
 
+// "Jean Pierre DUPONT": the given names, the surname in capitals, the
+// suffix; empty without any.
+std::string JoinedName(const Person& p) {
+    std::string name = p.given;
+    if (!p.surname.empty()) {
+        if (!name.empty()) name += ' ';
+        name += UpperText(p.surname);
+    }
+    if (!p.suffix.empty()) {
+        if (!name.empty()) name += ' ';
+        name += p.suffix;
+    }
+    return name;
+}
+
 class RecordReader {
 public:
     RecordReader(Tree& tree, const Decoder& decoder, bool version7)
@@ -331,8 +346,8 @@ private:
             other.given = given;
             other.surname = surname;
             other.suffix = suffix;
-            std::string name = DisplayName(other);
-            if ((!given.empty() || !surname.empty()) && name != DisplayName(p)) p.otherNames.push_back(name);
+            std::string name = JoinedName(other);
+            if ((!given.empty() || !surname.empty()) && name != JoinedName(p)) p.otherNames.push_back(name);
         }
     }
 
@@ -662,32 +677,6 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     reader.Finish();
     if (progress) progress(context, data.size(), data.size());
     return tree;
-}
-
-std::string DisplayName(const Person& p) {
-    std::string name = p.given;
-    if (!p.surname.empty()) {
-        if (!name.empty()) name += ' ';
-        name += UpperText(p.surname);
-    }
-    if (!p.suffix.empty()) {
-        if (!name.empty()) name += ' ';
-        name += p.suffix;
-    }
-    return name.empty() ? std::string("(sans nom)") : name;
-}
-
-std::string ListName(const Person& p) {
-    std::string name = p.surname.empty() ? std::string() : UpperText(p.surname);
-    if (!p.given.empty()) {
-        if (!name.empty()) name += ' ';
-        name += p.given;
-    }
-    if (!p.suffix.empty()) {
-        if (!name.empty()) name += ' ';
-        name += p.suffix;
-    }
-    return name.empty() ? std::string("(sans nom)") : name;
 }
 
 const std::vector<std::string_view>& EventTags() {

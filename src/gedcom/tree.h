@@ -52,7 +52,7 @@ struct Person {
     std::string given;
     std::string surname;  // as written, without the slashes
     std::string suffix;
-    std::vector<std::string> otherNames;
+    std::vector<std::string> otherNames;  // "Jean Pierre DUPONT", the surname in capitals
     char sex = 'U';
     std::vector<Event> events;
     std::vector<Event> occupations;
@@ -116,12 +116,6 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress = nullptr, void* con
 // A place as the pages show it: its parts without the empty ones, a blank
 // after each comma (",Versailles,,78646" gives "Versailles, 78646").
 std::string TidyPlace(std::string_view place);
-
-// Names: "Jean Pierre DUPONT" (given names, the surname in capitals, the
-// suffix), or "?" when the record has no name.
-std::string DisplayName(const Person& p);
-// "DUPONT Jean Pierre", for the alphabetical lists.
-std::string ListName(const Person& p);
 
 // The tags of the events and attributes the reader keeps (besides OCCU,
 // kept as an occupation).

@@ -22,7 +22,7 @@ void PageRenderer::PedigreeCell(std::string& out, int person, bool self) const {
     } else {
         if (self) {
             out += "<strong>";
-            AppendEscaped(out, gedcom::DisplayName(tree_.people[person].record));
+            AppendEscaped(out, DisplayName(tree_.people[person].record));
             out += "</strong>";
         } else {
             PersonLink(out, person, false);
@@ -109,7 +109,7 @@ void PageRenderer::Pictures(std::string& out, const PublicPerson& person) const 
                    std::to_string(m.thumbnailWidth) + "\" height=\"" + std::to_string(m.thumbnailHeight) + "\" alt=\"";
         else
             out += "<img src=\"" + picture + "\" alt=\"";
-        AppendEscaped(out, title.empty() ? gedcom::DisplayName(person.record) : title);
+        AppendEscaped(out, title.empty() ? DisplayName(person.record) : title);
         out += "\" loading=\"lazy\">";
         if (!m.thumbnail.empty()) out += "</a>";
         if (!title.empty()) {

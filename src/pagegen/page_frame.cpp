@@ -63,7 +63,7 @@ void PageRenderer::PersonLink(std::string& out, int person, bool withYears) cons
     out += "<a href=\"../" + names_[app::Folder::kIndiv] + "/";
     out += p.file;  // made of letters, digits, "-" and "_" only
     out += "\">";
-    AppendEscaped(out, gedcom::DisplayName(p.record));
+    AppendEscaped(out, DisplayName(p.record));
     out += "</a>";
     if (withYears && !info_[person].years.empty()) {
         out += " <span class=\"annees\">(";
@@ -88,7 +88,7 @@ std::string PageRenderer::SpousesText(const gedcom::Family& f, bool listOrder) c
     auto name = [&](int person) -> std::string {
         if (person == gedcom::kNone) return "?";
         if (listOrder) return info_[person].listName;
-        return tree_.people[person].living ? std::string(kLivingPerson) : gedcom::DisplayName(tree_.people[person].record);
+        return tree_.people[person].living ? std::string(kLivingPerson) : DisplayName(tree_.people[person].record);
     };
     return name(f.husband) + " et " + name(f.wife);
 }

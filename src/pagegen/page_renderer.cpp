@@ -78,7 +78,7 @@ void PageRenderer::Prepare() {
         if (living) {
             in.listName = kLivingPerson;
         } else {
-            in.listName = gedcom::ListName(p);
+            in.listName = ListName(p);
             in.givenKey = gedcom::OrderKey(p.given);
             in.givenUpper = gedcom::UpperText(p.given);
             in.years = YearsOf(tree_.people[i], in.sortYear);
@@ -90,7 +90,7 @@ void PageRenderer::Prepare() {
             filed.surname = SplitParticle(p.surname).name;
             filed.given = p.given;
             filed.suffix = p.suffix;
-            in.key = gedcom::OrderKey(gedcom::ListName(filed));
+            in.key = gedcom::OrderKey(ListName(filed));
         } else {
             in.key = gedcom::OrderKey(in.listName);
         }

@@ -94,7 +94,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         Foot(out);
         return;
     }
-    std::string name = gedcom::DisplayName(p);
+    std::string name = DisplayName(p);
     Head(out, name);
     out += "<h1>";
     AppendEscaped(out, name);

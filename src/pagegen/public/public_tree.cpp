@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "gedcom/unicode.h"
 #include "pagegen/public/file_names.h"
 #include "pagegen/public/living.h"
 #include "pagegen/public/public_text.h"
@@ -129,6 +130,27 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
             if (spouse != gedcom::kNone && out.people[spouse].living) f.shown = false;
     return out;
 }
+
+namespace {
+
+// The parts of a name in their order, a blank between those given.
+std::string Joined(std::initializer_list<std::string> parts) {
+    std::string name;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!name.empty()) name += ' ';
+        name += part;
+    }
+    return name.empty() ? std::string("(sans nom)") : name;
+}
+
+std::string Upper(const std::string& surname) { return surname.empty() ? surname : gedcom::UpperText(surname); }
+
+}  // namespace
+
+std::string DisplayName(const gedcom::Person& p) { return Joined({p.given, Upper(p.surname), p.suffix}); }
+
+std::string ListName(const gedcom::Person& p) { return Joined({Upper(p.surname), p.given, p.suffix}); }
 
 const char* EventLabel(std::string_view tag) {
     static const std::unordered_map<std::string_view, const char*> labels = {

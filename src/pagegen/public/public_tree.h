@@ -72,6 +72,12 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear);
 // kLastShownYear.
 gedcom::DateView PublicDate(std::string_view value);
 
+// Names: "Jean Pierre DUPONT" (given names, the surname in capitals, the
+// suffix), or "(sans nom)" when the record has no name.
+std::string DisplayName(const gedcom::Person& p);
+// "DUPONT Jean Pierre", for the alphabetical lists.
+std::string ListName(const gedcom::Person& p);
+
 // The French label of an event or attribute tag; empty for the tags whose
 // events the reader keeps without one of their own.
 const char* EventLabel(std::string_view tag);
