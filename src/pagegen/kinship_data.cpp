@@ -65,7 +65,7 @@ KinshipData PageRenderer::Kinship() const {
         link += "]";
         std::string& name = names[p];
         name = "[";
-        AppendJsString(name, gedcom::DisplayName(person));
+        AppendJsString(name, DisplayName(person));
         name += ',';
         AppendJsString(name, info_[p].years);
         name += ',';
