@@ -11,12 +11,14 @@ namespace {
 
 // Sorts by the bits from `shift` on of each value (at most `bits` of them);
 // stable, so that values equal in those bits keep their order. Each pass
-// of 11 bits counts and scatters in `threads` parts.
+// of at most 12 bits (as few passes as that allows) counts and scatters in
+// `threads` parts.
 void RadixSort(std::vector<std::uint64_t>& v, int shift, int bits, unsigned threads) {
     auto key = [shift](std::uint64_t x) { return x >> shift; };
     if (std::is_sorted(v.begin(), v.end(), [&](std::uint64_t a, std::uint64_t b) { return key(a) < key(b); })) return;
-    constexpr int kBits = 11;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
+    const int passes = (bits + 11) / 12;
+    const int kBits = passes ? (bits + passes - 1) / passes : 1;
+    const std::size_t kBuckets = std::size_t{1} << kBits;
     const std::size_t n = v.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     std::vector<std::uint64_t> tmp(n);
@@ -76,10 +78,9 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     std::size_t start[2];
     start[0] = 1;
     start[1] = start[0] + small[0] + longer[0] + unnumbered[0];
-    o.items.assign(start[1] + small[1] + longer[1] + unnumbered[1], nullptr);
-    o.items[0] = &ix.header;
+    const std::size_t items = start[1] + small[1] + longer[1] + unnumbered[1];
     for (int k = 0; k < 2; ++k) o.begin[k + 1] = start[k];
-    o.begin[3] = o.items.size();
+    o.begin[3] = items;
     const bool packed = firstRec[nc] <= UINT32_MAX && highest[0] <= UINT32_MAX && highest[1] <= UINT32_MAX;
 
     // Each chunk puts its records without a number in place, and its
@@ -92,21 +93,40 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
     for (int k = 0; k < 2; ++k) (packed ? keys[k].resize(small[k]) : wide[k].resize(small[k]));
     ParallelFor(nc, threads, [&](std::size_t c) {
-        const Chunk& ch = ix.chunks[c];
         std::uint64_t g = firstRec[c];
         std::uint64_t s[2] = {smallAt[2 * c], smallAt[2 * c + 1]};
-        std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
-                              start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
-        for (const Rec& r : ch.recs) {
+        for (const Rec& r : ix.chunks[c].recs) {
             const int k = r.family() ? 1 : 0;
-            if (!r.numbered()) {
-                place(g, u[k]);
-                o.items[u[k]++] = &r;
-            } else if (r.big()) {
+            if (!r.numbered() || r.big()) {
             } else if (packed) {
                 keys[k][s[k]++] = std::uint64_t{r.number} << 32 | g;
             } else {
                 wide[k][s[k]++] = {r.number, g};
+            }
+            ++g;
+        }
+    });
+    // Sorted before the items are made, so that the sort's room is given
+    // back first.
+    for (int k = 0; k < 2; ++k) {
+        if (packed) {
+            RadixSort(keys[k], 32, SignificantBits(highest[k]), threads);
+        } else {
+            std::stable_sort(wide[k].begin(), wide[k].end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+    }
+    o.items.assign(items, nullptr);
+    o.items[0] = &ix.header;
+    ParallelFor(nc, threads, [&](std::size_t c) {
+        std::uint64_t g = firstRec[c];
+        std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
+                              start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
+        for (const Rec& r : ix.chunks[c].recs) {
+            const int k = r.family() ? 1 : 0;
+            if (!r.numbered()) {
+                place(g, u[k]);
+                o.items[u[k]++] = &r;
             }
             ++g;
         }
@@ -117,7 +137,6 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     };
     for (int k = 0; k < 2; ++k) {
         if (packed) {
-            RadixSort(keys[k], 32, SignificantBits(highest[k]), threads);
             const std::size_t parts = std::max<std::size_t>(1, keys[k].size() / 65536);
             ParallelFor(parts, threads, [&](std::size_t p) {
                 std::size_t from = keys[k].size() * p / parts, to = keys[k].size() * (p + 1) / parts;
@@ -128,8 +147,6 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
             });
             std::vector<std::uint64_t>().swap(keys[k]);
         } else {
-            std::stable_sort(wide[k].begin(), wide[k].end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
             for (std::size_t i = 0; i < wide[k].size(); ++i) {
                 o.items[start[k] + i] = at(wide[k][i].second);
                 place(wide[k][i].second, start[k] + i);
