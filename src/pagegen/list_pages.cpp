@@ -170,9 +170,12 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
         o += "</a>";
         if (!info_[l.person].years.empty()) o += " <span class=\"annees\">(" + info_[l.person].years + ")</span>";
         int spouse = husbands ? f.wife : f.husband;
-        o += husbands ? ", époux de " : ", épouse de ";
-        if (spouse != gedcom::kNone) NameWithYears(o, info_[spouse].listName, info_[spouse].years);
-        else o += husbands ? "épouse inconnue" : "époux inconnu";
+        if (spouse != gedcom::kNone) {
+            o += husbands ? ", époux de " : ", épouse de ";
+            NameWithYears(o, info_[spouse].listName, info_[spouse].years);
+        } else {
+            o += husbands ? ", époux d'une épouse inconnue" : ", épouse d'un époux inconnu";
+        }
         std::string year = family.shown ? MarriageYear(family) : std::string();
         if (!year.empty()) o += ", mariage : " + year;
     };

@@ -85,12 +85,12 @@ void PageRenderer::RelativeLink(std::string& out, int person, const std::string&
 }
 
 std::string PageRenderer::SpousesText(const gedcom::Family& f, bool listOrder) const {
-    auto name = [&](int person) -> std::string {
-        if (person == gedcom::kNone) return "?";
+    auto name = [&](int person, const char* unknown) -> std::string {
+        if (person == gedcom::kNone) return unknown;
         if (listOrder) return info_[person].listName;
         return tree_.people[person].living ? std::string(kLivingPerson) : DisplayName(tree_.people[person].record);
     };
-    return name(f.husband) + " et " + name(f.wife);
+    return name(f.husband, "époux inconnu") + " et " + name(f.wife, "épouse inconnue");
 }
 
 void PageRenderer::Missing(std::string& out, std::string_view pointer, const char* what) const {

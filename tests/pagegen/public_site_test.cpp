@@ -68,7 +68,7 @@ TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
     // Where others' pages name them.
     EXPECT_NE(Page("indiv/I11.htm").find("Personne vivante"), std::string::npos);  // her son
     const std::string& f3 = Page("familles/F3.htm");
-    EXPECT_NE(f3.find("<title>Personne vivante et ?</title>"), std::string::npos);
+    EXPECT_NE(f3.find("<title>Personne vivante et épouse inconnue</title>"), std::string::npos);
     EXPECT_EQ(f3.find("Mariage"), std::string::npos);
     EXPECT_NE(Page("familles/F2.htm").find("Personne vivante"), std::string::npos);
     // The dates promise and the rule on the living on every page.

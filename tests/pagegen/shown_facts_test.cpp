@@ -48,4 +48,14 @@ TEST_F(ShownFacts, ADateHeldBackIsSaidToBeAndItsRowStays) {
     EXPECT_TRUE(Has(Page("indiv/I5.htm"), "Décès</th><td>date inconnue</td>"));
 }
 
+TEST_F(ShownFacts, FrenchElidesAndNamesTheUnknownSpouseAndDatePhrasesReadAsWritten) {
+    const std::string& husbands = Page("epoux/index.htm");
+    EXPECT_TRUE(Has(husbands, ", époux d'une épouse inconnue")) << husbands;
+    EXPECT_FALSE(Has(husbands, "de épouse"));
+    const std::string& f3 = Page("familles/F3.htm");
+    EXPECT_TRUE(Has(f3, " et épouse inconnue</title>")) << f3;
+    EXPECT_FALSE(Has(f3, "et ?"));
+    EXPECT_TRUE(Has(Page("indiv/I6.htm"), "<td>28 OCT 1805</td>"));
+}
+
 }  // namespace

@@ -74,7 +74,14 @@ void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
 
 }  // namespace
 
-gedcom::DateView PublicDate(std::string_view value) { return gedcom::InterpretDate(value, kLastShownYear); }
+gedcom::DateView PublicDate(std::string_view value) {
+    gedcom::DateView view = gedcom::InterpretDate(value, kLastShownYear);
+    // A date not read as one, or a phrase, is shown as written, an
+    // underscore as the blank it stands for ("28_OCT 1805").
+    for (char& c : view.text)
+        if (c == '_') c = ' ';
+    return view;
+}
 
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
     return MakePublicTree(gedcom::Tree(tree), currentYear);
