@@ -23,7 +23,7 @@ echo "GEDCOM.GED: $(stat -c %s "$work/GEDCOM.GED") bytes"
 # The site folder as TILBERON leaves it: its folders in small letters and
 # the home page.
 fresh_site() {
-  rm -rf "$work/site" "$work/copy"
+  rm -rf "$work/site" "$work/copy" "$work/SITE.PAG"
   mkdir -p "$work/site"/{patro,indiv,familles,epoux,epouses}
   printf '<HTML>\r\n<HEAD>\r\n\r\n' > "$work/site/index.htm"
 }

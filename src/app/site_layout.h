@@ -94,18 +94,23 @@ inline constexpr const char kHomeMarker[] = "<!-- Pages de la genealogie : ajout
 
 // The page generator's own files in the site folder: the search script,
 // the style sheet, the home page's background, the front door for plain web
-// servers (which look for index.html), the site map, and the list of the
-// pages it wrote (one "FOLDER/NAME" a line: a later run removes those of
-// them that no longer belong to the tree, and never a file it did not
-// write).
+// servers (which look for index.html), the site map.
 inline constexpr const char kSearchScriptFile[] = "recherche.js";
 inline constexpr const char kStyleSheetFile[] = "genealogie.css";
 inline constexpr const char kBackgroundImage[] = "IMAGE1.JPG";
 inline constexpr const char kServerIndexPage[] = "index.html";
 inline constexpr const char kSitemapFile[] = "sitemap.xml";
-inline constexpr const char kPageList[] = ".pages-du-site";
 // The relationship finder's script, beside its page and its data.
 inline constexpr const char kKinshipScriptFile[] = "parente.js";
+
+// Beside GEDCOM.GED, never in the site (so never published): the list of
+// the files the page generator wrote, with what it wrote in each (see
+// pagegen/site/site_record.h); a later run removes those of them that no
+// longer belong and are still as written, and never another file.
+inline constexpr const char kPageList[] = "SITE.PAG";
+// Where older runs kept that list, in the site folder: read once, then
+// removed.
+inline constexpr const char kOldPageList[] = ".pages-du-site";
 
 // Beside GEDCOM.GED: the address the site is published at, which the user
 // gives on its first line (see pagegen/site/sitemap.h).

@@ -51,6 +51,11 @@ struct SiteSummary {
     std::size_t written = 0;    // files written anew
     std::size_t unchanged = 0;  // files that already held their content
     std::size_t removed = 0;    // pages of an earlier run that no longer belong
+    // Files an earlier run wrote that no longer belong but are left in
+    // place, by why: their bytes are no longer those written (the user's
+    // now), they are no longer regular files (a link, a folder), or an older
+    // list names them without what was written.
+    std::size_t keptChanged = 0, keptNotFile = 0, keptUnrecorded = 0;
     std::vector<UnwrittenFile> unwritten;  // in the order tried
     std::size_t missingPictures = 0;       // OBJE files not found on the drive, or not images
     std::vector<std::string> missingPictureFiles;  // their names as the tree gives them, each once
@@ -76,8 +81,11 @@ SiteSummary GenerateSite(ProgressSink* sink);
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit);
 // Why a file could not be written, in French, from its DOS error.
 std::string UnwrittenReason(int code);
+// The line that says how many files of an earlier run were left in place
+// and why, in French; empty when none was.
+std::string KeptLine(const SiteSummary& summary);
 
-// The list of the pages this generator wrote, in the site folder.
+// The list of the files this generator wrote, beside GEDCOM.GED.
 using app::kPageList;
 
 // The line after which the generator's links stand in index.htm.

@@ -2,6 +2,7 @@
 // against the expected files, and what the generator does with the home
 // page, with GEDCOM.GED and with missing inputs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "pagegen/site/site_record.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -33,19 +35,30 @@ TEST(Site, SmallFamilyGivesTheExpectedPages) {
     EXPECT_EQ(summary.surnames, 4u);
     EXPECT_EQ(summary.homePage, (drive.site() / "index.htm").string());
     auto written = drive.SiteFiles();
-    // The page list opens with the record of the run, whose fingerprint
-    // changes with every build of the generator: compared apart.
-    std::string& list = written[".pages-du-site"];
-    ASSERT_EQ(list.rfind("#empreinte ", 0), 0u) << list.substr(0, 80);
-    std::string record = list.substr(0, list.find('\n') + 1);
-    list.erase(0, record.size());
-    std::optional<pagegen::SiteRecord> parsed = pagegen::ParseRecordLine(record.substr(0, record.size() - 1));
-    ASSERT_TRUE(parsed.has_value()) << record;
-    EXPECT_EQ(parsed->people, 8u);
-    EXPECT_EQ(parsed->families, 3u);
-    EXPECT_EQ(parsed->surnames, 4u);
-    EXPECT_EQ(parsed->home, pagegen::Digest(written["index.htm"]));
-    EXPECT_EQ(parsed->sheet, pagegen::Digest(written["genealogie.css"]));
+    // The page list, beside GEDCOM.GED, opens with the record of the run
+    // (whose fingerprint changes with every build of the generator), then
+    // names every file written but the home page, with what it holds.
+    pagegen::PageList list = pagegen::ParsePageList(ReadFile(drive.root() / pagegen::kPageList));
+    ASSERT_TRUE(list.record.has_value());
+    EXPECT_EQ(list.record->people, 8u);
+    EXPECT_EQ(list.record->families, 3u);
+    EXPECT_EQ(list.record->surnames, 4u);
+    EXPECT_EQ(list.record->home, pagegen::Digest(written["index.htm"]));
+    EXPECT_EQ(list.record->sheet, pagegen::Digest(written["genealogie.css"]));
+    std::set<std::string> listed;
+    for (const pagegen::WrittenFile& f : list.files) {
+        std::string path = f.key.empty() ? f.name : text::LowerAscii(f.key) + "/" + f.name;
+        ASSERT_TRUE(f.known) << path;
+        EXPECT_TRUE(listed.insert(path).second) << path;
+        ASSERT_EQ(written.count(path), 1u) << path;
+        EXPECT_EQ(f.digest, pagegen::Digest(written[path])) << path;
+        EXPECT_EQ(f.size, written[path].size()) << path;
+        struct stat st;
+        ASSERT_EQ(stat((drive.site() / path).c_str(), &st), 0) << path;
+        EXPECT_EQ(f.inode, static_cast<std::uint64_t>(st.st_ino)) << path;
+    }
+    EXPECT_EQ(listed.size() + 1, written.size());  // all but the home page
+    EXPECT_EQ(listed.count("index.htm"), 0u);
     if (std::getenv("PAGEGEN_UPDATE_EXPECTED")) {
         // Regenerates the expected files after a deliberate change; review
         // the difference before committing it.

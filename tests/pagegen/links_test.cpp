@@ -107,7 +107,7 @@ TEST(FileNames, HostileIdentifiersStayInTheirFolder) {
     pagegen::GenerateSite(nullptr);
     std::set<std::string> top;
     for (const auto& e : fs::directory_iterator(drive.root())) top.insert(e.path().filename().string());
-    EXPECT_EQ(top, (std::set<std::string>{"GEDCOM.GED", "site"}));
+    EXPECT_EQ(top, (std::set<std::string>{"GEDCOM.GED", pagegen::kPageList, "site"}));
     auto files = drive.SiteFiles();
     EXPECT_EQ(files.count("indiv/_2E_2E_2F_2E_2E_2FOUT.htm"), 1u);
     EXPECT_EQ(files.count("familles/_2E_2E_5CF.htm"), 1u);

@@ -70,7 +70,7 @@ TEST(Rerun, NothingChangedIsNothingToMakeAndAnyChangeMakesEverythingAgain) {
         {"the home page written again by TILBERON",
          [&] { WriteFile(drive.site() / "index.htm", "<HTML><BODY>accueil</BODY></HTML>\r\n"); }},
         {"the tree changed", [&] { WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n"); }},
-        {"the page list lost", [&] { fs::remove(drive.site() / ".pages-du-site"); }},
+        {"the page list lost", [&] { fs::remove(drive.root() / pagegen::kPageList); }},
         {"the site's address given", [&] { WriteFile(drive.root() / "ADRESSE-DU-SITE.TXT", "https://exemple.fr/\n"); }},
     };
     for (const Change& c : changes) {
@@ -92,12 +92,12 @@ TEST(Rerun, TheStyleSheetLeftByAnEarlierRunIsBroughtUpToDateAndTheUsersKept) {
     // The sheet an older generator left, as its page list records it.
     const std::string older = "body { color: black; }\n";
     WriteFile(drive.site() / "genealogie.css", older);
-    std::string list = ReadFile(drive.site() / ".pages-du-site");
+    std::string list = ReadFile(drive.root() / pagegen::kPageList);
     std::size_t end = list.find('\n');
     std::optional<pagegen::SiteRecord> record = pagegen::ParseRecordLine(list.substr(0, end));
     ASSERT_TRUE(record.has_value());
     record->sheet = pagegen::Digest(older);
-    WriteFile(drive.site() / ".pages-du-site", pagegen::RecordLine(*record) + list.substr(end));
+    WriteFile(drive.root() / pagegen::kPageList, pagegen::RecordLine(*record) + list.substr(end));
     WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n");  // a run that makes the pages
     RunOnce();
     EXPECT_EQ(ReadFile(drive.site() / "genealogie.css"), pagegen::StyleSheet());
@@ -190,9 +190,9 @@ TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
     WriteFile(photo, Jpeg(Halves(600, 300), 600, 300));
     EXPECT_TRUE(RunOnce().MadePages());
     EXPECT_FALSE(RunOnce().MadePages());
-    // The page list goes out with the site: it names no folder of this
-    // machine, only the picture's place in the start folder.
-    const std::string list = ReadFile(drive.site() / ".pages-du-site");
+    // The page list names no folder of this machine, only the picture's
+    // place in the start folder, which may be moved.
+    const std::string list = ReadFile(drive.root() / pagegen::kPageList);
     EXPECT_NE(list.find(" photos/forge.jpg photos/forge.jpg\n"), std::string::npos) << list;
     EXPECT_EQ(list.find(drive.root().string()), std::string::npos) << list;
 

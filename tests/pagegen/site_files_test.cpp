@@ -384,4 +384,115 @@ TEST(SiteFiles, APersonGoneFromTheTreeTakesOnlyItsOwnPagesAlong) {
     EXPECT_EQ(ReadFile(other.site() / "index.html"), "mon index");
 }
 
+// A page list planted in the site, or beside GEDCOM.GED, naming the home
+// page, the user's own files and a page of this run, in other letters:
+// nothing of it is removed, and the run says what it left and why.
+TEST(SiteFiles, APlantedPageListRemovesNothingTheGeneratorDidNotWrite) {
+    const char* const names[] = {"/Index.HTM", "/MES-NOTES.TXT", "IMAGES/PHOTO-PERSO.JPG", "INDIV/Ma-Page.htm",
+                                 "INDIV/i1.htm"};
+    struct Case {
+        const char* name;
+        bool old;  // in the site, as older runs kept it; else beside GEDCOM.GED
+    };
+    for (Case c : {Case{"an older list in the site", true}, Case{"a list beside GEDCOM.GED", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDrive drive;
+        drive.Prepare(Family());
+        fs::create_directories(drive.site() / "images");
+        WriteFile(drive.site() / "mes-notes.txt", "mes notes");
+        WriteFile(drive.site() / "images" / "photo-perso.jpg", "ma photo");
+        WriteFile(drive.site() / "indiv" / "ma-page.htm", "ma page");
+        std::string list;
+        for (const char* n : names) list += std::string(n) + (c.old ? "\n" : " 0123456789abcdef 7 42\n");
+        WriteFile(c.old ? drive.site() / ".pages-du-site" : drive.root() / "SITE.PAG", list);
+
+        pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+        EXPECT_TRUE(summary.unwritten.empty());
+        EXPECT_EQ(summary.removed, 0u);
+        EXPECT_EQ(ReadFile(drive.site() / "mes-notes.txt"), "mes notes");
+        EXPECT_EQ(ReadFile(drive.site() / "images" / "photo-perso.jpg"), "ma photo");
+        EXPECT_EQ(ReadFile(drive.site() / "indiv" / "ma-page.htm"), "ma page");
+        EXPECT_EQ(ReadFile(drive.site() / "index.htm").rfind(TenLineHomePage(), 0), 0u);
+        EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("</html>"), std::string::npos);
+        // The three files of the user's, each for its reason.
+        EXPECT_EQ(summary.keptUnrecorded, c.old ? 3u : 0u);
+        EXPECT_EQ(summary.keptChanged, c.old ? 0u : 3u);
+        EXPECT_EQ(summary.keptNotFile, 0u);
+        EXPECT_EQ(pagegen::KeptLine(summary),
+                  c.old ? "3 fichiers qu'une liste ancienne nomme sans dire ce qui y fut \u00e9crit sont laiss\u00e9s en place."
+                        : "3 fichiers qui ne sont plus tels que le g\u00e9n\u00e9rateur les a \u00e9crits sont laiss\u00e9s en place.");
+        // The list is kept beside GEDCOM.GED, never in the site; the older
+        // one is gone once read.
+        EXPECT_FALSE(fs::exists(drive.site() / ".pages-du-site"));
+        EXPECT_TRUE(fs::is_regular_file(drive.root() / "SITE.PAG"));
+        // Nor are they taken for the generator's own by the next run.
+        pagegen::SiteSummary again = pagegen::GenerateSite(nullptr);
+        EXPECT_EQ(again.removed, 0u);
+        EXPECT_EQ(pagegen::KeptLine(again), "");
+        EXPECT_TRUE(fs::exists(drive.site() / "mes-notes.txt"));
+    }
+}
+
+// A page of an earlier run that is no longer the generator's, because the
+// user changed it or put something else in its place, stays.
+TEST(SiteFiles, AStalePageTheUserChangedOrReplacedStays) {
+    TempDrive drive;
+    std::string gedcom = Family();
+    drive.Prepare(gedcom);
+    pagegen::GenerateSite(nullptr);
+    WriteFile(drive.site() / "indiv" / "I8.htm", ReadFile(drive.site() / "indiv" / "I8.htm") + "<!-- ma note -->");
+    fs::remove(drive.site() / "patro" / "__0.htm");
+    WriteFile(drive.root() / "ailleurs.htm", "ailleurs");
+    ASSERT_EQ(symlink((drive.root() / "ailleurs.htm").c_str(), (drive.site() / "patro" / "__0.htm").c_str()), 0);
+    std::size_t from = gedcom.find("0 @I8@ INDI");
+    ASSERT_NE(from, std::string::npos);
+    WriteFile(drive.root() / "GEDCOM.GED", gedcom.substr(0, from) + gedcom.substr(gedcom.find("\n0 ", from) + 1));
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.removed, 0u);
+    EXPECT_EQ(summary.keptChanged, 1u);
+    EXPECT_EQ(summary.keptNotFile, 1u);
+    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I8.htm").find("<!-- ma note -->"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(drive.site() / "patro" / "__0.htm"));
+    EXPECT_EQ(pagegen::KeptLine(summary),
+              "2 fichiers d'une g\u00e9n\u00e9ration pr\u00e9c\u00e9dente sont laiss\u00e9s en place : "
+              "1 ne l'est plus tel que le g\u00e9n\u00e9rateur l'a \u00e9crit, 1 n'est plus un fichier ordinaire.");
+}
+
+// A run killed half-way through a larger tree, then a run of the smaller
+// one: the pages the killed run made of people no longer in the tree go.
+TEST(SiteFiles, AKilledRunIsNotForgotten) {
+    TempDrive drive;
+    drive.Prepare(LargeTree(300));
+    pagegen::GenerateSite(nullptr);
+    WriteFile(drive.root() / "GEDCOM.GED", LargeTree(8000));
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(drive.root().c_str()) != 0) _exit(120);
+        std::string program = std::string(TILBERON_BINARY_DIR) + "/tilbero1";
+        char* argv[] = {program.data(), nullptr};
+        if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stderr)) _exit(122);
+        execv(program.c_str(), argv);
+        _exit(121);
+    }
+    // Killed once it has written pages of people beyond the first 300.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(drive.site() / "indiv" / "I2000.htm") && std::chrono::steady_clock::now() < until) usleep(500);
+    kill(pid, SIGKILL);
+    int st;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st)) << "the run ended before it could be killed";
+    ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I2000.htm"));
+
+    WriteFile(drive.root() / "GEDCOM.GED", LargeTree(300));
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_GE(summary.removed, 1700u);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(drive.site() / "indiv")) {
+        std::string name = e.path().filename().string();
+        if (name.size() > 5 && std::stoi(name.substr(1)) > 300) left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty()) << left.size() << " pages left, " << left.front();
+    EXPECT_EQ(pagegen::KeptLine(summary), "");
+}
+
 }  // namespace

@@ -20,15 +20,14 @@ namespace pagegen {
 namespace {
 
 // What ReplaceFileAt leaves of a page when the run is killed between the
-// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, .js, .xml, the
-// page list).
+// write and the rename: ".NAME.htm.XXXXXX" (or .html, .css, .js, .xml).
 bool IsLeftOver(const std::string& name) {
     if (name.size() < 13 || name[0] != '.' || name[name.size() - 7] != '.') return false;
     for (std::size_t i = name.size() - 6; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     std::string_view stem(name.data(), name.size() - 7);
     return stem.ends_with(".htm") || stem.ends_with(".html") || stem.ends_with(".css") || stem.ends_with(".js") ||
-           stem.ends_with(".xml") || stem == kPageList;
+           stem.ends_with(".xml");
 }
 
 }  // namespace
@@ -92,7 +91,8 @@ platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::strin
     return platform::UnnamedFileAt(dir_, content);
 }
 
-bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed) {
+bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed,
+                       std::uint64_t* inode) {
     std::string key = text::UpperAscii(name);
     auto it = existing_.find(key);
     mode_t mode = platform::NewFileMode();
@@ -108,8 +108,10 @@ bool PageFolder::Write(const std::string& name, std::string_view content, platfo
                 mode = st.st_mode & 07777;
                 // The same page again: left as it is, with its date.
                 if (!otherSpelling && static_cast<std::size_t>(st.st_size) == content.size() && st.st_nlink == 1 &&
-                    Holds(name, content))
+                    Holds(name, content)) {
+                    if (inode) *inode = static_cast<std::uint64_t>(st.st_ino);
                     return false;
+                }
             } else if (!S_ISLNK(st.st_mode)) {
                 throw dos::DosError(dos::kPathFileAccessError, "WritePage");
             }
@@ -117,6 +119,7 @@ bool PageFolder::Write(const std::string& name, std::string_view content, platfo
     }
     // A name not in the folder: made whole at once (or made already, and
     // only named), else put in place of what is there.
+    if (beforeChange_) beforeChange_();
     bool made = false;
     if (it == existing_.end())
         made = unnamed.valid() ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
@@ -127,6 +130,10 @@ bool PageFolder::Write(const std::string& name, std::string_view content, platfo
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
+    if (inode) {
+        struct stat st;
+        *inode = fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+    }
     return true;
 }
 

@@ -5,6 +5,8 @@
 // What a killed run left under a temporary name is removed on opening.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,7 +33,12 @@ public:
     // tells what changed.
     // unnamed: the same content already in an unnamed file of this folder
     // (from Unnamed), which then only needs its name.
-    bool Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed = platform::FileDescriptor());
+    // inode: given, set to the inode of the file as left.
+    bool Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed = platform::FileDescriptor(),
+               std::uint64_t* inode = nullptr);
+    // Called before a file is made or replaced in the folder (not before a
+    // page left as it was).
+    void SetBeforeChange(std::function<void()> call) { beforeChange_ = std::move(call); }
     // For a page made on another thread while this folder is written: its
     // content in an unnamed file of the folder, when the folder held no file
     // of that name on opening; invalid otherwise, or when it cannot be made
@@ -52,6 +59,7 @@ private:
     // whose hash is among them is taken as there (a rare false match only
     // costs the longer way).
     std::vector<std::size_t> atOpening_;
+    std::function<void()> beforeChange_;
 };
 
 }  // namespace pagegen

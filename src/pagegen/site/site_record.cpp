@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/dos_drive.h"
+#include "platform/dos_error.h"
 #include "platform/host_file.h"
 
 namespace pagegen {
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char kTag[] = "#empreinte";
 constexpr const char kPictureTag[] = "#image";
+constexpr const char kOperation[] = "WritePageList";
 
 // The generator's own bytes: a new build of it makes every page again.
 std::uint64_t SelfDigest() {
@@ -206,6 +209,77 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
     r.surnames = surnames;
     r.missingPictures = missing;
     return r;
+}
+
+std::string FileLine(const WrittenFile& f) {
+    std::string line = Word(f.key + "/" + f.name);
+    if (f.known) line += " " + Hex(f.digest) + " " + Hex(f.size) + " " + Hex(f.inode);
+    return line;
+}
+
+std::optional<WrittenFile> ParseFileLine(std::string_view line) {
+    if (line.starts_with("#")) return std::nullopt;
+    std::string path;
+    if (!ReadWord(line, path)) return std::nullopt;
+    std::size_t slash = path.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    WrittenFile f;
+    f.key = path.substr(0, slash);
+    f.name = path.substr(slash + 1);
+    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    if (!line.empty()) {
+        if (!ReadNumber(line, f.digest, 16) || !ReadNumber(line, f.size, 16) || !ReadNumber(line, f.inode, 16))
+            return std::nullopt;
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        if (!line.empty()) return std::nullopt;
+        f.known = true;
+    }
+    return f;
+}
+
+PageList ParsePageList(std::string_view text) {
+    PageList list;
+    bool first = true;
+    while (!text.empty()) {
+        std::size_t nl = text.find('\n');
+        std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (first) {
+            first = false;
+            if ((list.record = ParseRecordLine(line))) continue;
+        }
+        if (std::optional<PictureSource> picture = ParsePictureLine(line)) list.pictures.push_back(std::move(*picture));
+        else if (std::optional<WrittenFile> file = ParseFileLine(line)) list.files.push_back(std::move(*file));
+    }
+    return list;
+}
+
+PageJournal::PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier) : path_(std::move(hostPath)) {
+    std::string text;
+    for (const WrittenFile& f : earlier) text += FileLine(f) + "\n";
+    // Whole on the disk before the site changes: the record it replaces
+    // is gone only once the earlier files are all named again.
+    platform::ReplaceFile(path_, text, platform::NewFileMode(), kOperation);
+    fd_.Reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd_.valid()) dos::ThrowErrno(errno, kOperation);
+}
+
+void PageJournal::Add(const WrittenFile& file) {
+    pending_ += FileLine(file);
+    pending_ += '\n';
+}
+
+void PageJournal::Flush() {
+    if (pending_.empty()) return;
+    if (int err = platform::WriteAll(fd_.get(), pending_.data(), pending_.size())) dos::ThrowErrno(err, kOperation);
+    pending_.clear();
+}
+
+void PageJournal::Finish(std::string_view list) {
+    fd_.Close();
+    pending_.clear();
+    platform::ReplaceFile(path_, list, platform::NewFileMode(), kOperation);
 }
 
 }  // namespace pagegen

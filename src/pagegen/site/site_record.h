@@ -1,16 +1,21 @@
-// What a run of the generator leaves for the next one, as the first line of
-// the site's page list: the fingerprint of what the site was made from (the
+// What a run of the generator leaves for the next one, in the page list
+// beside GEDCOM.GED (never in the site, so never published): first the
+// record of the run, the fingerprint of what the site was made from (the
 // bytes of GEDCOM.GED, the year the living are counted from, and the
 // generator itself), the counts the closing alert tells, and the digests of
-// the home page and the style sheet as the run left them. A re-run whose
-// fingerprint is the same, and whose home page and pages are all still
-// there as they were left, has nothing to rewrite.
+// the home page and the style sheet as the run left them; then the picture
+// files read; then every file the generator wrote, with what it wrote. A
+// re-run whose fingerprint is the same, and whose home page and files are
+// all still there as they were left, has nothing to rewrite.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/host_file.h"
 
 namespace pagegen {
 
@@ -23,9 +28,9 @@ struct SiteRecord {
 };
 
 // A picture file as a run read it: the path the tree's name led to, and
-// where it really was, every link followed, both in the start folder (the
-// page list is published with the site: it names no folder of the user's
-// machine); and what tells that its content changed without reading it.
+// where it really was, every link followed, both in the start folder (so
+// that the drive may be moved); and what tells that its content changed
+// without reading it.
 // Listed after the record, one line each, so that a re-run sees whether the
 // pictures are as they were.
 struct PictureSource {
@@ -55,5 +60,53 @@ std::string Fingerprint(std::string_view gedcom, int year, std::string_view site
 // without its line end; and the record read back from such a line.
 std::string RecordLine(const SiteRecord& record);
 std::optional<SiteRecord> ParseRecordLine(std::string_view line);
+
+// A file the generator wrote: the key of its folder ("" for the site
+// folder, "INDIV" ...), its name as written, and what it wrote there. An
+// older list names its files only (known false).
+struct WrittenFile {
+    std::string key, name;
+    std::uint64_t digest = 0, size = 0, inode = 0;
+    bool known = false;
+};
+
+// The file's line in the list ("KEY/NAME digest size inode"), and a file
+// read back from one (an older list's "KEY/NAME" as well).
+std::string FileLine(const WrittenFile& file);
+std::optional<WrittenFile> ParseFileLine(std::string_view line);
+
+// A page list read back: the record (when the run that left it wrote
+// everything), the pictures it read, and the files, in order. A name may
+// stand more than once: a run appends each file it writes to the list of
+// the runs before it.
+struct PageList {
+    std::optional<SiteRecord> record;
+    std::vector<PictureSource> pictures;
+    std::vector<WrittenFile> files;
+};
+PageList ParsePageList(std::string_view text);
+
+// The page list of a run as it goes: before the run writes anything in the
+// site, it holds the files of every earlier run and no record (a run killed
+// from then on is never taken for a finished one); each file is added
+// before it is made, and the additions are written out (Flush) before a
+// file is made, so that a killed run leaves a list naming every file it may
+// have written. Finish puts the list of the finished run in its place.
+class PageJournal {
+public:
+    // hostPath: the list's file. Throws dos::DosError.
+    PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier);
+    void Add(const WrittenFile& file);
+    // Throws dos::DosError.
+    void Flush();
+    // Throws dos::DosError.
+    void Finish(std::string_view list);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    platform::FileDescriptor fd_;
+    std::string pending_;
+};
 
 }  // namespace pagegen

@@ -109,20 +109,17 @@ std::optional<std::string> FileOf(const PageFolder& folder, const std::string& n
     }
 }
 
-// The lines of the page list of an earlier run (none when it is missing,
-// is not a regular file, or cannot be read), however long it is.
-std::vector<std::string> ReadPageList(const PageFolder& site) {
-    std::vector<std::string> lines;
-    std::optional<std::string> text = FileOf(site, kPageList, std::numeric_limits<off_t>::max());
-    if (!text) return lines;
-    std::size_t from = 0;
-    while (from < text->size()) {
-        std::size_t nl = text->find('\n', from);
-        if (nl == std::string::npos) nl = text->size();
-        lines.push_back(text->substr(from, nl - from));
-        from = nl + 1;
+// The page list beside GEDCOM.GED, as an earlier run left it (nothing when
+// it is missing, is not a regular file of the drive, or cannot be read),
+// however long it is.
+std::optional<std::string> ReadPageList() {
+    dos::Drive& drive = dos::CurrentDrive();
+    try {
+        platform::FileDescriptor fd = drive.OpenFile(drive.Resolve(app::kPageList), "ReadPageList");
+        return platform::ReadWholeFile(fd.get(), "ReadPageList");
+    } catch (const dos::DosError&) {
+        return std::nullopt;
     }
-    return lines;
 }
 
 // The digest of a file of folder; 0 when it cannot be read (or is a link).
@@ -133,46 +130,48 @@ std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
 
 // The summary of a site that has nothing to rewrite: the page list of the
 // earlier run bears the same fingerprint, the home page is as that run left
-// it, and every file it lists is still there. Nothing otherwise.
+// it, and every file it lists is still the one it wrote (the same inode and
+// size). Nothing otherwise.
 std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
-    // Only read here: a folder the full run would refuse, it refuses and
-    // tells of once. The site folder first: the other folders are read only
-    // when its record says the site may be as it was.
-    std::vector<std::unique_ptr<PageFolder>> folders;
-    auto open = [&](const app::SiteFolder& f) {
-        try {
-            folders.push_back(std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(f.dosName)));
-            return true;
-        } catch (const dos::DosError&) {
-            return false;
-        }
-    };
-    if (!open(app::kSiteFolders[0])) return std::nullopt;
-    PageFolder& site = *folders.front();
-    std::vector<std::string> lines = ReadPageList(site);
-    std::optional<SiteRecord> record = lines.empty() ? std::nullopt : ParseRecordLine(lines.front());
+    std::optional<std::string> text = ReadPageList();
+    if (!text) return std::nullopt;
+    PageList list = ParsePageList(*text);
+    const std::optional<SiteRecord>& record = list.record;
     // A picture missing then may be there now.
     if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
-    if (DigestOfFile(site, site.OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
-    for (std::size_t i = 1; i < app::kFolderCount; ++i)
-        if (!open(app::kSiteFolders[i])) return std::nullopt;
+    // Only read here: a folder the full run would refuse, it refuses and
+    // tells of once.
+    std::unique_ptr<PageFolder> site;
+    try {
+        site = std::make_unique<PageFolder>(dos::CurrentDrive().Resolve(app::DosName(app::Folder::kSite)));
+    } catch (const dos::DosError&) {
+        return std::nullopt;
+    }
+    // An older list is read, and removed, by a full run.
+    if (site->Exists(app::kOldPageList)) return std::nullopt;
+    if (DigestOfFile(*site, site->OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
     SiteSummary summary;
-    for (std::size_t l = 1; l < lines.size(); ++l) {
-        const std::string& line = lines[l];
-        // The pictures are files of their own, which the fingerprint does
-        // not cover: each must be as it was read.
-        if (line.starts_with("#")) {
-            std::optional<PictureSource> picture = ParsePictureLine(line);
-            if (!picture || !StillTheSame(*picture)) return std::nullopt;
-            ++summary.picturesCopied;
-            continue;
-        }
-        std::size_t slash = line.find('/');
-        if (slash == std::string::npos) return std::nullopt;
-        std::string key = line.substr(0, slash), name = line.substr(slash + 1);
+    // The pictures are files of their own, which the fingerprint does not
+    // cover: each must be as it was read.
+    for (const PictureSource& picture : list.pictures) {
+        if (!StillTheSame(picture)) return std::nullopt;
+        ++summary.picturesCopied;
+    }
+    std::array<platform::FileDescriptor, app::kFolderCount> folders;
+    for (const WrittenFile& f : list.files) {
         std::size_t i = 0;
-        while (i < app::kFolderCount && key != app::kSiteFolders[i].key) ++i;
-        if (i == app::kFolderCount || !folders[i]->Exists(name)) return std::nullopt;
+        while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
+        if (i == app::kFolderCount || !f.known) return std::nullopt;
+        if (!folders[i].valid()) {
+            folders[i].Reset(i == 0 ? dup(site->fd())
+                                    : open(dos::CurrentDrive().Resolve(app::kSiteFolders[i].dosName).c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folders[i].valid()) return std::nullopt;
+        }
+        struct stat st;
+        if (fstatat(folders[i].get(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_ino) != f.inode || static_cast<std::uint64_t>(st.st_size) != f.size)
+            return std::nullopt;
         ++summary.unchanged;
     }
     ++summary.unchanged;  // the home page
@@ -181,7 +180,7 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     summary.surnames = record->surnames;
     summary.missingPictures = record->missingPictures;
     summary.living = record->living;
-    summary.homePage = site.path() + "/" + site.OnDisk(app::kIndexPage);
+    summary.homePage = site->path() + "/" + site->OnDisk(app::kIndexPage);
     return summary;
 }
 
@@ -194,6 +193,44 @@ void ReadingProgress(void* context, std::size_t done, std::size_t total) {
 }  // namespace
 
 std::string UnwrittenReason(int code) { return Reason(code); }
+
+std::string KeptLine(const SiteSummary& s) {
+    // Each reason as a part of the line, for one file and for more, and as
+    // the whole line when it is the only one.
+    struct Why {
+        std::size_t count;
+        const char *one, *many, *onlyOne, *onlyMany;
+    };
+    const Why whys[] = {
+        {s.keptChanged, "ne l'est plus tel que le générateur l'a écrit",
+         "ne le sont plus tels que le générateur les a écrits",
+         "fichier qui n'est plus tel que le générateur l'a écrit est laissé en place.",
+         "fichiers qui ne sont plus tels que le générateur les a écrits sont laissés en place."},
+        {s.keptNotFile, "n'est plus un fichier ordinaire", "ne sont plus des fichiers ordinaires",
+         "fichier d'une génération précédente qui n'est plus un fichier ordinaire est laissé en place.",
+         "fichiers d'une génération précédente qui ne sont plus des fichiers ordinaires sont laissés en place."},
+        {s.keptUnrecorded, "est nommé par une liste ancienne qui ne dit pas ce qui y fut écrit",
+         "sont nommés par une liste ancienne qui ne dit pas ce qui y fut écrit",
+         "fichier qu'une liste ancienne nomme sans dire ce qui y fut écrit est laissé en place.",
+         "fichiers qu'une liste ancienne nomme sans dire ce qui y fut écrit sont laissés en place."},
+    };
+    auto count = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n > 1 ? many : one);
+    };
+    std::size_t total = s.keptChanged + s.keptNotFile + s.keptUnrecorded;
+    if (total == 0) return std::string();
+    for (const Why& w : whys)
+        if (w.count == total) return count(total, w.onlyOne, w.onlyMany);
+    std::string line = count(total, "fichier d'une génération précédente est laissé en place :",
+                             "fichiers d'une génération précédente sont laissés en place :");
+    const char* sep = " ";
+    for (const Why& w : whys) {
+        if (!w.count) continue;
+        line += sep + count(w.count, w.one, w.many);
+        sep = ", ";
+    }
+    return line + ".";
+}
 
 std::vector<std::string> UnwrittenLines(const SiteSummary& summary, std::size_t limit) {
     std::vector<std::string> lines;
@@ -229,6 +266,63 @@ SiteNames SiteWriter::NamesOnDisk() const {
     names.styleSheet = site.OnDisk(app::kStyleSheetFile);
     names.frontDoor = site.OnDisk(app::kServerIndexPage);
     return names;
+}
+
+const char* SiteWriter::KeyOf(const PageFolder& folder) const {
+    for (const app::SiteFolder& f : app::kSiteFolders)
+        if (&Opened(f.id) == &folder) return f.key;
+    return "";
+}
+
+PageFolder* SiteWriter::FolderOf(const std::string& key) const {
+    for (const app::SiteFolder& f : app::kSiteFolders)
+        if (key == f.key) return &Opened(f.id);
+    return nullptr;
+}
+
+void SiteWriter::StartPageList() {
+    PageFolder& site = Opened(app::Folder::kSite);
+    PageList list;
+    if (std::optional<std::string> text = ReadPageList()) list = ParsePageList(*text);
+    // The list older runs kept in the site: read once, removed once this
+    // run's list is in its place.
+    if (site.Exists(app::kOldPageList)) {
+        oldList_ = true;
+        if (std::optional<std::string> text = FileOf(site, site.OnDisk(app::kOldPageList), std::numeric_limits<off_t>::max())) {
+            PageList old = ParsePageList(*text);
+            if (!list.record) list.record = old.record;
+            list.files.insert(list.files.end(), old.files.begin(), old.files.end());
+        }
+    }
+    before_ = list.record;
+    for (WrittenFile& f : list.files) earlier_[f.key + "/" + text::UpperAscii(f.name)].push_back(std::move(f));
+    std::vector<WrittenFile> files;
+    for (const auto& [key, entries] : earlier_) files.insert(files.end(), entries.begin(), entries.end());
+    std::string host = dos::CurrentDrive().Resolve(app::kPageList);
+    try {
+        journal_ = std::make_unique<PageJournal>(host, files);
+    } catch (const dos::DosError& e) {
+        throw dos::DosError(e.code(), e.operation(),
+                            std::string("Liste des pages C:\\") + app::kPageList + " : impossible de l'écrire (" +
+                                WhyNot(e.code(), platform::ParentFolder(host)) + ").");
+    }
+    // What a file is to hold is in the list before the file is.
+    for (const auto& folder : folders_) folder->SetBeforeChange([this] { journal_->Flush(); });
+}
+
+bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const {
+    auto it = earlier_.find(std::string(KeyOf(folder)) + "/" + text::UpperAscii(name));
+    if (it == earlier_.end()) return false;
+    std::optional<std::string> bytes;
+    for (const WrittenFile& f : it->second) {
+        if (!f.known) {
+            if (olderCounts) return true;
+            continue;
+        }
+        if (!bytes && !(bytes = FileOf(folder, folder.OnDisk(name), std::numeric_limits<off_t>::max()))) return false;
+        if (bytes->size() == f.size && Digest(*bytes) == f.digest) return true;
+    }
+    return false;
 }
 
 void SiteWriter::CopyPictures() {
@@ -306,6 +400,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
     // giving it its name.
     struct MadePage {
         std::string content;
+        std::uint64_t digest = 0;  // of content, for the page list
         platform::FileDescriptor unnamed;
         void clear() {
             content.clear();
@@ -317,6 +412,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
             runs[r].set.make(out.content, k);
+            out.digest = Digest(out.content);
             out.unnamed = runs[r].folder->Unnamed(runs[r].set.name(k), out.content);
         },
         [&](std::size_t g, MadePage& made) {
@@ -326,7 +422,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             beginUpTo(r);
             const Run& run = runs[r];
             std::string name = run.set.name(k);
-            if (Put(*run.folder, name, made.content, std::move(made.unnamed)) && siteAddress_ && run.mapped &&
+            if (Put(*run.folder, name, made.content, std::move(made.unnamed), made.digest) && siteAddress_ && run.mapped &&
                 (!run.set.published || run.set.published(k)))
                 mapped_.push_back(run.path + name);
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
@@ -335,12 +431,16 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
 }
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
-                     platform::FileDescriptor unnamed) {
-    wrote_[&folder].insert(text::UpperAscii(name));
+                     platform::FileDescriptor unnamed, std::optional<std::uint64_t> digest) {
+    std::string upper = text::UpperAscii(name);
+    wrote_[&folder].insert(upper);
+    WrittenFile file{KeyOf(folder), name, digest ? *digest : Digest(content), content.size(), 0, true};
+    if (journal_) journal_->Add(file);
     try {
-        if (folder.Write(name, content, std::move(unnamed))) ++summary_.written;
+        if (folder.Write(name, content, std::move(unnamed), &file.inode)) ++summary_.written;
         else ++summary_.unchanged;
         if (sink_) sink_->Files(summary_.written, summary_.unchanged);
+        listed_[file.key + "/" + upper] = std::move(file);
         return true;
     } catch (const dos::DosError& e) {
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
@@ -409,6 +509,7 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
 SiteSummary SiteWriter::Run() {
     OpenFolders();
     const SiteNames names = NamesOnDisk();
+    StartPageList();
     // The pictures first: the person pages show those copied.
     CopyPictures();
     summary_.living = static_cast<std::size_t>(
@@ -416,15 +517,13 @@ SiteSummary SiteWriter::Run() {
     const PageRenderer pages(tree_, names);
     WritePages(PageInputs{tree_, pages, names});
 
-    std::vector<std::string> earlier = ReadPageList(Opened(app::Folder::kSite));
-    std::optional<SiteRecord> before = earlier.empty() ? std::nullopt : ParseRecordLine(earlier.front());
     SiteRecord record;
-    WriteStyleSheet(before, record);
+    WriteStyleSheet(record);
     WriteBackground();
     bool homeLeft = WriteHomePage(names);
-    WriteFrontDoor(pages, names, earlier);
+    WriteFrontDoor(pages, names);
     WriteSitemap(names, homeLeft);
-    RemoveStalePages(earlier);
+    RemoveStalePages();
     WritePageList(record, pages.NamedSurnames(), homeLeft);
 
     summary_.people = tree_.people.size();
@@ -434,13 +533,14 @@ SiteSummary SiteWriter::Run() {
     return std::move(summary_);
 }
 
-void SiteWriter::WriteStyleSheet(const std::optional<SiteRecord>& before, SiteRecord& record) {
+void SiteWriter::WriteStyleSheet(SiteRecord& record) {
     // Written when missing, and brought up to date when it is the one an
     // earlier run left; a sheet the user changed stays.
     PageFolder& site = Opened(app::Folder::kSite);
     std::string name = site.OnDisk(app::kStyleSheetFile);
     if (!site.Exists(app::kStyleSheetFile) ||
-        (before && before->sheet != 0 && DigestOfFile(site, name) == before->sheet)) {
+        (before_ && before_->sheet != 0 && DigestOfFile(site, name) == before_->sheet) ||
+        WrittenBefore(site, name, false)) {
         Put(site, name, StyleSheet());
         record.sheet = Digest(StyleSheet());
     } else {
@@ -462,6 +562,8 @@ void SiteWriter::WriteBackground() {
 
 bool SiteWriter::WriteHomePage(const SiteNames& names) {
     PageFolder& site = Opened(app::Folder::kSite);
+    // Never a stale page, whatever a list says.
+    wrote_[&site].insert(text::UpperAscii(app::kIndexPage));
     try {
         if (UpdateHomePage(site, names)) ++summary_.written;
         else ++summary_.unchanged;
@@ -474,13 +576,15 @@ bool SiteWriter::WriteHomePage(const SiteNames& names) {
     }
 }
 
-void SiteWriter::WriteFrontDoor(const PageRenderer& pages, const SiteNames& names,
-                                const std::vector<std::string>& earlier) {
+void SiteWriter::WriteFrontDoor(const PageRenderer& pages, const SiteNames& names) {
     // One the user made stays: only one that is missing, or that an earlier
-    // run listed, is written. It says what the home page says, as left.
+    // run wrote and is still as written, is written. It says what the home
+    // page says, as left.
     PageFolder& site = Opened(app::Folder::kSite);
-    std::unordered_set<std::string> listed(earlier.begin(), earlier.end());
-    if (site.Exists(app::kServerIndexPage) && !listed.count("/" + text::UpperAscii(app::kServerIndexPage))) return;
+    if (site.Exists(app::kServerIndexPage) && !WrittenBefore(site, names.frontDoor, true)) {
+        wrote_[&site].insert(text::UpperAscii(app::kServerIndexPage));
+        return;
+    }
     std::string door;
     pages.FrontDoor(door, ReadHomeDetails(FileOf(site, names.home).value_or(std::string())));
     if (Put(site, names.frontDoor, door) && siteAddress_) mapped_.push_back(names.frontDoor);
@@ -505,24 +609,34 @@ void SiteWriter::WriteSitemap(const SiteNames& names, bool homeLeft) {
     summary_.sitemapWritten = true;
 }
 
-void SiteWriter::RemoveStalePages(const std::vector<std::string>& earlier) {
-    // A person or a family gone from the tree, a surname no longer borne.
-    for (const app::SiteFolder& f : app::kSiteFolders) {
-        PageFolder& folder = Opened(f.id);
-        const std::unordered_set<std::string>& now = wrote_[&folder];
-        std::string prefix = std::string(f.key) + "/";
-        for (const std::string& line : earlier) {
-            if (line.compare(0, prefix.size(), prefix) != 0) continue;
-            std::string name = line.substr(prefix.size());
-            if (name.empty() || name.find('/') != std::string::npos || name[0] == '.' || now.count(name)) continue;
-            if (!folder.Exists(name)) continue;
-            std::string disk = folder.OnDisk(name);
-            struct stat st;
-            if (fstatat(folder.fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-                unlinkat(folder.fd(), disk.c_str(), 0) == 0)
-                ++summary_.removed;
+void SiteWriter::RemoveStalePages() {
+    // A person or a family gone from the tree, a surname no longer borne:
+    // removed when it is still a regular file of a folder of the site, with
+    // the bytes a run wrote in it, and this run did not write it.
+    for (const auto& [path, entries] : earlier_) {
+        const WrittenFile& last = entries.back();
+        PageFolder* folder = FolderOf(last.key);
+        const std::string& name = last.name;
+        if (!folder || name.empty() || name.find('/') != std::string::npos || name[0] == '.') continue;
+        if (wrote_[folder].count(text::UpperAscii(name)) || !folder->Exists(name)) continue;
+        std::string disk = folder->OnDisk(name);
+        struct stat st;
+        if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode)) {
+            ++summary_.keptNotFile;
+        } else if (!WrittenBefore(*folder, disk, false)) {
+            bool recorded = false;
+            for (const WrittenFile& f : entries) recorded = recorded || f.known;
+            ++(recorded ? summary_.keptChanged : summary_.keptUnrecorded);
+        } else if (unlinkat(folder->fd(), disk.c_str(), 0) == 0) {
+            ++summary_.removed;
+        } else {
+            // Still the generator's: a later run tries again.
+            for (const WrittenFile& f : entries)
+                if (f.known) listed_.emplace(path, f);
         }
     }
+    if (std::string line = KeptLine(summary_); !line.empty()) summary_.notes.push_back(line);
 }
 
 void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool homeLeft) {
@@ -540,16 +654,26 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
         list += RecordLine(record) + "\n";
         for (const PictureSource& source : pictureSources_) list += PictureLine(source) + "\n";
     }
-    for (const app::SiteFolder& f : app::kSiteFolders) {
-        const std::unordered_set<std::string>& now = wrote_[&Opened(f.id)];
-        std::vector<std::string> names(now.begin(), now.end());
-        std::sort(names.begin(), names.end());
-        for (const std::string& n : names) list += std::string(f.key) + "/" + n + "\n";
+    // A file this run tried and could not write: what earlier runs wrote
+    // in it stays listed.
+    for (const auto& [path, entries] : earlier_) {
+        if (listed_.count(path)) continue;
+        PageFolder* folder = FolderOf(entries.back().key);
+        if (!folder || !wrote_[folder].count(path.substr(path.find('/') + 1))) continue;
+        for (const WrittenFile& f : entries)
+            if (f.known) list += FileLine(f) + "\n";
     }
+    for (const auto& [path, file] : listed_) list += FileLine(file) + "\n";
     try {
-        Opened(app::Folder::kSite).Write(app::kPageList, list);
+        journal_->Finish(list);
+        // The older list in the site has been read: it goes.
+        PageFolder& site = Opened(app::Folder::kSite);
+        struct stat st;
+        std::string old = site.OnDisk(app::kOldPageList);
+        if (oldList_ && fstatat(site.fd(), old.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(site.fd(), old.c_str(), 0);
     } catch (const dos::DosError& e) {
-        summary_.unwritten.push_back({siteHost_ + "/" + app::kPageList, e.code()});
+        summary_.unwritten.push_back({journal_->path(), e.code()});
     }
 }
 

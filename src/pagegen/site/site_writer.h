@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,23 +50,27 @@ private:
     void OpenFolders();
     // The names the links lead to, as they are on disk.
     SiteNames NamesOnDisk() const;
+    // The files of the earlier runs, read from their lists, and the page
+    // list of this run begun with them, before anything is written.
+    void StartPageList();
     // The pictures, before the person pages that show those copied.
     void CopyPictures();
     // The pages of every kind of the list, in its order.
     void WritePages(const PageInputs& inputs);
     // The style sheet and the home page's background, each written when
     // missing or left by an earlier run; the user's own stays.
-    void WriteStyleSheet(const std::optional<SiteRecord>& before, SiteRecord& record);
+    void WriteStyleSheet(SiteRecord& record);
     void WriteBackground();
     // The home page's links; false when it is kept as it was (a link, a
     // folder, unreadable), which is then an unwritten file.
     bool WriteHomePage(const SiteNames& names);
     // index.html, the front door that web servers show first, unless the
     // user made one.
-    void WriteFrontDoor(const PageRenderer& pages, const SiteNames& names, const std::vector<std::string>& earlier);
+    void WriteFrontDoor(const PageRenderer& pages, const SiteNames& names);
     void WriteSitemap(const SiteNames& names, bool homeLeft);
-    // The pages of an earlier run that this one did not write.
-    void RemoveStalePages(const std::vector<std::string>& earlier);
+    // The files of an earlier run that this one did not write, when they
+    // are still as written; the others are counted as kept.
+    void RemoveStalePages();
     // The page list, after the record when the run wrote all it had to.
     void WritePageList(SiteRecord record, std::size_t surnames, bool homeLeft);
 
@@ -84,8 +89,18 @@ private:
     // Writes one file of the site; a failure is noted and the others go on.
     // unnamed: the content already in an unnamed file of the folder.
     // False when it could not be written.
+    // digest: of content, when it is known already.
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
-             platform::FileDescriptor unnamed = platform::FileDescriptor());
+             platform::FileDescriptor unnamed = platform::FileDescriptor(),
+             std::optional<std::uint64_t> digest = std::nullopt);
+    // Whether an earlier run recorded the bytes now in the file name of
+    // folder as its own (an older list, which records none, counts when
+    // olderCounts).
+    bool WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const;
+    // The key of a folder in the page list, and the folder of a key (null
+    // for none).
+    const char* KeyOf(const PageFolder& folder) const;
+    PageFolder* FolderOf(const std::string& key) const;
 
     PublicTree& tree_;
     ProgressSink* sink_;
@@ -99,6 +114,13 @@ private:
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.
     std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
+    // The page list: as the earlier runs left it (the record of the last,
+    // and every file, by "KEY/NAME" in capitals), and as this run goes.
+    std::optional<SiteRecord> before_;
+    std::unordered_map<std::string, std::vector<WrittenFile>> earlier_;
+    std::unique_ptr<PageJournal> journal_;
+    std::map<std::string, WrittenFile> listed_;  // written by this run, by "KEY/NAME" in capitals
+    bool oldList_ = false;  // an older list in the site, to remove
 };
 
 }  // namespace pagegen
