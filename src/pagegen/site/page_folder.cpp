@@ -120,17 +120,19 @@ bool PageFolder::Write(const std::string& name, std::string_view content, platfo
     // A name not in the folder: made whole at once (or made already, and
     // only named), else put in place of what is there.
     if (beforeChange_) beforeChange_();
-    bool made = false;
-    if (it == existing_.end())
-        made = unnamed.valid() ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
-                               : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
+    bool made = false, named = false;
+    if (it == existing_.end()) {
+        named = unnamed.valid();
+        made = named ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
+                     : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
+    }
     if (!made)
         platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
     // The same DOS name spelt otherwise: that file was the one replaced.
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
-    if (inode) {
+    if (inode && !(made && named && *inode)) {
         struct stat st;
         *inode = fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
     }

@@ -33,7 +33,8 @@ public:
     // tells what changed.
     // unnamed: the same content already in an unnamed file of this folder
     // (from Unnamed), which then only needs its name.
-    // inode: given, set to the inode of the file as left.
+    // inode: given, set to the inode of the file as left; a value it holds
+    // on the call is the inode of unnamed.
     bool Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed = platform::FileDescriptor(),
                std::uint64_t* inode = nullptr);
     // Called before a file is made or replaced in the folder (not before a

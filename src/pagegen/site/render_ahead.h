@@ -22,10 +22,13 @@
 namespace pagegen {
 
 // make(out, i) makes page i in out (it must be safe to call from another
-// thread while write runs); write(i, page) takes page i.
+// thread while write runs); write(i, page) takes page i. told(from, pages,
+// n), when given, is told of pages from to from + n - 1 once they are made,
+// before the first of them is written.
 template <typename Page = std::string>
 void RenderAhead(std::size_t count, const std::type_identity_t<std::function<void(Page&, std::size_t)>>& make,
-                 const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write) {
+                 const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write,
+                 const std::type_identity_t<std::function<void(std::size_t, const Page*, std::size_t)>>& told = nullptr) {
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
     auto inTurn = [&] {
@@ -33,6 +36,7 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
         for (std::size_t i = 0; i < count; ++i) {
             page.clear();
             make(page, i);
+            if (told) told(i, &page, 1);
             write(i, page);
         }
     };
@@ -90,6 +94,7 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
                 ready.pop_front();
                 changed.notify_all();
             }
+            if (told) told(from, batch.data(), batch.size());
             for (std::size_t k = 0; k < batch.size(); ++k) write(from + k, batch[k]);
             std::lock_guard<std::mutex> lock(m);
             spare.push_back(std::move(batch));

@@ -237,7 +237,7 @@ std::optional<WrittenFile> ParseFileLine(std::string_view line) {
     return f;
 }
 
-PageList ParsePageList(std::string_view text) {
+PageList ParsePageList(std::string_view text, const std::function<bool(const WrittenFile&)>& file) {
     PageList list;
     bool first = true;
     while (!text.empty()) {
@@ -250,7 +250,10 @@ PageList ParsePageList(std::string_view text) {
             if ((list.record = ParseRecordLine(line))) continue;
         }
         if (std::optional<PictureSource> picture = ParsePictureLine(line)) list.pictures.push_back(std::move(*picture));
-        else if (std::optional<WrittenFile> file = ParseFileLine(line)) list.files.push_back(std::move(*file));
+        else if (std::optional<WrittenFile> f = ParseFileLine(line)) {
+            if (!file) list.files.push_back(std::move(*f));
+            else if (!file(*f)) break;
+        }
     }
     return list;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +85,9 @@ struct PageList {
     std::vector<PictureSource> pictures;
     std::vector<WrittenFile> files;
 };
-PageList ParsePageList(std::string_view text);
+// file: given, each file goes to it instead of the list, until it answers
+// false.
+PageList ParsePageList(std::string_view text, const std::function<bool(const WrittenFile&)>& file = nullptr);
 
 // The page list of a run as it goes: before the run writes anything in the
 // site, it holds the files of every earlier run and no record (a run killed

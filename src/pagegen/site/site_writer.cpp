@@ -135,8 +135,8 @@ std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
 std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     std::optional<std::string> text = ReadPageList();
     if (!text) return std::nullopt;
-    PageList list = ParsePageList(*text);
-    const std::optional<SiteRecord>& record = list.record;
+    std::string_view rest = *text;
+    std::optional<SiteRecord> record = ParseRecordLine(rest.substr(0, rest.find('\n')));
     // A picture missing then may be there now.
     if (!record || record->fingerprint != fingerprint || record->missingPictures) return std::nullopt;
     // Only read here: a folder the full run would refuse, it refuses and
@@ -150,29 +150,34 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     // An older list is read, and removed, by a full run.
     if (site->Exists(app::kOldPageList)) return std::nullopt;
     if (DigestOfFile(*site, site->OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
+    // Each file as it was left: the same inode and size (read one by one,
+    // the list of a large site being long).
+    std::array<platform::FileDescriptor, app::kFolderCount> folders;
     SiteSummary summary;
+    bool same = true;
+    PageList list = ParsePageList(rest, [&](const WrittenFile& f) {
+        std::size_t i = 0;
+        while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
+        if (i == app::kFolderCount || !f.known) return same = false;
+        if (!folders[i].valid()) {
+            folders[i].Reset(i == 0 ? dup(site->fd())
+                                    : open(dos::CurrentDrive().Resolve(app::kSiteFolders[i].dosName).c_str(),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folders[i].valid()) return same = false;
+        }
+        struct stat st;
+        if (fstatat(folders[i].get(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            static_cast<std::uint64_t>(st.st_ino) != f.inode || static_cast<std::uint64_t>(st.st_size) != f.size)
+            return same = false;
+        ++summary.unchanged;
+        return true;
+    });
+    if (!same) return std::nullopt;
     // The pictures are files of their own, which the fingerprint does not
     // cover: each must be as it was read.
     for (const PictureSource& picture : list.pictures) {
         if (!StillTheSame(picture)) return std::nullopt;
         ++summary.picturesCopied;
-    }
-    std::array<platform::FileDescriptor, app::kFolderCount> folders;
-    for (const WrittenFile& f : list.files) {
-        std::size_t i = 0;
-        while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
-        if (i == app::kFolderCount || !f.known) return std::nullopt;
-        if (!folders[i].valid()) {
-            folders[i].Reset(i == 0 ? dup(site->fd())
-                                    : open(dos::CurrentDrive().Resolve(app::kSiteFolders[i].dosName).c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!folders[i].valid()) return std::nullopt;
-        }
-        struct stat st;
-        if (fstatat(folders[i].get(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<std::uint64_t>(st.st_ino) != f.inode || static_cast<std::uint64_t>(st.st_size) != f.size)
-            return std::nullopt;
-        ++summary.unchanged;
     }
     ++summary.unchanged;  // the home page
     summary.people = record->people;
@@ -399,12 +404,13 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
     // folder when that could be made there, so that writing it is only
     // giving it its name.
     struct MadePage {
-        std::string content;
-        std::uint64_t digest = 0;  // of content, for the page list
+        std::string name, content;
+        Known known;
         platform::FileDescriptor unnamed;
         void clear() {
             content.clear();
             unnamed.Close();
+            known = Known();
         }
     };
     RenderAhead<MadePage>(
@@ -412,8 +418,12 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
             runs[r].set.make(out.content, k);
-            out.digest = Digest(out.content);
-            out.unnamed = runs[r].folder->Unnamed(runs[r].set.name(k), out.content);
+            out.name = runs[r].set.name(k);
+            out.known.digest = Digest(out.content);
+            out.unnamed = runs[r].folder->Unnamed(out.name, out.content);
+            struct stat st;
+            if (out.unnamed.valid() && fstat(out.unnamed.get(), &st) == 0)
+                out.known.inode = static_cast<std::uint64_t>(st.st_ino);
         },
         [&](std::size_t g, MadePage& made) {
             // An empty run has the same start as the next: the last of
@@ -421,28 +431,46 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
             const Run& run = runs[r];
-            std::string name = run.set.name(k);
-            if (Put(*run.folder, name, made.content, std::move(made.unnamed), made.digest) && siteAddress_ && run.mapped &&
-                (!run.set.published || run.set.published(k)))
-                mapped_.push_back(run.path + name);
+            made.known.listed = journal_ != nullptr;
+            if (Put(*run.folder, made.name, made.content, std::move(made.unnamed), made.known) && siteAddress_ &&
+                run.mapped && (!run.set.published || run.set.published(k)))
+                mapped_.push_back(run.path + made.name);
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
+        },
+        [&](std::size_t from, const MadePage* made, std::size_t n) {
+            // The pages made are in the page list before the first of them
+            // is written: one write to it for many pages.
+            if (!journal_) return;
+            for (std::size_t i = 0; i < n; ++i) {
+                std::size_t r = runOf(from + i);
+                journal_->Add(WrittenFile{KeyOf(*runs[r].folder), made[i].name, made[i].known.digest,
+                                          made[i].content.size(), 0, true});
+            }
+            try {
+                journal_->Flush();
+            } catch (const dos::DosError&) {
+                // Told by the first page it stops being written.
+            }
         });
     beginUpTo(runs.size());
 }
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
-                     platform::FileDescriptor unnamed, std::optional<std::uint64_t> digest) {
+                     platform::FileDescriptor unnamed, std::optional<Known> known) {
     std::string upper = text::UpperAscii(name);
     wrote_[&folder].insert(upper);
-    WrittenFile file{KeyOf(folder), name, digest ? *digest : Digest(content), content.size(), 0, true};
-    if (journal_) journal_->Add(file);
+    WrittenFile file{KeyOf(folder), name, known ? known->digest : Digest(content), content.size(),
+                     known ? known->inode : 0, true};
+    if (journal_ && !(known && known->listed)) journal_->Add(file);
     try {
         if (folder.Write(name, content, std::move(unnamed), &file.inode)) ++summary_.written;
         else ++summary_.unchanged;
         if (sink_) sink_->Files(summary_.written, summary_.unchanged);
-        listed_[file.key + "/" + upper] = std::move(file);
+        listed_ += FileLine(file);
+        listed_ += '\n';
         return true;
     } catch (const dos::DosError& e) {
+        failed_.insert(file.key + "/" + upper);
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
         return false;
     }
@@ -633,7 +661,7 @@ void SiteWriter::RemoveStalePages() {
         } else {
             // Still the generator's: a later run tries again.
             for (const WrittenFile& f : entries)
-                if (f.known) listed_.emplace(path, f);
+                if (f.known) listed_ += FileLine(f) + "\n";
         }
     }
     if (std::string line = KeptLine(summary_); !line.empty()) summary_.notes.push_back(line);
@@ -656,14 +684,13 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     }
     // A file this run tried and could not write: what earlier runs wrote
     // in it stays listed.
-    for (const auto& [path, entries] : earlier_) {
-        if (listed_.count(path)) continue;
-        PageFolder* folder = FolderOf(entries.back().key);
-        if (!folder || !wrote_[folder].count(path.substr(path.find('/') + 1))) continue;
-        for (const WrittenFile& f : entries)
+    for (const std::string& path : failed_) {
+        auto it = earlier_.find(path);
+        if (it == earlier_.end()) continue;
+        for (const WrittenFile& f : it->second)
             if (f.known) list += FileLine(f) + "\n";
     }
-    for (const auto& [path, file] : listed_) list += FileLine(file) + "\n";
+    list += listed_;
     try {
         journal_->Finish(list);
         // The older list in the site has been read: it goes.

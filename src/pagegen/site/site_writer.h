@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,10 +88,14 @@ private:
     // Writes one file of the site; a failure is noted and the others go on.
     // unnamed: the content already in an unnamed file of the folder.
     // False when it could not be written.
-    // digest: of content, when it is known already.
+    // known: what is known of the file already (its digest; its inode, for
+    // the unnamed file; whether it is in the page list).
+    struct Known {
+        std::uint64_t digest = 0, inode = 0;
+        bool listed = false;
+    };
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
-             platform::FileDescriptor unnamed = platform::FileDescriptor(),
-             std::optional<std::uint64_t> digest = std::nullopt);
+             platform::FileDescriptor unnamed = platform::FileDescriptor(), std::optional<Known> known = std::nullopt);
     // Whether an earlier run recorded the bytes now in the file name of
     // folder as its own (an older list, which records none, counts when
     // olderCounts).
@@ -119,7 +122,8 @@ private:
     std::optional<SiteRecord> before_;
     std::unordered_map<std::string, std::vector<WrittenFile>> earlier_;
     std::unique_ptr<PageJournal> journal_;
-    std::map<std::string, WrittenFile> listed_;  // written by this run, by "KEY/NAME" in capitals
+    std::string listed_;  // the lines of the files this run wrote
+    std::unordered_set<std::string> failed_;  // the files it could not write, by "KEY/NAME" in capitals
     bool oldList_ = false;  // an older list in the site, to remove
 };
 
