@@ -65,8 +65,8 @@ std::vector<std::string> SummaryLines(const SiteSummary& summary) {
                    " ; tenues pour vivantes : " + std::to_string(summary.living));
     Add(lines, "Fichiers écrits : " + std::to_string(summary.written) + " ; inchangés : " +
                    std::to_string(summary.unchanged) + " ; pages retirées : " + std::to_string(summary.removed));
-    Add(lines, "Images copiées : " + std::to_string(summary.picturesCopied) + " ; plan du site : " +
-                   (summary.sitemapWritten ? "écrit" : "non écrit"));
+    Add(lines, "Images copiées : " + std::to_string(summary.picturesCopied) +
+                   " ; plan du site : " + (summary.sitemapWritten ? "écrit" : "non écrit"));
     if (std::size_t n = summary.missingPictures) {
         std::string text = Plural(n, "image introuvable ou illisible", "images introuvables ou illisibles");
         if (!summary.missingPictureList.empty())

@@ -53,8 +53,7 @@ void ListMissingPictures(SiteSummary& summary) {
         platform::ReplaceFile(path, MissingPicturesText(summary.missingPictureFiles), platform::NewFileMode(),
                               "WriteMissingPictures");
         summary.missingPictureList = path;
-    } catch (const dos::DosError&) {
-    }
+    } catch (const dos::DosError&) {}
 }
 
 }  // namespace pagegen
