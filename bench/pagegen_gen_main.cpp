@@ -32,7 +32,7 @@ const char* const kEnds[] = {"ET", "IN", "ARD", "EAU", "IER", "OT", "\xC8RE", "A
 const char* const kMale[] = {"Jean", "Pierre", "Fran\xE7ois", "Jean-Baptiste", "Andr\xE9", "Ren\xE9", "Joseph",
                              "Louis", "J\xE9r\xF4me", "Beno\xEEt", "Th\xE9odore", "Cl\xE9ment", "No\xEBl", "\xC9tienne"};
 const char* const kFemale[] = {"Marie", "H\xE9l\xE8ne", "Jos\xE9phine", "C\xE9line", "Ad\xE8le", "Fran\xE7oise",
-                               "Anne", "Ang\xE9lique", "Ren\xE9" "e", "Genevi\xE8ve", "Th\xE9r\xE8se", "Zo\xE9"};
+                               "Anne", "Ang\xE9lique", "Ren\xE9\x65", "Genevi\xE8ve", "Th\xE9r\xE8se", "Zo\xE9"};
 const char* const kPlaces[] = {"Saint-\xC9tienne, Loire", "Besan\xE7on, Doubs", "Orl\xE9\x61ns, Loiret",
                                "N\xEEmes, Gard",         "B\xE9ziers, H\xE9rault", "Quimper, Finist\xE8re",
                                "Lyon, Rh\xF4ne",         "\xC9vreux, Eure"};

@@ -227,7 +227,8 @@ int KeepMode(int fd, mode_t mode, ModeFunction change) {
     if ((change ? change(fd, mode) : fchmod(fd, mode)) == 0) return 0;
     int err = errno;
     // The file is this process's own: a refusal is the file system's.
-    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) return 0;
+    // (ENOTSUP and EOPNOTSUPP are one value on Linux, two elsewhere.)
+    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) return 0;  // NOLINT(misc-redundant-expression)
     return err;
 }
 

@@ -56,7 +56,7 @@ inline std::vector<std::string> BrokenLinks(const fs::path& site) {
             std::string target = (*it)[1];
             if (target.rfind("mailto:", 0) == 0 || target.rfind("https://", 0) == 0) continue;
             bool ok;
-            if (target.rfind("#", 0) == 0) {
+            if (target.rfind('#', 0) == 0) {
                 ok = ids.count(target.substr(1)) != 0;
             } else {
                 std::string file = target.substr(0, target.find('#'));

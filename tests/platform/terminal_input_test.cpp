@@ -106,7 +106,6 @@ TEST(InputDecoder, PiecesOfOneSequenceArrivingApart) {
 TEST(InputDecoder, LoneEscapeWaitsForTheTimeout) {
     InputDecoder decoder(50);
     std::deque<std::uint8_t> keys;
-    MouseState mouse;
     decoder.Feed("\x1b", 1000, keys);
     EXPECT_TRUE(keys.empty());
     EXPECT_TRUE(decoder.Pending());

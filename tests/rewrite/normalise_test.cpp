@@ -350,7 +350,7 @@ TEST(LineScanner, LinesOfEveryEnding) {
     EXPECT_EQ(platform::SplitLines("a"), V{"a"});
     EXPECT_EQ(platform::SplitLines("a\r\n"), V{"a"});
     EXPECT_EQ(platform::SplitLines("a\n\nb\r\rc\r\n\nd"), (V{"a", "", "b", "", "c", "", "d"}));
-    EXPECT_EQ(platform::SplitLines(std::string("\0a\0\r\0", 6)), (V{"a", ""}));
+    EXPECT_EQ(platform::SplitLines(std::string("\0a\0\r\0\0", 6)), (V{"a", ""}));
     // Long lines across the scanner's 64-byte blocks, CR LF on a block edge.
     std::string a(63, 'a'), b(130, 'b');
     EXPECT_EQ(platform::SplitLines(a + "\r\n" + b + "\r" + b), (V{a, b, b}));

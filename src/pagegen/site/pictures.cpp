@@ -69,7 +69,7 @@ struct Copied {
 void AddThumbnail(Copied& copied, const std::string& stem, std::string_view bytes, FileNamer& names,
                   const PictureSink& sink) {
     char tag[24];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(Digest(bytes) * 31 + kThumbnailKind));
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(Digest(bytes)) * 31 + kThumbnailKind);
     std::string name = names.Claim(stem + "-vignette-" + std::string(tag, 8)) + ".jpg";
     if (std::optional<std::string> kept = sink.earlier ? sink.earlier(name) : std::nullopt) {
         if (std::optional<std::pair<int, int>> size = JpegSize(*kept)) {

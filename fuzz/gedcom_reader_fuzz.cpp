@@ -1,0 +1,94 @@
+// The GEDCOM reader on any bytes: no crash, no read outside the input, and
+// a tree whose links all lead to records of the tree, whose texts are all
+// UTF-8 (the record identifiers excepted: pointers are matched as bytes),
+// and whose names, places and dates the pages can then show.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gedcom/dates.h"
+#include "gedcom/tree.h"
+#include "utf8_check.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what, std::string_view detail = {}) {
+    std::fprintf(stderr, "gedcom_reader_fuzz: %s %.*s\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+void Text(std::string_view s, const char* what) {
+    if (!fuzz_check::IsUtf8(s)) Fail("not UTF-8:", what);
+}
+
+void Index(int i, std::size_t size, bool noneAllowed, const char* what) {
+    if ((i == gedcom::kNone && noneAllowed) || (i >= 0 && static_cast<std::size_t>(i) < size)) return;
+    Fail("index out of the tree:", what);
+}
+
+void Notes(const std::vector<gedcom::NoteIndex>& notes, const gedcom::Tree& tree) {
+    for (gedcom::NoteIndex n : notes) Index(n, tree.notes.size(), false, "note");
+}
+
+void Citations(const std::vector<gedcom::Citation>& citations, const gedcom::Tree& tree) {
+    for (const gedcom::Citation& c : citations) {
+        Index(c.source, tree.sources.size(), true, "source of a citation");
+        if (c.quality < -1 || c.quality > 3) Fail("quality out of range");
+        Text(c.text, "citation text");
+        Text(c.page, "citation page");
+    }
+}
+
+void Events(const std::vector<gedcom::Event>& events, const gedcom::Tree& tree) {
+    for (const gedcom::Event& e : events) {
+        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude}) Text(s, "event");
+        Notes(e.notes, tree);
+        Citations(e.citations, tree);
+        Text(gedcom::TidyPlace(e.place), "tidied place");
+        const gedcom::DateView date = gedcom::InterpretDate(e.date, 1900);
+        Text(date.text, "date text");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const gedcom::Tree tree = gedcom::ReadTree(std::string_view(reinterpret_cast<const char*>(data), size));
+    for (const std::string& note : tree.notes) Text(note, "note");
+    for (const gedcom::Person& p : tree.people) {
+        for (std::string_view s : {p.given, p.surname, p.suffix}) Text(s, "name");
+        for (const std::string& s : p.otherNames) Text(s, "other name");
+        Events(p.events, tree);
+        Events(p.occupations, tree);
+        Notes(p.notes, tree);
+        Citations(p.citations, tree);
+        for (int f : p.parentFamilies) Index(f, tree.families.size(), false, "parents' family");
+        for (int f : p.spouseFamilies) Index(f, tree.families.size(), false, "own family");
+        for (const gedcom::Media& m : p.media) {
+            Text(m.file, "picture file");
+            Text(m.title, "picture title");
+        }
+        Text(gedcom::DisplayName(p), "display name");
+        Text(gedcom::ListName(p), "list name");
+    }
+    for (const gedcom::Family& f : tree.families) {
+        Index(f.husband, tree.people.size(), true, "husband");
+        Index(f.wife, tree.people.size(), true, "wife");
+        for (int c : f.children) Index(c, tree.people.size(), false, "child");
+        Events(f.events, tree);
+        Notes(f.notes, tree);
+        Citations(f.citations, tree);
+    }
+    for (const gedcom::Source& s : tree.sources) {
+        for (std::string_view t : {s.title, s.author, s.publication, s.abbreviation, s.text, s.repository})
+            Text(t, "source");
+        Notes(s.notes, tree);
+    }
+    for (const auto& [id, at] : tree.personById) Index(at, tree.people.size(), false, "person by id");
+    for (const auto& [id, at] : tree.familyById) Index(at, tree.families.size(), false, "family by id");
+    for (const auto& [id, at] : tree.sourceById) Index(at, tree.sources.size(), false, "source by id");
+    return 0;
+}
