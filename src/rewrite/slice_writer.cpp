@@ -140,10 +140,11 @@ public:
         if (r.clean() && !renames_ && !charLine) {
             if ((r.flags & kLetterFlag) && from == r.start) {
                 // "0 @", the letter, then the rest as it is.
-                Span(base + from, 3);
                 FlushSpan();
-                *out_.Reserve(1) = r.family() ? 'F' : 'I';
-                out_.Commit(1);
+                char* o = out_.Reserve(4);
+                std::memcpy(o, "0 @", 3);
+                o[3] = r.family() ? 'F' : 'I';
+                out_.Commit(4);
                 from += 3;
             }
             Span(base + from, to - from);
