@@ -138,7 +138,7 @@ open(path, 'wb').write(''.join(records).encode('latin-1'))
 PY
 touch "$work/before"
 generate
-# What the run rewrote: the files of the site it changed, its page list too.
+# What the run rewrote: the files of the site it changed.
 written=$(cd "$folder/site" && find . -type f -newer "$work/before" | wc -l)
 [ "$written" -gt 0 ] || bad "the changed tree rewrote nothing: $(cat "$work/summary.txt")" 
 removed=$(sed -n 's/.*pages retirées : \([0-9]*\).*/\1/p' "$work/summary.txt")
