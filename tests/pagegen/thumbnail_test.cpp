@@ -136,6 +136,7 @@ TEST(Thumbnail, APngsTransparencyIsWhite) {
 }
 
 TEST(Thumbnail, NoneForAPictureThatFitsIsBrokenOrClaimsAHugeSize) {
+    const std::string kMarkerOnly = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
     const std::string small = Jpeg(Halves(240, 100), 240, 100);
     std::string huge = Jpeg(Halves(16, 16), 16, 16);
     // The frame header says 65,000 by 65,000.
@@ -152,6 +153,7 @@ TEST(Thumbnail, NoneForAPictureThatFitsIsBrokenOrClaimsAHugeSize) {
         {"claims a huge size", huge},
         {"cut short", big.substr(0, 300)},
         {"not a picture", "\xFF\xD8\xFF pas une image"},
+        {"a marker and no frame", kMarkerOnly},
         {"a kind without thumbnails", "GIF89a" + std::string(100, 'g')},
         {"nothing", ""},
     };
@@ -160,6 +162,8 @@ TEST(Thumbnail, NoneForAPictureThatFitsIsBrokenOrClaimsAHugeSize) {
         EXPECT_FALSE(pagegen::MakeThumbnail(c.bytes).has_value());
     }
     EXPECT_FALSE(pagegen::JpegSize("pas une image").has_value());
+    // The decoder reads that header without an error and gives no size.
+    EXPECT_FALSE(pagegen::JpegSize(kMarkerOnly).has_value());
 }
 
 }  // namespace

@@ -87,8 +87,12 @@ std::optional<Picture> DecodeJpeg(std::string_view bytes, bool& fits) {
     if (!tj) return std::nullopt;
     auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     auto size = static_cast<unsigned long>(bytes.size());
-    int width, height, subsampling, colorspace;
-    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0) return std::nullopt;
+    int width = 0, height = 0, subsampling, colorspace;
+    // The decoder may take a header that holds no frame without an error,
+    // leaving the size as it was: a size of 0 is no picture.
+    if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0 || width <= 0 ||
+        height <= 0)
+        return std::nullopt;
     if (TooLarge(width, height)) return std::nullopt;
     fits = Fits(width, height);
     if (fits) return std::nullopt;
@@ -229,10 +233,11 @@ std::optional<Thumbnail> MakeThumbnail(std::string_view picture) {
 
 std::optional<std::pair<int, int>> JpegSize(std::string_view jpeg) {
     TjHandle tj(tjInitDecompress());
-    int width, height, subsampling, colorspace;
-    if (!tj || tjDecompressHeader3(tj.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
-                                   static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling,
-                                   &colorspace) != 0)
+    int width = 0, height = 0, subsampling, colorspace;
+    if (!tj ||
+        tjDecompressHeader3(tj.get(), reinterpret_cast<const unsigned char*>(jpeg.data()),
+                            static_cast<unsigned long>(jpeg.size()), &width, &height, &subsampling, &colorspace) != 0 ||
+        width <= 0 || height <= 0)
         return std::nullopt;
     return std::make_pair(width, height);
 }
