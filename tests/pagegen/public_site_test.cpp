@@ -96,11 +96,11 @@ TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
     EXPECT_EQ(f1.find("Divorce"), std::string::npos);
     EXPECT_TRUE(Before(f1, "Mariage", "1865"));
     EXPECT_NE(Page("indiv/I9.htm").find("Décès</th><td>date inconnue</td>"), std::string::npos);
-    // Children in birth order, the undated one in its place.
+    // Children in birth order, the undated one after them.
     for (const char* p : {"familles/F1.htm", "indiv/I1.htm", "indiv/I2.htm"}) {
         const std::string& page = Page(p);
-        EXPECT_TRUE(Before(page, "I5.htm", "I9.htm")) << p;
-        EXPECT_TRUE(Before(page, "I9.htm", "I3.htm")) << p;
+        EXPECT_TRUE(Before(page, "I5.htm", "I3.htm")) << p;
+        EXPECT_TRUE(Before(page, "I3.htm", "I9.htm")) << p;
     }
     // The spouse lists give each one's years.
     EXPECT_NE(Page("epoux/index.htm").find("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "

@@ -58,4 +58,18 @@ TEST_F(ShownFacts, FrenchElidesAndNamesTheUnknownSpouseAndDatePhrasesReadAsWritt
     EXPECT_TRUE(Has(Page("indiv/I6.htm"), "<td>28 OCT 1805</td>"));
 }
 
+TEST_F(ShownFacts, UnionsByMarriageDateChildrenByBirthTheUndatedAfter) {
+    // FAMS lines F3 (undated), F2 (1818), F1 (about 1802); the records F2,
+    // F1, F3. The undated union keeps its place in his own order.
+    const std::string& guillaume = Page("indiv/I1.htm");
+    EXPECT_TRUE(Before(guillaume, "familles/F3.htm", "familles/F1.htm")) << guillaume;
+    EXPECT_TRUE(Before(guillaume, "familles/F1.htm", "familles/F2.htm")) << guillaume;
+    // CHIL lines Marie (undated), Louis (1805), Pierre (1803).
+    for (const char* p : {"familles/F1.htm", "indiv/I1.htm", "indiv/I2.htm"}) {
+        const std::string& page = Page(p);
+        EXPECT_TRUE(Before(page, "indiv/I4.htm", "indiv/I6.htm")) << p;
+        EXPECT_TRUE(Before(page, "indiv/I6.htm", "indiv/I5.htm")) << p;
+    }
+}
+
 }  // namespace

@@ -58,18 +58,48 @@ long BirthKey(const PublicPerson& p) {
     return gedcom::kOpenEnded;
 }
 
-// Children in birth order: the dated ones sorted among the places they
-// hold, the undated ones where they are.
+// Children in birth order, the undated ones after, in the family's order.
 void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
+    std::stable_sort(children.begin(), children.end(), [&](int a, int b) { return birth[a] < birth[b]; });
+}
+
+// The date a union is ordered by: its marriage, failing that its first
+// dated event.
+long UnionKey(const PublicFamily& f) {
+    for (const PublicEvent& e : f.events)
+        if (e.tag == "MARR" && e.when.dated) return e.when.orderKey;
+    for (const PublicEvent& e : f.events)
+        if (e.when.dated) return e.when.orderKey;
+    return gedcom::kOpenEnded;
+}
+
+// A person's unions in the order of their own FAMS lines (those the
+// families alone name after), then the dated ones sorted by date among the
+// places they hold, the undated ones left where that order puts them.
+void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::Tree& tree) {
+    std::vector<int>& unions = p.spouseFamilies;
+    auto line = [&](int family) {
+        for (std::size_t i = 0; i < p.spouseRefs.size(); ++i)
+            if (tree.FindFamily(p.spouseRefs[i]) == family) return i;
+        return p.spouseRefs.size();
+    };
+    std::vector<std::size_t> lines(unions.size());
+    for (std::size_t i = 0; i < unions.size(); ++i) lines[i] = line(unions[i]);
+    std::vector<std::size_t> order(unions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
+    std::vector<int> own;
+    for (std::size_t i : order) own.push_back(unions[i]);
     std::vector<std::size_t> places;
     std::vector<int> dated;
-    for (std::size_t i = 0; i < children.size(); ++i)
-        if (birth[children[i]] != gedcom::kOpenEnded) {
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (key[own[i]] != gedcom::kOpenEnded) {
             places.push_back(i);
-            dated.push_back(children[i]);
+            dated.push_back(own[i]);
         }
-    std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) { return birth[a] < birth[b]; });
-    for (std::size_t i = 0; i < places.size(); ++i) children[places[i]] = dated[i];
+    std::stable_sort(dated.begin(), dated.end(), [&](int a, int b) { return key[a] < key[b]; });
+    for (std::size_t i = 0; i < places.size(); ++i) own[places[i]] = dated[i];
+    unions = std::move(own);
 }
 
 }  // namespace
@@ -129,6 +159,10 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     std::vector<long> birth(out.people.size());
     for (std::size_t i = 0; i < birth.size(); ++i) birth[i] = BirthKey(out.people[i]);
     for (PublicFamily& f : out.families) SortChildren(f.record.children, birth);
+    std::vector<long> unionKey(out.families.size());
+    for (std::size_t i = 0; i < unionKey.size(); ++i) unionKey[i] = UnionKey(out.families[i]);
+    for (PublicPerson& p : out.people)
+        if (p.record.spouseFamilies.size() > 1) SortUnions(p.record, unionKey, tree);
 
     std::vector<bool> living = LivingPeople(out, currentYear);
     for (std::size_t i = 0; i < living.size(); ++i) out.people[i].living = living[i];

@@ -1,7 +1,8 @@
 // The tree as the site may publish it, made once from the tree read and
 // the year: who is living, every free text through PublicText, every date
 // interpreted once under the rule of the last year shown, the events in
-// date order, the children in birth order, the French labels of the
+// date order, the children in birth order (the undated
+// after), each person's unions by date, the French labels of the
 // events, and the file name of each page. The renderers read it and
 // nothing else; only the pictures' names are filled in later, by the code
 // that copies the pictures (pagegen/site/pictures.h).
