@@ -6,18 +6,36 @@
 # at most 0.2), the generator's peak memory (goal: under 1 GB) and the
 # largest page.
 #
-#   bench/pagegen_bench.sh [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
+#   bench/pagegen_bench.sh [--note-mb M | --tiny] [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
 #
-# BUILD_DIR defaults to build (it needs tilbero1 and bench/pagegen_gen).
+# BUILD_DIR defaults to build (it needs tilbero1, bench/pagegen_gen and
+# bench/gen_gedcom). The memory modes time only the generator, each round
+# on a fresh site, and print its peak memory (minimum, median, maximum):
+# --note-mb M, a tree of INDIVIDUALS (default 3,000) whose first person
+# cites one note of M megabytes (goal for 100: under 600 MB); --tiny,
+# INDIVIDUALS (default 10,000,000) records of two lines ("0 @12@ INDI",
+# "1 SEX M"), shuffled.
 set -euo pipefail
+mode=full note_mb=0
+case "${1:-}" in
+  --note-mb) mode=note note_mb=$2; shift 2 ;;
+  --tiny) mode=tiny; shift ;;
+esac
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
-individuals=${2:-100000}
+case $mode in
+  full) individuals=${2:-100000} ;;
+  note) individuals=${2:-3000} ;;
+  tiny) individuals=${2:-10000000} ;;
+esac
 rounds=${3:-5}
 work=$(mktemp -d /tmp/pagegen-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-"$build/bench/pagegen_gen" --individuals "$individuals" "$work/GEDCOM.GED"
+case $mode in
+  tiny) "$build/bench/gen_gedcom" --tiny --individuals "$individuals" "$work/GEDCOM.GED" ;;
+  *) "$build/bench/pagegen_gen" --individuals "$individuals" --note-mb "$note_mb" "$work/GEDCOM.GED" ;;
+esac
 echo "GEDCOM.GED: $(stat -c %s "$work/GEDCOM.GED") bytes"
 
 # The site folder as TILBERON leaves it: its folders in small letters and
@@ -29,20 +47,53 @@ fresh_site() {
 }
 
 now() { date +%s.%N; }
+# One run of tilbero1 in the work folder: its time in run_time, its peak
+# memory (kB) in run_rss.
+run_generator() {
+  local t0 t1
+  t0=$(now)
+  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/tilbero1" </dev/null >/dev/null)
+  t1=$(now)
+  run_rss=$(cat "$work/rss") run_time=$(echo "$t1 - $t0" | bc -l)
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+if [[ $mode != full ]]; then
+  times=() peaks=()
+  for ((i = 1; i <= rounds; i++)); do
+    fresh_site
+    sync
+    run_generator
+    times+=("$run_time") peaks+=("$run_rss")
+    printf 'round %d: tilbero1 %.3f s, peak %d kB\n' "$i" "$run_time" "$run_rss"
+  done
+  lo=$(printf '%s\n' "${peaks[@]}" | sort -n | head -1) hi=$(printf '%s\n' "${peaks[@]}" | sort -n | tail -1)
+  mp=$(median "${peaks[@]}")
+  printf 'time: median %.3f s (%.3f to %.3f)\n' "$(median "${times[@]}")" \
+    "$(printf '%s\n' "${times[@]}" | sort -g | head -1)" "$(printf '%s\n' "${times[@]}" | sort -g | tail -1)"
+  printf 'peak memory of tilbero1: median %.1f MB (%.1f to %.1f)' "$(echo "$mp / 1024" | bc -l)" \
+    "$(echo "$lo / 1024" | bc -l)" "$(echo "$hi / 1024" | bc -l)"
+  if [[ $mode == note ]]; then
+    printf ', against the note of %d MB (goal < 600 MB at 100)\n' "$note_mb"
+  else
+    printf ', %.0f bytes a record\n' "$(echo "$mp * 1024 / $individuals" | bc -l)"
+  fi
+  printf 'site: %d files\n' "$(find "$work/site" -type f | wc -l)"
+  exit 0
+fi
+
 gen_times=() cp_times=() peak=0
 for ((i = 1; i <= rounds; i++)); do
   fresh_site
   sync
-  t0=$(now)
-  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/tilbero1" </dev/null >/dev/null)
-  t1=$(now)
-  rss=$(cat "$work/rss")
+  run_generator
+  g=$run_time rss=$run_rss
   (( rss > peak )) && peak=$rss
   sync
   t2=$(now)
   cp -r "$work/site" "$work/copy"
   t3=$(now)
-  g=$(echo "$t1 - $t0" | bc -l) c=$(echo "$t3 - $t2" | bc -l)
+  c=$(echo "$t3 - $t2" | bc -l)
   gen_times+=("$g") cp_times+=("$c")
   printf 'round %d: tilbero1 %.3f s (peak %d kB), cp -r %.3f s\n' "$i" "$g" "$rss" "$c"
 done
@@ -50,16 +101,12 @@ done
 rerun_times=()
 for ((i = 1; i <= rounds; i++)); do
   sync
-  t0=$(now)
-  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/tilbero1" </dev/null >/dev/null)
-  t1=$(now)
-  rss=$(cat "$work/rss")
+  run_generator
+  r=$run_time rss=$run_rss
   (( rss > peak )) && peak=$rss
-  r=$(echo "$t1 - $t0" | bc -l)
   rerun_times+=("$r")
   printf 're-run %d: tilbero1 %.3f s (peak %d kB)\n' "$i" "$r" "$rss"
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 mg=$(median "${gen_times[@]}") mc=$(median "${cp_times[@]}")
 files=$(find "$work/site" -type f | wc -l)
 size=$(du -sk "$work/site" | cut -f1)
@@ -69,4 +116,5 @@ mr=$(median "${rerun_times[@]}")
 printf 're-run: %.3f s, against the first run %.2f (goal <= 0.2)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
 find "$work/site" -type f \( -name '*.htm' -o -name '*.html' \) -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'
 find "$work/site" -type f ! -name '*.htm' ! -name '*.html' -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest other file: %s, %d bytes\n", $2, $1}'
-printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB)\n' "$(echo "$peak / 1024" | bc -l)"
+printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB), %.0f bytes a person (goal <= 1536 at 300,000)\n' \
+  "$(echo "$peak / 1024" | bc -l)" "$(echo "$peak * 1024 / $individuals" | bc -l)"

@@ -8,7 +8,11 @@
 // record headers are as TILBERON's rewrite leaves them ("0 @I12@ INDI"),
 // the pointers inside the records as a product writes them ("@12@").
 //
-//   pagegen_gen [--individuals N] [--seed S] OUT
+//   pagegen_gen [--individuals N] [--seed S] [--note-mb M] OUT
+//
+// --note-mb M: the first person also cites a shared NOTE record of about M
+// megabytes (lines of CONT and CONC, with years and dates in them), written
+// after the people and before the families.
 //
 // The output depends only on the arguments.
 #include <cstdint>
@@ -64,19 +68,21 @@ std::string Date(Rng& r, int year) {
 int main(int argc, char** argv) {
     long individuals = 100000;
     std::uint64_t seed = 1;
+    long noteMb = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--individuals" && i + 1 < argc) individuals = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--note-mb" && i + 1 < argc) noteMb = std::strtol(argv[++i], nullptr, 10);
         else if (a[0] != '-' && !path) path = argv[i];
         else {
-            std::fprintf(stderr, "usage: pagegen_gen [--individuals N] [--seed S] OUT\n");
+            std::fprintf(stderr, "usage: pagegen_gen [--individuals N] [--seed S] [--note-mb M] OUT\n");
             return 2;
         }
     }
     if (!path || individuals < 2) {
-        std::fprintf(stderr, "usage: pagegen_gen [--individuals N] [--seed S] OUT\n");
+        std::fprintf(stderr, "usage: pagegen_gen [--individuals N] [--seed S] [--note-mb M] OUT\n");
         return 2;
     }
     Rng r{seed};
@@ -167,8 +173,28 @@ int main(int argc, char** argv) {
             line("2 CONC , avec la mention des t\xE9moins.");
             line("2 CONT Seconde ligne de la note.");
         }
+        if (i == 0 && noteMb > 0) line("1 NOTE @N1@");
         if (p.parents) line("1 FAMC @" + std::to_string(p.parents) + "@");
         for (int f : p.spouseOf) line("1 FAMS @" + std::to_string(f) + "@");
+    }
+    if (noteMb > 0) {
+        // Sentences of a parish register, some with a year after the last
+        // one shown or a date: CONT starts a line of the text, CONC goes on
+        // with the one before.
+        line("0 @N1@ NOTE Relev\xE9 complet des registres de la paroisse.");
+        const std::size_t size = static_cast<std::size_t>(noteMb) << 20;
+        std::size_t written = 0;
+        std::string text;
+        while (written < size) {
+            text = std::string("Le ") + std::to_string(1 + r.Below(28)) + " " + kMonths[r.Below(12)] + " " +
+                   std::to_string(1650 + r.Below(300)) + ", bapt\xEAme de " + Pick(r, kMale) + ", fils de " +
+                   Pick(r, kMale) + " " + surnames[r.Below(surnames.size())] + " et de " + Pick(r, kFemale) +
+                   ", \xE0 " + Pick(r, kPlaces) + ".";
+            if (r.Chance(10)) text += " Mention ajout\xE9" "e le 12/03/" + std::to_string(10 + r.Below(90)) + ".";
+            std::string tag = r.Chance(30) ? "1 CONC " : "1 CONT ";
+            line(tag + text);
+            written += tag.size() + text.size() + 2;
+        }
     }
     for (std::size_t i = 0; i < families.size(); ++i) {
         const Family& f = families[i];

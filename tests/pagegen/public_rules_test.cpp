@@ -40,6 +40,21 @@ TEST(PublicText, YearsAfter1900ContactsAndShortYearDatesAreMarked) {
     EXPECT_EQ(pagegen::DigitValue(U'²'), -1);
 }
 
+TEST(PublicText, InPlaceATextThatLosesNothingKeepsItsBytesAndALongOneLosesItsYears) {
+    std::string kept(1 << 20, 'a');
+    kept += " le 3 mars 1850, écrire à jean@exemple";
+    const char* before = kept.data();
+    pagegen::MakeTextPublic(kept);
+    EXPECT_EQ(kept.data(), before);
+    // Spans that meet, of both kinds, are one mark.
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "Acte de 1932 ; jean@exemple.fr1950\n";
+    pagegen::MakeTextPublic(lines);
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) expected += "Acte de […] ; […]\n";
+    EXPECT_EQ(lines, expected);
+}
+
 // People by their birth year (0: none) and death, then families.
 gedcom::Tree MakeTree(const std::vector<std::pair<const char*, bool>>& people) {
     gedcom::Tree tree;

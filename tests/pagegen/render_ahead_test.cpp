@@ -2,8 +2,12 @@
 // and a failure on either side ends the run with that failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pagegen/site/render_ahead.h"
@@ -23,6 +27,29 @@ TEST(RenderAhead, EveryPageInOrderWhateverTheCount) {
         ASSERT_EQ(written.size(), count);
         for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(written[i], "page " + std::to_string(i));
     }
+}
+
+TEST(RenderAhead, LongPagesAreMadeAheadByTheFewNotByTheHundred) {
+    // Pages of a megabyte, written slower than they are made: a few dozen
+    // at most are made and not yet written.
+    std::atomic<std::size_t> made{0}, written{0}, most{0};
+    pagegen::RenderAhead(
+        600,
+        [&](std::string& out, std::size_t i) {
+            out.assign(1 << 20, static_cast<char>('a' + i % 26));
+            std::size_t ahead = ++made - written.load();
+            std::size_t seen = most.load();
+            while (ahead > seen && !most.compare_exchange_weak(seen, ahead)) {
+            }
+        },
+        [&](std::size_t i, const std::string& page) {
+            ASSERT_EQ(page.size(), std::size_t{1} << 20);
+            ASSERT_EQ(page[0], static_cast<char>('a' + i % 26));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++written;
+        });
+    EXPECT_EQ(written.load(), 600u);
+    EXPECT_LE(most.load(), 100u);
 }
 
 TEST(RenderAhead, AFailureOnEitherSideIsThrownToTheCaller) {

@@ -21,11 +21,26 @@ constexpr std::array<char32_t, 66> kZeros = {
     0x11450, 0x114d0, 0x11650, 0x116c0, 0x11730, 0x118e0, 0x11950, 0x11c50, 0x11d50, 0x11da0, 0x16a60,
     0x16ac0, 0x16b50, 0x1d7ce, 0x1d7d8, 0x1d7e2, 0x1d7ec, 0x1d7f6, 0x1e140, 0x1e2f0, 0x1e950, 0x1fbf0};
 
+// A character of the text, decoded where it starts: its code point, its
+// bytes and its digit's value (-1 for a character that is not a digit).
+// The text is read forwards only and never copied, so that a note of a
+// hundred megabytes costs its own size once.
 struct Char {
-    char32_t cp;
-    std::size_t begin, end;  // its bytes
-    int digit;
+    char32_t cp = 0;
+    std::size_t begin = 0, end = 0;
+    int digit = -1;
 };
+
+Char At(std::string_view text, std::size_t pos) {
+    Char c;
+    c.begin = c.end = pos;
+    if (pos >= text.size()) return c;
+    std::uint32_t cp = gedcom::NextCodePoint(text, pos);
+    c.cp = cp == gedcom::kBadSequence ? 0xFFFD : static_cast<char32_t>(cp);
+    c.end = pos;
+    c.digit = DigitValue(c.cp);
+    return c;
+}
 
 bool IsAtSign(char32_t c) { return c == '@' || c == 0xFF20; }
 bool IsAddressChar(char32_t c) {
@@ -34,37 +49,79 @@ bool IsAddressChar(char32_t c) {
 }
 bool IsPhoneSeparator(char32_t c) { return c == ' ' || c == '.' || c == '-' || c == 0xA0; }
 
-// The characters marked for removal: e-mail addresses.
-void MarkAddresses(const std::vector<Char>& t, std::vector<bool>& removed) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (!IsAtSign(t[i].cp)) continue;
-        std::size_t a = i;
-        while (a > 0 && IsAddressChar(t[a - 1].cp)) --a;
-        std::size_t e = i + 1;
-        while (e < t.size() && IsAddressChar(t[e].cp)) ++e;
-        // A dot that ends the sentence is not the address's.
-        while (e > i + 1 && (t[e - 1].cp == '.' || t[e - 1].cp == '-')) --e;
-        bool dot = false;
-        for (std::size_t k = i + 1; k < e; ++k) dot = dot || t[k].cp == '.';
-        if (a == i || !dot) continue;
-        for (std::size_t k = a; k < e; ++k) removed[k] = true;
-        i = e;
-    }
-}
+// Bytes of the text to be replaced by the mark, [begin, end).
+struct Range {
+    std::size_t begin = 0, end = 0;
+};
 
-// Digit groups from i joined by single separators (brackets around a group
-// allowed): the end of the chain, and its groups' sizes.
-std::size_t DigitChain(const std::vector<Char>& t, std::size_t i, std::vector<int>& groups) {
-    std::size_t k = i, end = i;
-    if (t[k].cp == '+' || t[k].cp == '(') ++k;
-    while (k < t.size() && t[k].digit >= 0) {
-        std::size_t g = k;
-        while (k < t.size() && t[k].digit >= 0) ++k;
-        groups.push_back(static_cast<int>(k - g));
-        end = k;
-        if (k < t.size() && t[k].cp == ')') end = ++k;
-        if (k < t.size() && IsPhoneSeparator(t[k].cp)) ++k;
-        if (k < t.size() && t[k].cp == '(') ++k;
+// The e-mail addresses, in order: an at sign with address characters
+// before it, and after it address characters holding a dot (a dot or a
+// dash that ends the sentence is not the address's).
+class Addresses {
+public:
+    explicit Addresses(std::string_view text) : text_(text) {}
+
+    bool Next(Range& r) {
+        while (pos_ < text_.size()) {
+            Char c = At(text_, pos_);
+            pos_ = c.end;
+            bool skipped = skip_;
+            skip_ = false;
+            if (IsAddressChar(c.cp)) continue;
+            std::size_t before = runStart_;
+            runStart_ = c.end;
+            if (skipped || !IsAtSign(c.cp) || before == c.begin) continue;
+            // The address characters after it, without the trailing dots
+            // and dashes.
+            std::size_t e = c.end, kept = c.end;
+            bool dot = false, dotKept = false;
+            while (e < text_.size()) {
+                Char a = At(text_, e);
+                if (!IsAddressChar(a.cp)) break;
+                e = a.end;
+                dot = dot || a.cp == '.';
+                if (a.cp != '.' && a.cp != '-') {
+                    kept = e;
+                    dotKept = dot;
+                }
+            }
+            if (!dotKept) continue;
+            r = {before, kept};
+            // The character after the address is not looked at as an at sign.
+            pos_ = kept;
+            skip_ = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t runStart_ = 0;  // where the address characters before pos_ begin
+    bool skip_ = false;
+};
+
+// Digit groups from pos joined by single separators (brackets around a
+// group allowed): the end of the chain, and its groups' sizes.
+std::size_t DigitChain(std::string_view text, std::size_t pos, std::vector<int>& groups) {
+    std::size_t end = pos;
+    Char c = At(text, pos);
+    if (c.cp == '+' || c.cp == '(') c = At(text, c.end);
+    while (c.begin < text.size() && c.digit >= 0) {
+        int n = 0;
+        while (c.begin < text.size() && c.digit >= 0) {
+            ++n;
+            c = At(text, c.end);
+        }
+        groups.push_back(n);
+        end = c.begin;
+        if (c.begin < text.size() && c.cp == ')') {
+            end = c.end;
+            c = At(text, c.end);
+        }
+        if (c.begin < text.size() && IsPhoneSeparator(c.cp)) c = At(text, c.end);
+        if (c.begin < text.size() && c.cp == '(') c = At(text, c.end);
     }
     return end;
 }
@@ -81,20 +138,141 @@ bool LooksLikePhone(const std::vector<int>& g, bool plus) {
     return digits >= 7 && shortGroup;
 }
 
-// A date with a two-digit year at i ("12/03/50"): its end, or i.
-std::size_t ShortYearDate(const std::vector<Char>& t, std::size_t i) {
-    auto run = [&](std::size_t k) {
-        std::size_t e = k;
-        while (e < t.size() && t[e].digit >= 0) ++e;
-        return e - k;
+// The digits from pos: how many, their value (at most 100000), and the
+// character after them.
+struct DigitRun {
+    std::size_t count = 0;
+    long value = 0;
+    Char after;
+};
+
+DigitRun Digits(std::string_view text, std::size_t pos) {
+    DigitRun run;
+    Char c = At(text, pos);
+    while (c.begin < text.size() && c.digit >= 0) {
+        ++run.count;
+        run.value = std::min(run.value * 10 + c.digit, 100000L);
+        c = At(text, c.end);
+    }
+    run.after = c;
+    return run;
+}
+
+// A date with a two-digit year at pos ("12/03/50"): its end, or pos.
+std::size_t ShortYearDate(std::string_view text, std::size_t pos) {
+    auto sep = [&](const Char& c) {
+        return c.begin < text.size() && (c.cp == '/' || c.cp == '.' || c.cp == '-');
     };
-    auto sep = [&](std::size_t k) { return k < t.size() && (t[k].cp == '/' || t[k].cp == '.' || t[k].cp == '-'); };
-    std::size_t a = run(i);
-    if (a < 1 || a > 2 || !sep(i + a)) return i;
-    std::size_t j = i + a + 1, b = run(j);
-    if (b < 1 || b > 2 || !sep(j + b) || t[j + b].cp != t[i + a].cp) return i;
-    std::size_t k = j + b + 1, c = run(k);
-    return c == 2 ? k + 2 : i;
+    DigitRun a = Digits(text, pos);
+    if (a.count < 1 || a.count > 2 || !sep(a.after)) return pos;
+    DigitRun b = Digits(text, a.after.end);
+    if (b.count < 1 || b.count > 2 || !sep(b.after) || b.after.cp != a.after.cp) return pos;
+    DigitRun c = Digits(text, b.after.end);
+    return c.count == 2 ? c.after.begin : pos;
+}
+
+// The telephone numbers, the dates with a two-digit year and the years
+// after the last one shown, in order.
+class Numbers {
+public:
+    explicit Numbers(std::string_view text) : text_(text) {}
+
+    bool Next(Range& r) {
+        while (pos_ < text_.size()) {
+            Char c = At(text_, pos_);
+            bool starts = c.digit >= 0 && !previousDigit_;
+            bool plus = (c.cp == '+' || c.cp == '(') && c.end < text_.size() && At(text_, c.end).digit >= 0;
+            if (!starts && !plus) {
+                Step(c);
+                continue;
+            }
+            groups_.clear();
+            std::size_t end = DigitChain(text_, c.begin, groups_);
+            if (LooksLikePhone(groups_, c.cp == '+')) return Jump(r, c.begin, end);
+            if (plus) {
+                Step(c);
+                continue;
+            }
+            if (std::size_t e = ShortYearDate(text_, c.begin); e != c.begin) return Jump(r, c.begin, e);
+            DigitRun year = Digits(text_, c.begin);
+            // What follows a run of digits is not a digit.
+            pos_ = year.after.begin;
+            previousDigit_ = true;
+            if (year.count == 4 && year.value > app::kLastShownYear && year.value < 2200) {
+                r = {c.begin, year.after.begin};
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void Step(const Char& c) {
+        previousDigit_ = c.digit >= 0;
+        pos_ = c.end;
+    }
+    // Every span marked ends before a character that is not a digit.
+    bool Jump(Range& r, std::size_t begin, std::size_t end) {
+        r = {begin, end};
+        pos_ = end;
+        previousDigit_ = true;
+        return true;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    bool previousDigit_ = false;
+    std::vector<int> groups_;
+};
+
+// Whether the text holds a digit or an at sign: else nothing is removed.
+bool MayHaveRemovals(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        Char c = At(text, pos);
+        if (c.digit >= 0 || IsAtSign(c.cp)) return true;
+        pos = c.end;
+    }
+    return false;
+}
+
+// The text with every span of both kinds replaced by the mark, spans that
+// meet or overlap by one; false, and out untouched, when there is none.
+bool Filter(std::string_view text, std::string& out) {
+    if (!MayHaveRemovals(text)) return false;
+    Addresses addresses(text);
+    Numbers numbers(text);
+    Range a, n;
+    bool hasA = addresses.Next(a), hasN = numbers.Next(n);
+    if (!hasA && !hasN) return false;
+    out.clear();
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    while (hasA || hasN) {
+        // The next span in order, and those it meets.
+        Range r;
+        auto take = [&](Range& from, bool& has, auto& source) {
+            r = from;
+            has = source.Next(from);
+        };
+        if (hasA && (!hasN || a.begin <= n.begin)) take(a, hasA, addresses);
+        else take(n, hasN, numbers);
+        for (;;) {
+            if (hasA && a.begin <= r.end) {
+                r.end = std::max(r.end, a.end);
+                hasA = addresses.Next(a);
+            } else if (hasN && n.begin <= r.end) {
+                r.end = std::max(r.end, n.end);
+                hasN = numbers.Next(n);
+            } else {
+                break;
+            }
+        }
+        out.append(text.substr(copied, r.begin - copied));
+        out += kRemovedMark;
+        copied = r.end;
+    }
+    out.append(text.substr(copied));
+    return true;
 }
 
 }  // namespace
@@ -107,63 +285,14 @@ int DigitValue(char32_t cp) {
 }
 
 std::string PublicText(std::string_view text) {
-    std::vector<Char> t;
-    bool anyDigitOrAt = false;
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t begin = pos;
-        std::uint32_t cp = gedcom::NextCodePoint(text, pos);
-        Char c{cp == gedcom::kBadSequence ? 0xFFFD : static_cast<char32_t>(cp), begin, pos, -1};
-        c.digit = DigitValue(c.cp);
-        anyDigitOrAt = anyDigitOrAt || c.digit >= 0 || IsAtSign(c.cp);
-        t.push_back(c);
-    }
-    if (!anyDigitOrAt) return std::string(text);
-
-    std::vector<bool> removed(t.size(), false);
-    MarkAddresses(t, removed);
-    for (std::size_t i = 0; i < t.size();) {
-        bool starts = t[i].digit >= 0 && (i == 0 || t[i - 1].digit < 0);
-        bool plus = (t[i].cp == '+' || t[i].cp == '(') && i + 1 < t.size() && t[i + 1].digit >= 0;
-        if (!starts && !plus) {
-            ++i;
-            continue;
-        }
-        std::vector<int> groups;
-        std::size_t end = DigitChain(t, i, groups);
-        if (LooksLikePhone(groups, t[i].cp == '+')) {
-            std::fill(removed.begin() + i, removed.begin() + end, true);
-            i = end;
-            continue;
-        }
-        if (plus) {
-            ++i;
-            continue;
-        }
-        if (std::size_t e = ShortYearDate(t, i); e != i) {
-            std::fill(removed.begin() + i, removed.begin() + e, true);
-            i = e;
-            continue;
-        }
-        std::size_t e = i;
-        long value = 0;
-        while (e < t.size() && t[e].digit >= 0) value = std::min(value * 10 + t[e++].digit, 100000L);
-        if (e - i == 4 && value > app::kLastShownYear && value < 2200)
-            std::fill(removed.begin() + i, removed.begin() + e, true);
-        i = e;
-    }
-
     std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < t.size();) {
-        if (!removed[i]) {
-            out.append(text.substr(t[i].begin, t[i].end - t[i].begin));
-            ++i;
-            continue;
-        }
-        while (i < t.size() && removed[i]) ++i;
-        out += kRemovedMark;
-    }
+    if (!Filter(text, out)) return std::string(text);
     return out;
+}
+
+void MakeTextPublic(std::string& text) {
+    std::string out;
+    if (Filter(text, out)) text = std::move(out);
 }
 
 }  // namespace pagegen

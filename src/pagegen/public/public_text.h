@@ -13,6 +13,8 @@ namespace pagegen {
 inline constexpr const char kRemovedMark[] = "[…]";
 
 std::string PublicText(std::string_view text);
+// The same in place: a text that loses nothing is left as it is, uncopied.
+void MakeTextPublic(std::string& text);
 
 // The value of a decimal digit of any script, -1 for any other character.
 int DigitValue(char32_t cp);

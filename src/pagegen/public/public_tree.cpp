@@ -13,8 +13,12 @@ namespace pagegen {
 
 namespace {
 
-void MakePublic(std::string& text) {
-    if (!text.empty()) text = PublicText(text);
+void MakePublic(std::string& text) { MakeTextPublic(text); }
+
+// Gives a vector's room back: what was moved out of it is not held twice.
+template <typename T>
+void Release(std::vector<T>& v) {
+    std::vector<T>().swap(v);
 }
 
 void MakePublic(std::vector<gedcom::Citation>& citations) {
@@ -44,7 +48,7 @@ std::vector<PublicEvent> PublicEvents(std::vector<gedcom::Event>&& events) {
         if (!p.date.empty()) p.when = PublicDate(p.date);
         out.push_back(std::move(p));
     }
-    events.clear();
+    Release(events);
     std::stable_sort(out.begin(), out.end(),
                      [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
     return out;
@@ -150,9 +154,12 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         s.record = std::move(tree.sources[i]);
         for (std::string* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
                                &s.record.text, &s.record.repository})
-            *t = PublicText(*t);
+            MakePublic(*t);
         s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
     }
+    Release(tree.people);
+    Release(tree.families);
+    Release(tree.sources);
     out.notes = std::move(tree.notes);
     for (std::string& n : out.notes) MakePublic(n);
 

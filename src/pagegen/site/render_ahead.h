@@ -3,8 +3,10 @@
 // overlap. The pages reach write in their order; an exception thrown while
 // making them is thrown again here. With one processor, or few pages, they
 // are made and written in turn, as they are when the system has no room
-// for a second thread. A page is a string, or anything with
-// clear() that is emptied before it is made again.
+// for a second thread. A page is a string, or anything with clear() that
+// is emptied before it is made again and size() that tells its bytes. The
+// pages made ahead are bounded in bytes as well as in number, so that long
+// pages (a long note cited by many) are never held by the hundred.
 #pragma once
 
 #include <condition_variable>
@@ -31,6 +33,9 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
                  const std::type_identity_t<std::function<void(std::size_t, const Page*, std::size_t)>>& told = nullptr) {
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
+    // A batch ends at this many bytes; a page written that was longer than
+    // a sixteenth of it gives its room back.
+    constexpr std::size_t kBatchBytes = 16 << 20;
     auto inTurn = [&] {
         Page page;
         for (std::size_t i = 0; i < count; ++i) {
@@ -50,7 +55,7 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
     std::thread maker;
     auto makeAll = [&] {
         try {
-            for (std::size_t from = 0; from < count; from += kBatch) {
+            for (std::size_t from = 0; from < count;) {
                 std::vector<Page> batch;
                 {
                     std::unique_lock<std::mutex> lock(m);
@@ -61,12 +66,15 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
                         spare.pop_back();
                     }
                 }
-                std::size_t n = std::min(kBatch, count - from);
-                batch.resize(n);
-                for (std::size_t k = 0; k < n; ++k) {
-                    batch[k].clear();
-                    make(batch[k], from + k);
+                batch.resize(std::min(kBatch, count - from));
+                std::size_t n = 0, bytes = 0;
+                while (n < batch.size() && bytes < kBatchBytes) {
+                    batch[n].clear();
+                    make(batch[n], from + n);
+                    bytes += batch[n++].size();
                 }
+                batch.resize(n);
+                from += n;
                 std::lock_guard<std::mutex> lock(m);
                 ready.push_back(std::move(batch));
                 changed.notify_all();
@@ -84,7 +92,7 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
         return inTurn();
     }
     try {
-        for (std::size_t from = 0; from < count; from += kBatch) {
+        for (std::size_t from = 0; from < count;) {
             std::vector<Page> batch;
             {
                 std::unique_lock<std::mutex> lock(m);
@@ -95,7 +103,11 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
                 changed.notify_all();
             }
             if (told) told(from, batch.data(), batch.size());
-            for (std::size_t k = 0; k < batch.size(); ++k) write(from + k, batch[k]);
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                write(from + k, batch[k]);
+                if (batch[k].size() > kBatchBytes / 16) batch[k] = Page();
+            }
+            from += batch.size();
             std::lock_guard<std::mutex> lock(m);
             spare.push_back(std::move(batch));
         }

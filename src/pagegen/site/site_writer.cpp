@@ -412,6 +412,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             unnamed.Close();
             known = Known();
         }
+        std::size_t size() const { return content.size(); }
     };
     RenderAhead<MadePage>(
         total,
@@ -740,8 +741,13 @@ SiteSummary GenerateSite(ProgressSink* sink) {
         if (sink) sink->Files(summary->written, summary->unchanged);
     } else {
         if (sink) sink->Begin(Stage::kReading, gedcom.size());
-        gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-        PublicTree published = MakePublicTree(std::move(tree), year);
+        // The file's bytes and the tree read are let go once the public
+        // tree is made: the pages are made from it alone.
+        PublicTree published = [&] {
+            gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
+            std::string().swap(gedcom);
+            return MakePublicTree(std::move(tree), year);
+        }();
         SiteWriter writer(published, sink, fingerprint, address);
         try {
             summary = writer.Run();
