@@ -261,9 +261,11 @@ PageList ParsePageList(std::string_view text, const std::function<bool(const Wri
 PageJournal::PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier) : path_(std::move(hostPath)) {
     std::string text;
     for (const WrittenFile& f : earlier) text += FileLine(f) + "\n";
-    // Whole on the disk before the site changes: the record it replaces
-    // is gone only once the earlier files are all named again.
-    platform::ReplaceFile(path_, text, platform::NewFileMode(), kOperation);
+    // In place before the site changes: the record it replaces is gone
+    // only once the earlier files are all named again. Not forced to the
+    // disk (a killed run still leaves it whole; forcing it would force the
+    // whole site written so far with it on many file systems).
+    platform::ReplaceFileAt(AT_FDCWD, path_, text, platform::NewFileMode(), false, kOperation);
     fd_.Reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd_.valid()) dos::ThrowErrno(errno, kOperation);
 }
@@ -282,7 +284,7 @@ void PageJournal::Flush() {
 void PageJournal::Finish(std::string_view list) {
     fd_.Close();
     pending_.clear();
-    platform::ReplaceFile(path_, list, platform::NewFileMode(), kOperation);
+    platform::ReplaceFileAt(AT_FDCWD, path_, list, platform::NewFileMode(), false, kOperation);
 }
 
 }  // namespace pagegen

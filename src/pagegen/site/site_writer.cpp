@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -189,6 +190,16 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     return summary;
 }
 
+// The order of the files of a page list: by folder, then by name in
+// capitals, so that the names of one file in any letters stand together.
+bool SameFileBefore(const WrittenFile& a, const WrittenFile& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        return up(x) < up(y);
+    });
+}
+
 void ReadingProgress(void* context, std::size_t done, std::size_t total) {
     auto* sink = static_cast<ProgressSink*>(context);
     (void)total;
@@ -300,12 +311,11 @@ void SiteWriter::StartPageList() {
         }
     }
     before_ = list.record;
-    for (WrittenFile& f : list.files) earlier_[f.key + "/" + text::UpperAscii(f.name)].push_back(std::move(f));
-    std::vector<WrittenFile> files;
-    for (const auto& [key, entries] : earlier_) files.insert(files.end(), entries.begin(), entries.end());
+    earlier_ = std::move(list.files);
+    std::stable_sort(earlier_.begin(), earlier_.end(), SameFileBefore);
     std::string host = dos::CurrentDrive().Resolve(app::kPageList);
     try {
-        journal_ = std::make_unique<PageJournal>(host, files);
+        journal_ = std::make_unique<PageJournal>(host, earlier_);
     } catch (const dos::DosError& e) {
         throw dos::DosError(e.code(), e.operation(),
                             std::string("Liste des pages C:\\") + app::kPageList + " : impossible de l'écrire (" +
@@ -315,11 +325,14 @@ void SiteWriter::StartPageList() {
     for (const auto& folder : folders_) folder->SetBeforeChange([this] { journal_->Flush(); });
 }
 
+std::span<const WrittenFile> SiteWriter::Earlier(const WrittenFile& file) const {
+    auto [from, to] = std::equal_range(earlier_.begin(), earlier_.end(), file, SameFileBefore);
+    return std::span<const WrittenFile>(earlier_.data() + (from - earlier_.begin()), static_cast<std::size_t>(to - from));
+}
+
 bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const {
-    auto it = earlier_.find(std::string(KeyOf(folder)) + "/" + text::UpperAscii(name));
-    if (it == earlier_.end()) return false;
     std::optional<std::string> bytes;
-    for (const WrittenFile& f : it->second) {
+    for (const WrittenFile& f : Earlier(WrittenFile{KeyOf(folder), name})) {
         if (!f.known) {
             if (olderCounts) return true;
             continue;
@@ -471,7 +484,7 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
         listed_ += '\n';
         return true;
     } catch (const dos::DosError& e) {
-        failed_.insert(file.key + "/" + upper);
+        failed_.push_back(file);
         summary_.unwritten.push_back({folder.path() + "/" + folder.OnDisk(name), e.code()});
         return false;
     }
@@ -642,7 +655,9 @@ void SiteWriter::RemoveStalePages() {
     // A person or a family gone from the tree, a surname no longer borne:
     // removed when it is still a regular file of a folder of the site, with
     // the bytes a run wrote in it, and this run did not write it.
-    for (const auto& [path, entries] : earlier_) {
+    for (std::size_t i = 0, j; i < earlier_.size(); i = j) {
+        for (j = i + 1; j < earlier_.size() && !SameFileBefore(earlier_[i], earlier_[j]);) ++j;
+        std::span<const WrittenFile> entries(earlier_.data() + i, j - i);
         const WrittenFile& last = entries.back();
         PageFolder* folder = FolderOf(last.key);
         const std::string& name = last.name;
@@ -685,12 +700,9 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     }
     // A file this run tried and could not write: what earlier runs wrote
     // in it stays listed.
-    for (const std::string& path : failed_) {
-        auto it = earlier_.find(path);
-        if (it == earlier_.end()) continue;
-        for (const WrittenFile& f : it->second)
+    for (const WrittenFile& failed : failed_)
+        for (const WrittenFile& f : Earlier(failed))
             if (f.known) list += FileLine(f) + "\n";
-    }
     list += listed_;
     try {
         journal_->Finish(list);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,9 @@ private:
     // folder as its own (an older list, which records none, counts when
     // olderCounts).
     bool WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const;
+    // What the earlier runs wrote in the file of file's folder key and name,
+    // in any letters.
+    std::span<const WrittenFile> Earlier(const WrittenFile& file) const;
     // The key of a folder in the page list, and the folder of a key (null
     // for none).
     const char* KeyOf(const PageFolder& folder) const;
@@ -118,12 +122,12 @@ private:
     // The names written (or tried) in each folder, in capitals.
     std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
     // The page list: as the earlier runs left it (the record of the last,
-    // and every file, by "KEY/NAME" in capitals), and as this run goes.
+    // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
-    std::unordered_map<std::string, std::vector<WrittenFile>> earlier_;
+    std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
     std::unique_ptr<PageJournal> journal_;
     std::string listed_;  // the lines of the files this run wrote
-    std::unordered_set<std::string> failed_;  // the files it could not write, by "KEY/NAME" in capitals
+    std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;  // an older list in the site, to remove
 };
 
