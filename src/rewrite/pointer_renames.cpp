@@ -135,7 +135,6 @@ std::size_t Renames::Apply(char* line, std::size_t n) const {
 }
 
 std::size_t Renames::FixHeader(const Rec& r, char* line, std::size_t n) const {
-    if (!(r.flags & kSuffixFlag)) return n;
     const std::string_view id = XrefOf(std::string_view(line, n));
     char suffix[kRoom];
     suffix[0] = '_';

@@ -30,7 +30,7 @@ public:
     // The line's pointer renamed in place (room for kRoom more bytes): its
     // new length; n when it has no pointer to a renamed record.
     std::size_t Apply(char* line, std::size_t n) const;
-    // The header line of r as transformed, with its suffix when r has one
+    // The header line of r (kSuffixFlag) as transformed, with its suffix
     // (room for kRoom more bytes): its new length.
     std::size_t FixHeader(const Rec& r, char* line, std::size_t n) const;
 

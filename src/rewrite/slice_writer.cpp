@@ -164,7 +164,7 @@ public:
             std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
             if (IsTrailer(std::string_view(o, n))) continue;  // written once, at the end
             if (renames_) {
-                if (line.begin == base + r.start) {
+                if ((r.flags & kSuffixFlag) && line.begin == base + r.start) {
                     n = renames_->FixHeader(r, o, n);
                 } else {
                     std::size_t m = renames_->Apply(o, n);
