@@ -326,11 +326,17 @@ private:
         } else {
             given = full;
         }
+        std::string title, nickname, type;
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].level != 2) continue;
-            if (lines[j].tag == "SURN" && !slashed) surname = NameText(lines[j].value);
-            else if (lines[j].tag == "GIVN" && Squash(given).empty()) given = NameText(lines[j].value);
+            std::string_view tag = lines[j].tag;
+            if (tag == "SURN" && !slashed) surname = NameText(lines[j].value);
+            else if (tag == "GIVN" && Squash(given).empty()) given = NameText(lines[j].value);
+            else if (tag == "NSFX" && Squash(suffix).empty()) suffix = NameText(lines[j].value);
+            else if (tag == "NPFX") title = NameText(lines[j].value);
+            else if (tag == "NICK") nickname = NameText(lines[j].value);
+            else if (tag == "TYPE") type = NameText(lines[j].value);
         }
         given = Squash(given);
         surname = Squash(surname);
@@ -340,14 +346,17 @@ private:
             p.given = given;
             p.surname = surname;
             p.suffix = suffix;
+            if (p.title.empty()) p.title = title;
+            if (p.nickname.empty()) p.nickname = nickname;
             named = !given.empty() || !surname.empty();
         } else {
             Person other;
             other.given = given;
             other.surname = surname;
             other.suffix = suffix;
-            std::string name = JoinedName(other);
-            if ((!given.empty() || !surname.empty()) && name != JoinedName(p)) p.otherNames.push_back(name);
+            if ((!given.empty() || !surname.empty()) && JoinedName(other) != JoinedName(p))
+                p.otherNames.push_back({given, surname, suffix, type});
+            if (p.nickname.empty()) p.nickname = nickname;
         }
     }
 

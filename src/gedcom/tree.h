@@ -47,12 +47,20 @@ struct Event {
 
 constexpr int kNone = -1;
 
+// A name of a person besides the first one, with its TYPE as written
+// ("aka", "married" ...).
+struct OtherName {
+    std::string given, surname, suffix, type;
+};
+
 struct Person {
     std::string id;  // the identifier without its "@"
     std::string given;
     std::string surname;  // as written, without the slashes
-    std::string suffix;
-    std::vector<std::string> otherNames;  // "Jean Pierre DUPONT", the surname in capitals
+    std::string suffix;    // after the slashes, or NSFX
+    std::string title;     // NPFX: "Dr.", "Mgr"
+    std::string nickname;  // NICK
+    std::vector<OtherName> otherNames;
     char sex = 'U';
     std::vector<Event> events;
     std::vector<Event> occupations;

@@ -97,14 +97,24 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
     std::string name = DisplayName(p);
     Head(out, name);
     out += "<h1>";
+    if (!p.title.empty()) {
+        AppendEscaped(out, p.title);
+        out += ' ';
+    }
     AppendEscaped(out, name);
-    out += "</h1>\n<p class=\"identite\">";
+    out += "</h1>\n";
+    if (!p.nickname.empty()) {
+        out += "<p class=\"surnom\">dit « ";
+        AppendEscaped(out, p.nickname);
+        out += " »</p>\n";
+    }
+    out += "<p class=\"identite\">";
     out += p.sex == 'M' ? "Homme" : p.sex == 'F' ? "Femme" : "Sexe inconnu";
     if (!p.surname.empty()) {
         out += " · Patronyme : <a href=\"../" + names_[app::Folder::kPatro] + "/";
         out += surnames_[in.surname].file;
         out += "\">";
-        AppendEscaped(out, gedcom::UpperText(p.surname));
+        AppendEscaped(out, ShownSurname(p.surname));
         out += "</a>";
     }
     out += "</p>\n";
@@ -112,7 +122,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         out += "<p>Autres noms : ";
         for (std::size_t i = 0; i < p.otherNames.size(); ++i) {
             if (i) out += ", ";
-            AppendEscaped(out, p.otherNames[i]);
+            AppendEscaped(out, OtherNameText(p.otherNames[i]));
         }
         out += "</p>\n";
     }

@@ -147,3 +147,23 @@ TEST(Surnames, ParticlesAreFiledUnderTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShownSurname, CapitalsButForTheParticlesWrittenInSmallLetters) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de Rohan", "de ROHAN"},
+        {"a VIRAU", "a VIRAU"},
+        {"Garner von Zieliński", "GARNER von ZIELIŃSKI"},
+        {"van der Berg", "van der BERG"},
+        {"d'Arc", "d'ARC"},
+        {"l\xE2\x80\x99Huillier", "l\xE2\x80\x99HUILLIER"},
+        {"DE MONTFORT", "DE MONTFORT"},
+        {"dupont", "DUPONT"},
+        {"martin dupont", "MARTIN DUPONT"},
+        {"Lefèvre", "LEFÈVRE"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(pagegen::ShownSurname(in), out) << in;
+}
+
+}  // namespace

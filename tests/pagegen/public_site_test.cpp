@@ -78,7 +78,7 @@ TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
 TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
     // Died in 1921: the name, each date said to be held back, no empty row.
     const std::string& henri = Page("indiv/I3.htm");
-    EXPECT_NE(henri.find("<h1>Henri DE MONTFORT</h1>"), std::string::npos);
+    EXPECT_NE(henri.find("<h1>Henri de MONTFORT</h1>"), std::string::npos);
     EXPECT_NE(henri.find("Décès</th><td>date non publiée</td>"), std::string::npos);
     EXPECT_EQ(henri.find("<td></td><td></td>"), std::string::npos);
     // No date of his own: his daughter makes him dead.
@@ -130,7 +130,7 @@ TEST_F(PublicSite, SurnamesOfEverySpellingFiledTogetherUnderTheName) {
     }
     // The living count, unnamed and last.
     const std::string& montfort = Page("patro/MONTFORT.htm");
-    EXPECT_TRUE(Before(montfort, "Paul DE MONTFORT", "Personne vivante"));
+    EXPECT_TRUE(Before(montfort, "Paul de MONTFORT", "Personne vivante"));
     EXPECT_EQ(BrokenLinks(drive_.site()), std::vector<std::string>{});
 }
 

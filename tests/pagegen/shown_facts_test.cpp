@@ -72,4 +72,16 @@ TEST_F(ShownFacts, UnionsByMarriageDateChildrenByBirthTheUndatedAfter) {
     }
 }
 
+TEST_F(ShownFacts, TitleNicknameSuffixOtherNamesAndParticlesAsWritten) {
+    const std::string& guillaume = Page("indiv/I1.htm");
+    EXPECT_TRUE(Has(guillaume, "<h1>Dr. Guillaume de ROHAN Jr</h1>\n<p class=\"surnom\">dit « Le Grand »</p>")) << guillaume;
+    EXPECT_TRUE(Has(guillaume, "Patronyme : <a href=\"../patro/ROHAN.htm\">de ROHAN</a>"));
+    EXPECT_TRUE(Has(guillaume, "Autres noms : Guillaume ROHAN (aussi nommé ainsi), Guy ROHAN</p>"));
+    EXPECT_TRUE(Has(Page("indiv/I3.htm"), "<h1>Jeanne a VIRAU</h1>"));
+    // Filed under the name without its particle, shown with it.
+    const std::string& people = Page("personnes/index.htm");
+    EXPECT_TRUE(Before(people, "de ROHAN Yves", "VIRAU Anne")) << people;
+    EXPECT_TRUE(Has(Page("patro/index.htm"), ">ROHAN (de)</a>"));
+}
+
 }  // namespace

@@ -132,7 +132,10 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         MakePublic(r.given);
         MakePublic(r.surname);
         MakePublic(r.suffix);
-        for (std::string& n : r.otherNames) MakePublic(n);
+        MakePublic(r.title);
+        MakePublic(r.nickname);
+        for (gedcom::OtherName& n : r.otherNames)
+            for (std::string* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
         for (gedcom::Media& m : r.media) MakePublic(m.title);
         MakePublic(r.citations);
         p.events = PublicEvents(std::move(r.events));
@@ -192,13 +195,59 @@ std::string Joined(std::initializer_list<std::string> parts) {
     return name.empty() ? std::string("(sans nom)") : name;
 }
 
-std::string Upper(const std::string& surname) { return surname.empty() ? surname : gedcom::UpperText(surname); }
+// A word of a surname that is a particle as written: up to three small
+// letters ("de", "von", "a"), or up to two before an apostrophe ("d'").
+bool SmallWord(std::string_view w) {
+    if (w.empty() || w.size() > 3) return false;
+    for (char c : w)
+        if (c < 'a' || c > 'z') return false;
+    return true;
+}
 
 }  // namespace
 
-std::string DisplayName(const gedcom::Person& p) { return Joined({p.given, Upper(p.surname), p.suffix}); }
+std::string ShownSurname(std::string_view surname) {
+    std::string out;
+    std::size_t from = 0;
+    while (from < surname.size()) {
+        std::size_t end = surname.find(' ', from);
+        bool last = end == std::string_view::npos;
+        std::string_view word = surname.substr(from, last ? std::string_view::npos : end - from);
+        std::size_t apostrophe = word.find('\'');
+        std::size_t typographic = word.find("\xE2\x80\x99");
+        std::size_t cut = std::min(apostrophe, typographic);
+        if (!last && SmallWord(word)) {
+            out += word;
+        } else if (cut != std::string_view::npos && cut < word.size() - 1 && SmallWord(word.substr(0, cut))) {
+            std::size_t rest = cut + (cut == apostrophe ? 1 : 3);
+            out += word.substr(0, rest);
+            out += gedcom::UpperText(word.substr(rest));
+        } else {
+            out += gedcom::UpperText(word);
+        }
+        if (last) break;
+        out += ' ';
+        from = end + 1;
+    }
+    return out;
+}
 
-std::string ListName(const gedcom::Person& p) { return Joined({Upper(p.surname), p.given, p.suffix}); }
+std::string DisplayName(const gedcom::Person& p) { return Joined({p.given, ShownSurname(p.surname), p.suffix}); }
+
+std::string ListName(const gedcom::Person& p) { return Joined({ShownSurname(p.surname), p.given, p.suffix}); }
+
+std::string OtherNameText(const gedcom::OtherName& n) {
+    static const std::unordered_map<std::string_view, const char*> types = {
+        {"aka", "aussi nommé ainsi"}, {"birth", "nom de naissance"}, {"immigrant", "nom d'immigration"},
+        {"maiden", "nom de jeune fille"}, {"married", "nom marital"}, {"religious", "nom de religion"}};
+    std::string text = Joined({n.given, ShownSurname(n.surname), n.suffix});
+    if (n.type.empty()) return text;
+    std::string lower = n.type;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    auto it = types.find(lower);
+    return text + " (" + (it != types.end() ? std::string(it->second) : n.type) + ")";
+}
 
 const char* EventLabel(std::string_view tag) {
     static const std::unordered_map<std::string_view, const char*> labels = {

@@ -73,11 +73,16 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear);
 // kLastShownYear.
 gedcom::DateView PublicDate(std::string_view value);
 
-// Names: "Jean Pierre DUPONT" (given names, the surname in capitals, the
+// Names: "Jean Pierre DUPONT" (given names, the surname as ShownSurname writes it, the
 // suffix), or "(sans nom)" when the record has no name.
 std::string DisplayName(const gedcom::Person& p);
 // "DUPONT Jean Pierre", for the alphabetical lists.
 std::string ListName(const gedcom::Person& p);
+// A surname as the pages write it: in capitals, but for the particles
+// written in small letters ("de ROHAN", "a VIRAU", "d'ARC").
+std::string ShownSurname(std::string_view surname);
+// Another name with what the tree says it is: "Guy ROHAN (nom marital)".
+std::string OtherNameText(const gedcom::OtherName& n);
 
 // The French label of an event or attribute tag; empty for the tags whose
 // events the reader keeps without one of their own.
