@@ -13,6 +13,7 @@
 
 #include <chrono>
 
+#include "app/site_layout.h"
 #include "pagegen/generator.h"
 #include "pagegen/site/page_folder.h"
 #include "pagegen/site/pictures.h"
@@ -172,21 +173,29 @@ TEST(SiteFiles, APictureFolderSwappedForALinkOutIsNotCopiedFrom) {
 // A drive that cannot be written: the message names the folder and says
 // why. The drive is made read-only in a mount space of the run's own.
 TEST(SiteFiles, AReadOnlyDriveIsNamedInTheMessage) {
-    TempDrive drive;
-    drive.Prepare(Family());
-    const std::string root = drive.root().string();
-    ChildRun r = RunGenerator(drive.root(), [&] {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-            mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
-            _exit(77);
-    });
-    if (r.status == 77) GTEST_SKIP() << "no mount space of its own here";
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."),
-              std::string::npos)
-        << r.err;
-    EXPECT_NE(r.err.find("Permission denied in module TILBERON"), std::string::npos) << r.err;
+    struct Case {
+        bool folders;  // every folder of the site there already
+        const char* said;
+    };
+    for (Case c : {Case{false, "Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."},
+                   Case{true, "Liste des pages C:\\SITE.PAG : impossible de l'\u00e9crire (le disque est en lecture seule)."}}) {
+        SCOPED_TRACE(c.said);
+        TempDrive drive;
+        drive.Prepare(Family());
+        if (c.folders)
+            for (const app::SiteFolder& f : app::kSiteFolders) fs::create_directories(drive.site() / f.name);
+        const std::string root = drive.root().string();
+        ChildRun r = RunGenerator(drive.root(), [&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount(root.c_str(), root.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                mount(nullptr, root.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                _exit(77);
+        });
+        if (r.status == 77) GTEST_SKIP() << "no mount space of its own here";
+        EXPECT_EQ(r.status, 255);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Permission denied in module TILBERON"), std::string::npos) << r.err;
+    }
 }
 
 TEST(SiteFiles, OnlyARegularFileIsReadAsGedcom) {
