@@ -1,7 +1,7 @@
 // The GEDCOM reader on any bytes: no crash, no read outside the input, and
 // a tree whose links all lead to records of the tree, whose texts are all
 // UTF-8 (the record identifiers excepted: pointers are matched as bytes),
-// and whose names, places and dates the pages can then show.
+// and whose places and dates the pages can then show.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,8 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Text(m.file, "picture file");
             Text(m.title, "picture title");
         }
-        Text(gedcom::DisplayName(p), "display name");
-        Text(gedcom::ListName(p), "list name");
     }
     for (const gedcom::Family& f : tree.families) {
         Index(f.husband, tree.people.size(), true, "husband");

@@ -17,6 +17,7 @@ trap 'rm -f "$log"' EXIT
 status=0
 run-clang-tidy -p "$build" -j "$jobs" -quiet "$here/(src|tests|bench)/" >"$log" 2>&1 || status=$?
 # The findings only, without the commands and counts around them.
-grep -v -e '^clang-tidy-[0-9]* ' -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' \
-        -e '^Use -header-filter=' -e 'NOLINT' "$log" || true
+sed 's/\x1b\[[0-9;]*m//g' "$log" |
+  grep -v -e '^clang-tidy-[0-9]* ' -e '^[0-9]* warnings\? generated\.$' -e '^Suppressed [0-9]* warnings' \
+          -e '^Use -header-filter=' -e 'NOLINT' || true
 exit "$status"

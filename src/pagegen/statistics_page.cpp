@@ -275,6 +275,7 @@ void PageRenderer::StatisticsPage(std::string& out) const {
                   (allAges.size() > 1 ? " personnes" : " personne") + " dont les deux dates sont connues).";
     }
     std::vector<std::string> ageLabels;
+    ageLabels.reserve(11);
     for (int k = 0; k < 10; ++k) ageLabels.push_back(std::to_string(k * 10) + " à " + std::to_string(k * 10 + 9) + " ans");
     ageLabels.push_back("100 ans et plus");
     Figure(out, "ages", "Âge au décès, par tranche de dix ans", "Âge", "Personnes", ages, true, ageLabels, ageNote);
