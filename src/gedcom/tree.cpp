@@ -253,14 +253,10 @@ private:
                 ReadMap(lines, j, e);
             } else if (t == "MAP") ReadMap(lines, i, e);
             else if (t == "SOUR") e.citations.push_back(ReadCitation(lines, j));
-            else if (t == "TYPE") {
-                std::string type = Decoded(lines[j].value);
-                if (e.tag == "EVEN" || e.tag == "FACT") {
-                    e.type = type;
-                } else if (!type.empty() && e.value.empty()) {
-                    e.value = type;
-                }
-            } else if (IsNote(t)) {
+            else if (t == "TYPE") e.type = Squash(Decoded(lines[j].value));
+            else if (t == "CAUS") e.cause = Squash(FullValue(lines, j));
+            else if (t == "AGE") e.age = Squash(Decoded(lines[j].value));
+            else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, j);
                 if (note != kNone) e.notes.push_back(note);
             }

@@ -36,13 +36,15 @@ struct Media {
 
 struct Event {
     std::string tag;    // BIRT, MARR, EVEN ...
-    std::string type;   // the TYPE of an EVEN or a FACT
+    std::string type;   // TYPE: what an EVEN or a FACT is, or what kind of this event
     std::string value;  // the line's own value (a title, a religion ...); "Y" is dropped
     std::string date;   // as written; see InterpretDate
     std::string place;
     std::vector<NoteIndex> notes;
     std::vector<Citation> citations;
     std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
+    std::string cause;  // CAUS
+    std::string age;    // AGE: of the person at the event, as written ("42y 3m")
 };
 
 constexpr int kNone = -1;

@@ -14,7 +14,9 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
         // unknown; a date held back is said to be, so that it does not
         // read as a missing one, even with nothing else to show.
         bool bare = e.date.empty() && e.value.empty() && e.place.empty();
-        if (d.text.empty() && !d.hidden && !bare && e.value.empty() && e.place.empty() && e.notes.empty()) continue;
+        if (d.text.empty() && !d.hidden && !bare && e.value.empty() && e.place.empty() && e.notes.empty() &&
+            e.type.empty() && e.cause.empty() && e.age.empty())
+            continue;
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
         if (!e.value.empty()) {
@@ -26,6 +28,18 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
         out += "</td><td>";
         PlaceCell(out, e);
         out += "</td></tr>\n";
+        // Its type, cause and the age at it, under the row.
+        std::string more;
+        auto add = [&](const char* what, const std::string& text) {
+            if (text.empty()) return;
+            if (!more.empty()) more += " · ";
+            more += what;
+            AppendEscaped(more, text);
+        };
+        add("", e.type);
+        add("cause : ", e.cause);
+        add("âge : ", e.age);
+        if (!more.empty()) out += "<tr><td></td><td colspan=\"2\" class=\"precisions\">" + more + "</td></tr>\n";
         for (gedcom::NoteIndex n : e.notes) {
             if (tree_.notes[n].empty()) continue;
             out += "<tr><td></td><td colspan=\"2\" class=\"note\">";

@@ -123,8 +123,8 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
         const int people = 1 + below(24);
         for (int i = 0; i < people; ++i) {
             gedcom::Person p;
-            if (below(5) == 0) p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", ""});
-            if (below(12) == 0) p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", ""});
+            if (below(5) == 0) p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", ""});
+            if (below(12) == 0) p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", ""});
             tree.people.push_back(p);
         }
         const int families = below(people + 4);
@@ -134,7 +134,7 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
             f.husband = anyone();
             f.wife = below(10) == 0 ? f.husband : anyone();
             for (int c = below(4); c > 0; --c) f.children.push_back(below(people));
-            if (below(4) == 0) f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", ""});
+            if (below(4) == 0) f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", ""});
             tree.families.push_back(f);
         }
         const int year = 1990 + below(60);

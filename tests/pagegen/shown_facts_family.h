@@ -17,7 +17,7 @@ inline constexpr char kShownFacts[] =
     "2 NSFX Jr\n1 NAME Guillaume /Rohan/\n2 TYPE aka\n1 NAME Guy /Rohan/\n1 SEX M\n"
     "1 BIRT\n2 TYPE Birth of Rohan, Guillaume\n2 DATE 1 MAY 1780\n2 PLAC Vannes\n"
     "1 DEAT\n2 DATE 3 MAR 1850\n2 PLAC Vannes\n2 CAUS Fièvre\n2 AGE 69y 10m\n"
-    "1 EDUC Collège de Vannes\n1 RELI Catholique\n1 DSCR Grand, brun\n1 TITL Comte\n"
+    "1 EVEN\n2 TYPE Service militaire\n2 DATE 1798\n1 EDUC Collège de Vannes\n1 RELI Catholique\n1 DSCR Grand, brun\n1 TITL Comte\n"
     "1 FAMS @F3@\n1 FAMS @F2@\n1 FAMS @F1@\n"
     "0 @I2@ INDI\n1 NAME Anne /Virau/\n1 SEX F\n1 BIRT\n2 DATE 1782\n1 DEAT Y\n1 FAMS @F1@\n"
     "0 @I3@ INDI\n1 NAME Jeanne /a VIRAU/\n1 SEX F\n1 BIRT\n2 DATE 1795\n1 DEAT Y\n1 FAMS @F2@\n"

@@ -84,4 +84,16 @@ TEST_F(ShownFacts, TitleNicknameSuffixOtherNamesAndParticlesAsWritten) {
     EXPECT_TRUE(Has(Page("patro/index.htm"), ">ROHAN (de)</a>"));
 }
 
+TEST_F(ShownFacts, EventsWithTheirTypeCauseAndAgeAndEveryAttributeWithItsValue) {
+    const std::string& guillaume = Page("indiv/I1.htm");
+    EXPECT_TRUE(Has(guillaume, "<th scope=\"row\">Naissance</th><td>1er mai 1780</td>")) << guillaume;
+    EXPECT_TRUE(Has(guillaume, "<td colspan=\"2\" class=\"precisions\">Birth of Rohan, Guillaume</td>"));
+    EXPECT_TRUE(Has(guillaume, "<th scope=\"row\">Décès</th><td>3 mars 1850</td>"));
+    EXPECT_TRUE(Has(guillaume, "class=\"precisions\">cause : Fièvre · âge : 69 ans 10 mois</td>"));
+    EXPECT_TRUE(Has(guillaume, "<th scope=\"row\">Service militaire</th><td>1798</td>"));
+    for (const char* attribute : {"Études : Collège de Vannes", "Religion : Catholique", "Description : Grand, brun",
+                                  "Titre : Comte"})
+        EXPECT_TRUE(Has(guillaume, std::string("<th scope=\"row\">") + attribute + "</th>")) << attribute;
+}
+
 }  // namespace

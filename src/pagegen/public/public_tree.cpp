@@ -28,6 +28,45 @@ void MakePublic(std::vector<gedcom::Citation>& citations) {
     }
 }
 
+// An age as GEDCOM writes it ("42y 3m", "< 1y", "CHILD") in French.
+std::string AgeText(const std::string& age) {
+    if (age.empty()) return age;
+    std::string upper = age;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (upper == "CHILD") return "enfant";
+    if (upper == "INFANT") return "nourrisson";
+    if (upper == "STILLBORN") return "mort-né";
+    std::string out;
+    std::size_t i = 0;
+    while (i < upper.size() && upper[i] == ' ') ++i;
+    if (i < upper.size() && (upper[i] == '<' || upper[i] == '>')) {
+        out = upper[i] == '<' ? "moins de " : "plus de ";
+        ++i;
+    }
+    bool any = false;
+    while (i < upper.size()) {
+        while (i < upper.size() && upper[i] == ' ') ++i;
+        std::size_t start = i;
+        while (i < upper.size() && upper[i] >= '0' && upper[i] <= '9') ++i;
+        if (i == start || i == upper.size()) break;
+        std::string n = upper.substr(start, i - start);
+        const char* unit = upper[i] == 'Y' ? (n == "1" ? " an" : " ans")
+                           : upper[i] == 'M' ? " mois"
+                           : upper[i] == 'W' ? (n == "1" ? " semaine" : " semaines")
+                           : upper[i] == 'D' ? (n == "1" ? " jour" : " jours")
+                                             : nullptr;
+        if (!unit) break;
+        ++i;
+        if (any) out += ' ';
+        out += n + unit;
+        any = true;
+    }
+    // Not as GEDCOM writes an age: as written, through the rule on texts.
+    if (!any || i < upper.size()) return PublicText(age);
+    return out;
+}
+
 // The order key of a date; undated is after every date.
 long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : gedcom::kOpenEnded; }
 
@@ -39,8 +78,15 @@ std::vector<PublicEvent> PublicEvents(std::vector<gedcom::Event>&& events) {
     for (gedcom::Event& e : events) {
         PublicEvent p;
         static_cast<gedcom::Event&>(p) = std::move(e);
-        p.label = p.type.empty() ? EventLabel(p.tag) : p.type;
+        // What an EVEN or a FACT is, is its label; any other event's type
+        // is told beside it.
+        bool named = (p.tag == "EVEN" || p.tag == "FACT") && !p.type.empty();
+        p.label = named ? p.type : EventLabel(p.tag);
+        if (named) p.type.clear();
         MakePublic(p.label);
+        MakePublic(p.type);
+        MakePublic(p.cause);
+        p.age = AgeText(p.age);
         MakePublic(p.value);
         // The reader has tidied the place already (gedcom::TidyPlace).
         MakePublic(p.place);

@@ -22,7 +22,7 @@ table.evenements th { font-weight: normal; color: #000080; width: 14em; }
 table.evenements td:nth-of-type(1) { width: 16em; }
 table.evenements td:nth-of-type(2) { overflow-wrap: anywhere; }
 .vivant { color: #555555; font-style: italic; }
-.note { font-size: 0.92em; color: #333333; }
+.note, .precisions { font-size: 0.92em; color: #333333; }
 .union { border-left: 3px solid #c8c2b0; padding-left: 0.8em; margin-bottom: 1em; }
 table.ascendance { border-collapse: separate; border-spacing: 0.4em 0.3em; }
 table.ascendance td { border: 1px solid #9a94c0; border-radius: 4px; padding: 0.3em 0.6em; background: #f0f0fa; vertical-align: middle; min-width: 12em; }
