@@ -4,7 +4,7 @@
 # Prints each time, the medians, their ratio (goal: at most 1.5), a re-run
 # over the finished site with nothing changed against the first run (goal:
 # at most 0.2), the generator's peak memory (goal: under 1 GB) and the
-# largest page.
+# largest page and the largest file of the relationship finder.
 #
 #   bench/pagegen_bench.sh [--note-mb M | --tiny] [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
 #
@@ -15,6 +15,10 @@
 # cites one note of M megabytes (goal for 100: under 600 MB); --tiny,
 # INDIVIDUALS (default 10,000,000) records of two lines ("0 @12@ INDI",
 # "1 SEX M"), shuffled.
+# With PAGEGEN_BASE=OTHER/tilbero1 (another build, say of the commit before
+# a change), each round of the full mode also times that one on a fresh
+# site, in turn, and the medians of the two first runs are compared, in
+# elapsed and in processor time: what the change costs.
 set -euo pipefail
 mode=full note_mb=0
 case "${1:-}" in
@@ -47,14 +51,16 @@ fresh_site() {
 }
 
 now() { date +%s.%N; }
-# One run of tilbero1 in the work folder: its time in run_time, its peak
+# One run of tilbero1 (or of the program given) in the work folder: its
+# time in run_time, its processor time (user + system) in run_cpu, its peak
 # memory (kB) in run_rss.
 run_generator() {
   local t0 t1
   t0=$(now)
-  (cd "$work" && /usr/bin/time -f '%M' -o "$work/rss" "$build/tilbero1" </dev/null >/dev/null)
+  (cd "$work" && /usr/bin/time -f '%M %U %S' -o "$work/rss" "${1:-$build/tilbero1}" </dev/null >/dev/null)
   t1=$(now)
-  run_rss=$(cat "$work/rss") run_time=$(echo "$t1 - $t0" | bc -l)
+  run_rss=$(awk '{print $1}' "$work/rss") run_cpu=$(awk '{print $2 + $3}' "$work/rss")
+  run_time=$(echo "$t1 - $t0" | bc -l)
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END{print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
@@ -82,12 +88,25 @@ if [[ $mode != full ]]; then
   exit 0
 fi
 
-gen_times=() cp_times=() peak=0
+gen_times=() cp_times=() base_times=() gen_cpu=() base_cpu=() peak=0
+base=${PAGEGEN_BASE:-}
+# The other build's run, before this one's in odd rounds and after it in
+# even ones, so that neither always follows the other.
+base_run() {
+  [ -n "$base" ] || return 0
+  fresh_site
+  sync
+  run_generator "$base"
+  base_times+=("$run_time") base_cpu+=("$run_cpu")
+  printf 'round %d: base tilbero1 %.3f s (processor %.2f s)\n' "$i" "$run_time" "$run_cpu"
+}
 for ((i = 1; i <= rounds; i++)); do
+  (( i % 2 )) && base_run
   fresh_site
   sync
   run_generator
   g=$run_time rss=$run_rss
+  gen_cpu+=("$run_cpu")
   (( rss > peak )) && peak=$rss
   sync
   t2=$(now)
@@ -95,8 +114,14 @@ for ((i = 1; i <= rounds; i++)); do
   t3=$(now)
   c=$(echo "$t3 - $t2" | bc -l)
   gen_times+=("$g") cp_times+=("$c")
-  printf 'round %d: tilbero1 %.3f s (peak %d kB), cp -r %.3f s\n' "$i" "$g" "$rss" "$c"
+  printf 'round %d: tilbero1 %.3f s (processor %.2f s, peak %d kB), cp -r %.3f s\n' "$i" "$g" "${gen_cpu[-1]}" "$rss" "$c"
+  (( i % 2 )) || base_run
 done
+# The last site is this build's.
+if [ -n "$base" ] && (( rounds % 2 == 0 )); then
+  fresh_site
+  run_generator
+fi
 # Re-runs over the last site: the same tree, so no file is rewritten.
 rerun_times=()
 for ((i = 1; i <= rounds; i++)); do
@@ -112,9 +137,18 @@ files=$(find "$work/site" -type f | wc -l)
 size=$(du -sk "$work/site" | cut -f1)
 printf 'site: %d files, %d kB\n' "$files" "$size"
 printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.5)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
+if [ -n "$base" ]; then
+  mb=$(median "${base_times[@]}") mbc=$(median "${base_cpu[@]}") mgc=$(median "${gen_cpu[@]}")
+  printf 'against %s: %.3f s, this build %+.1f %%; processor time %.2f s against %.2f s, %+.1f %%\n' "$base" "$mb" \
+    "$(echo "($mg / $mb - 1) * 100" | bc -l)" "$mgc" "$mbc" "$(echo "($mgc / $mbc - 1) * 100" | bc -l)"
+fi
 mr=$(median "${rerun_times[@]}")
 printf 're-run: %.3f s, against the first run %.2f (goal <= 0.2)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
 find "$work/site" -type f \( -name '*.htm' -o -name '*.html' \) -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'
 find "$work/site" -type f ! -name '*.htm' ! -name '*.html' -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest other file: %s, %d bytes\n", $2, $1}'
+if [ -d "$work/site/parente" ]; then
+  find "$work/site/parente" -type f -printf '%s %P\n' | sort -n | tail -1 |
+    awk '{printf "largest file of the relationship finder: parente/%s, %d bytes (goal <= 500 kB)\n", $2, $1}'
+fi
 printf 'peak memory of tilbero1: %.1f MB (goal < 1024 MB), %.0f bytes a person (goal <= 1536 at 300,000)\n' \
   "$(echo "$peak / 1024" | bc -l)" "$(echo "$peak * 1024 / $individuals" | bc -l)"

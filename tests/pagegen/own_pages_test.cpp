@@ -188,6 +188,26 @@ TEST(Kinship, RulesGiveTheFrenchWordsAndTheChain) {
     EXPECT_THAT(out, HasSubstr("kinship: 52 of 52 as expected"));
 }
 
+// The page as a visitor uses it, in jsdom: two people picked by name, and
+// an answer given again from its address (the first person is number 0).
+TEST(Kinship, FinderPageAnswersFromTheNamesPickedOrItsAddress) {
+    fs::path jsdom = fs::path(TILBERON_SOURCE_DIR) / "tools" / "site-check" / "node_modules" / "jsdom";
+    if (!HasNode() || !fs::exists(jsdom)) GTEST_SKIP() << "node or " << jsdom << " is absent: tools/ensure-packages.sh installs them";
+    TempDrive drive;
+    drive.Prepare(kFamily);
+    pagegen::GenerateSite(nullptr);
+    const std::string finder = (fs::path(TILBERON_SOURCE_DIR) / "tests/pagegen/kinship/finder.js").string();
+    int status = 0;
+    std::string out = RunCommand("node '" + finder + "' '" + drive.site().string() + "' 'jacques' 'durand mar' 2>&1", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out,
+              "grand-mère\nMarie DURAND est la grand-mère de Jacques MARTIN.\n"
+              "Jacques MARTIN\tindiv/I7.htm\nPierre MARTIN\tindiv/I4.htm\nMarie DURAND\tindiv/I2.htm\n");
+    out = RunCommand("node '" + finder + "' '" + drive.site().string() + "' '?p1=0&p2=6' 2>&1", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_THAT(out, HasSubstr("Jacques MARTIN est le petit-fils de Jean MARTIN.\n"));
+}
+
 TEST(Kinship, DataHoldThePublishedPeopleOnlyInFilesCutBySize) {
     TempDrive drive;
     drive.Prepare(kFamily);
