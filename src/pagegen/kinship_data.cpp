@@ -4,6 +4,9 @@
 // the data are read by anyone, and a living person's place between their
 // parents and their children is not published anywhere else.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "pagegen/html.h"
 #include "pagegen/kinship_script.h"
@@ -21,49 +24,69 @@ constexpr std::size_t kNameFileBytes = 64 * 1024;
 // limit bytes (or one entry): named prefix0.js, prefix1.js ..., each a call
 // of the function named call with its number and its entries; starts
 // gets the first person of each.
-void AddFiles(KinshipData& data, std::string& starts, const std::string& prefix, const char* call,
-              const std::vector<std::string>& entries, std::size_t limit) {
-    std::size_t first = 0, number = 0;
-    do {
-        std::string body;
-        std::size_t last = first;
-        while (last < entries.size() && (last == first || body.size() + entries[last].size() < limit)) {
-            if (last > first) body += ",\n";
-            body += entries[last++];
-        }
-        if (!starts.empty()) starts += ' ';
-        starts += std::to_string(first);
-        data.files.emplace_back(prefix + std::to_string(number) + ".js",
-                                std::string(call) + "(" + std::to_string(number) + ",[\n" + body + "\n]);\n");
-        ++number;
-        first = last;
-    } while (first < entries.size());
-}
+class FileCutter {
+public:
+    FileCutter(KinshipData& data, std::string& starts, const char* prefix, const char* call, std::size_t limit)
+        : data_(data), starts_(starts), prefix_(prefix), call_(call), limit_(limit) {}
+    // The entry of the next person.
+    void Add(std::string_view entry) {
+        if (count_ > 0 && body_.size() + entry.size() >= limit_) Flush();
+        if (count_++ > 0) body_ += ",\n";
+        body_ += entry;
+    }
+    void Flush() {
+        if (!starts_.empty()) starts_ += ' ';
+        starts_ += std::to_string(first_);
+        std::string number = std::to_string(number_++);
+        data_.files.emplace_back(prefix_ + number + ".js", call_ + "(" + number + ",[\n" + body_ + "\n]);\n");
+        body_.clear();
+        first_ += count_;
+        count_ = 0;
+    }
+
+private:
+    KinshipData& data_;
+    std::string& starts_;
+    std::string prefix_, call_;
+    std::size_t limit_, first_ = 0, count_ = 0, number_ = 0;
+    std::string body_;
+};
 
 }  // namespace
 
 KinshipData PageRenderer::Kinship() const {
-    const std::size_t n = tree_.people.size();
-    std::vector<std::string> links(n, "0"), names(n, "0");
+    KinshipData data;
+    FileCutter links(data, data.linkStarts, "g", "parenteGraphe", kLinkFileBytes);
+    FileCutter names(data, data.nameStarts, "n", "parenteNoms", kNameFileBytes);
     auto shown = [&](int person) { return person != gedcom::kNone && !tree_.people[person].living ? person : -1; };
-    for (std::size_t i = 0; i < n; ++i) {
+    std::string link, name;
+    std::vector<int> spouses;
+    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const int p = static_cast<int>(i);
-        if (tree_.people[p].living) continue;
+        if (tree_.people[p].living) {
+            links.Add("0");
+            names.Add("0");
+            continue;
+        }
         const gedcom::Person& person = tree_.people[p].record;
         const std::string& file = tree_.people[p].file;
-        std::string& link = links[p];
-        link = "[" + std::string(person.sex == 'M' ? "1" : person.sex == 'F' ? "2" : "0") + "," +
-               std::to_string(shown(Father(p))) + "," + std::to_string(shown(Mother(p)));
-        std::vector<int> spouses;
+        link = person.sex == 'M' ? "[1," : person.sex == 'F' ? "[2," : "[0,";
+        link += std::to_string(shown(Father(p)));
+        link += ',';
+        link += std::to_string(shown(Mother(p)));
+        spouses.clear();
         for (int f : person.spouseFamilies) {
             const gedcom::Family& family = tree_.families[f].record;
             int other = shown(family.husband == p ? family.wife : family.husband);
             if (other >= 0 && other != p && std::find(spouses.begin(), spouses.end(), other) == spouses.end())
                 spouses.push_back(other);
         }
-        for (int s : spouses) link += "," + std::to_string(s);
-        link += "]";
-        std::string& name = names[p];
+        for (int s : spouses) {
+            link += ',';
+            link += std::to_string(s);
+        }
+        link += ']';
+        links.Add(link);
         name = "[";
         AppendJsString(name, DisplayName(person));
         name += ',';
@@ -71,10 +94,10 @@ KinshipData PageRenderer::Kinship() const {
         name += ',';
         AppendJsString(name, std::string_view(file).substr(0, file.size() - 4));
         name += ']';
+        names.Add(name);
     }
-    KinshipData data;
-    AddFiles(data, data.linkStarts, "g", "parenteGraphe", links, kLinkFileBytes);
-    AddFiles(data, data.nameStarts, "n", "parenteNoms", names, kNameFileBytes);
+    links.Flush();
+    names.Flush();
     return data;
 }
 

@@ -145,8 +145,9 @@ constexpr PageKind kKinds[] = {
      "Index des sources"},
     {"sources", Folder::kSources, SourcePages, true, "Pages des sources et des lieux"},
     {"lieux", Folder::kLieux, PlacePages, true, "Pages des sources et des lieux", "Lieux", "Index des lieux"},
-    {"statistiques", Folder::kStatistiques, StatisticsPage, true, "Statistiques et lien de parenté", "Statistiques"},
-    {"lien de parenté", Folder::kParente, KinshipFinder, true, "Statistiques et lien de parenté", "Parenté"},
+    // Linked from the front door, not from every page's bar.
+    {"statistiques", Folder::kStatistiques, StatisticsPage, true, "Statistiques et lien de parenté"},
+    {"lien de parenté", Folder::kParente, KinshipFinder, true, "Statistiques et lien de parenté"},
 };
 
 // The stage of each kind: the reading is stage 0, and each kind that does

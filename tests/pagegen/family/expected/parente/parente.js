@@ -283,7 +283,7 @@
     missing.forEach(function (m) { load(m[0], m[1]); });
   }
   function answer() {
-    if (!chosen[0] || !chosen[1]) {
+    if (chosen[0] === null || chosen[1] === null) {
       out.textContent = "";
       return;
     }
