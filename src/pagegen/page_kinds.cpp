@@ -74,11 +74,12 @@ PageSet PersonIndex(const PageInputs& in) {
             [&pages](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }};
 }
 
-// The search index: its files, made once.
+// The search index: its files, made once, each let go once it is made
+// (each is made once, by the one thread that makes the pages).
 PageSet SearchIndex(const PageInputs& in) {
-    auto files = std::make_shared<const std::vector<std::pair<std::string, std::string>>>(in.pages.SearchIndex());
+    auto files = std::make_shared<std::vector<std::pair<std::string, std::string>>>(in.pages.SearchIndex());
     return {files->size(), [files](std::size_t i) { return (*files)[i].first; },
-            [files](std::string& out, std::size_t i) { out += (*files)[i].second; }};
+            [files](std::string& out, std::size_t i) { out = std::move((*files)[i].second); }};
 }
 
 PageSet SearchScriptFile(const PageInputs& in) {
@@ -109,11 +110,12 @@ PageSet StatisticsPage(const PageInputs& in) {
     return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
 }
 
-// The relationship finder: its page, its script, then its data, made once.
-// Only the page goes on the site map.
+// The relationship finder: its page, its script, then its data, made once,
+// each file of it let go once it is made, as the search index's. Only the
+// page goes on the site map.
 PageSet KinshipFinder(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    auto data = std::make_shared<const KinshipData>(pages.Kinship());
+    auto data = std::make_shared<KinshipData>(pages.Kinship());
     return {data->files.size() + 2,
             [data](std::size_t i) {
                 return i == 0 ? std::string(app::kIndexPage) : i == 1 ? std::string(app::kKinshipScriptFile) : data->files[i - 2].first;
@@ -121,7 +123,7 @@ PageSet KinshipFinder(const PageInputs& in) {
             [&pages, data](std::string& out, std::size_t i) {
                 if (i == 0) pages.KinshipPage(out, *data);
                 else if (i == 1) out += KinshipScript();
-                else out += data->files[i - 2].second;
+                else out = std::move(data->files[i - 2].second);
             },
             [](std::size_t i) { return i == 0; }};
 }

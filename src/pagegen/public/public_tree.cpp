@@ -219,6 +219,13 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     for (std::size_t i = 0; i < unionKey.size(); ++i) unionKey[i] = UnionKey(out.families[i]);
     for (PublicPerson& p : out.people)
         if (p.record.spouseFamilies.size() > 1) SortUnions(p.record, unionKey, tree);
+    // The pointers as written have been followed: the links are what the
+    // pages read.
+    for (PublicPerson& p : out.people) {
+        Release(p.record.parentRefs);
+        Release(p.record.spouseRefs);
+    }
+    for (PublicFamily& f : out.families) Release(f.record.childRefs);
 
     std::vector<bool> living = LivingPeople(out, currentYear);
     for (std::size_t i = 0; i < living.size(); ++i) out.people[i].living = living[i];

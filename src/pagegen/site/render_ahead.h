@@ -34,8 +34,10 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
     // A batch ends at this many bytes; a page written that was longer than
-    // a sixteenth of it gives its room back.
-    constexpr std::size_t kBatchBytes = 16 << 20;
+    // kKeptBytes gives its room back, so that the batches kept for reuse
+    // do not hold the room of the longest pages they ever had.
+    constexpr std::size_t kBatchBytes = 4 << 20;
+    constexpr std::size_t kKeptBytes = 16 << 10;
     auto inTurn = [&] {
         Page page;
         for (std::size_t i = 0; i < count; ++i) {
@@ -105,7 +107,7 @@ void RenderAhead(std::size_t count, const std::type_identity_t<std::function<voi
             if (told) told(from, batch.data(), batch.size());
             for (std::size_t k = 0; k < batch.size(); ++k) {
                 write(from + k, batch[k]);
-                if (batch[k].size() > kBatchBytes / 16) batch[k] = Page();
+                if (batch[k].size() > kKeptBytes) batch[k] = Page();
             }
             from += batch.size();
             std::lock_guard<std::mutex> lock(m);
