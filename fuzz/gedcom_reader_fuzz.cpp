@@ -59,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gedcom::Tree tree = gedcom::ReadTree(std::string_view(reinterpret_cast<const char*>(data), size));
     for (const std::string& note : tree.notes) Text(note, "note");
     for (const gedcom::Person& p : tree.people) {
-        for (std::string_view s : {p.given, p.surname, p.suffix}) Text(s, "name");
-        for (const std::string& s : p.otherNames) Text(s, "other name");
+        for (std::string_view s : {p.given, p.surname, p.suffix, p.title, p.nickname}) Text(s, "name");
+        for (const gedcom::OtherName& n : p.otherNames)
+            for (std::string_view s : {n.given, n.surname, n.suffix, n.type}) Text(s, "other name");
         Events(p.events, tree);
         Events(p.occupations, tree);
         Notes(p.notes, tree);
