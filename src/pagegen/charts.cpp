@@ -1,6 +1,9 @@
 // The charts of a person's page: four generations of ancestors, one column
 // per generation (stacked on a narrow screen), and three generations of
-// descendants as nested lists.
+// descendants as nested lists, each union's children under the spouse and
+// no more than kDescendantsShown of them; the brothers and sisters.
+#include <algorithm>
+
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
@@ -62,24 +65,32 @@ void PageRenderer::PedigreeChart(std::string& out, int person) const {
     out += "</div>\n</section>\n";
 }
 
-void PageRenderer::Descendants(std::string& out, int person, int depth) const {
+void PageRenderer::Descendants(std::string& out, int person, int depth, std::size_t& room) const {
     out += "<ul>\n";
     for (int fi : tree_.people[person].record.spouseFamilies) {
         const gedcom::Family& f = tree_.families[fi].record;
+        if (f.children.empty() || room == 0) continue;
+        bool husband = f.husband == person;
+        out += "<li>avec ";
+        RelativeLink(out, husband ? f.wife : f.husband, husband ? f.wifeRef : f.husbandRef, "conjoint inconnu");
+        out += "\n<ul>\n";
         for (int c : f.children) {
+            if (room == 0) break;
+            --room;
             out += "<li>";
             PersonLink(out, c);
             // The family of someone hidden is theirs: not shown.
             if (depth > 1 && Published(c)) {
                 bool any = false;
                 for (int cf : tree_.people[c].record.spouseFamilies) any = any || !tree_.families[cf].record.children.empty();
-                if (any) {
+                if (any && room > 0) {
                     out += "\n";
-                    Descendants(out, c, depth - 1);
+                    Descendants(out, c, depth - 1, room);
                 }
             }
             out += "</li>\n";
         }
+        out += "</ul>\n</li>\n";
     }
     out += "</ul>\n";
 }
@@ -89,8 +100,61 @@ void PageRenderer::DescendantList(std::string& out, int person) const {
     for (int fi : tree_.people[person].record.spouseFamilies) any = any || !tree_.families[fi].record.children.empty();
     if (!any) return;
     out += "<section>\n<h2>Descendance</h2>\n<div class=\"descendance\">\n";
-    Descendants(out, person, 3);
-    out += "</div>\n</section>\n";
+    std::size_t room = kDescendantsShown;
+    Descendants(out, person, 3, room);
+    out += "</div>\n";
+    if (room == 0)
+        out += "<p>Les " + std::to_string(kDescendantsShown) +
+               " premiers descendants sont nommés ici ; les autres, sur les pages de leurs parents.</p>\n";
+    out += "</section>\n";
+}
+
+void PageRenderer::Siblings(std::string& out, int person) const {
+    const gedcom::Person& p = tree_.people[person].record;
+    std::vector<int> full;
+    std::vector<std::pair<int, bool>> half;  // the half-sibling, shared by the father
+    auto seen = [&](int c) {
+        if (c == person || std::find(full.begin(), full.end(), c) != full.end()) return true;
+        for (const auto& h : half)
+            if (h.first == c) return true;
+        return false;
+    };
+    for (int fi : p.parentFamilies)
+        for (int c : tree_.families[fi].record.children)
+            if (!seen(c)) full.push_back(c);
+    for (int fi : p.parentFamilies) {
+        const gedcom::Family& f = tree_.families[fi].record;
+        for (int parent : {f.husband, f.wife}) {
+            if (parent == gedcom::kNone) continue;
+            for (int other : tree_.people[parent].record.spouseFamilies) {
+                if (std::find(p.parentFamilies.begin(), p.parentFamilies.end(), other) != p.parentFamilies.end()) continue;
+                for (int c : tree_.families[other].record.children)
+                    if (!seen(c)) half.emplace_back(c, parent == f.husband);
+            }
+        }
+    }
+    if (full.empty() && half.empty()) return;
+    out += "<section>\n<h2>Frères et sœurs</h2>\n";
+    if (!full.empty()) {
+        out += "<ul>\n";
+        for (int c : full) {
+            out += "<li>";
+            PersonLink(out, c);
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+    }
+    if (!half.empty()) {
+        out += "<h3>Demi-frères et demi-sœurs</h3>\n<ul>\n";
+        for (const auto& [c, byFather] : half) {
+            out += "<li>";
+            PersonLink(out, c);
+            out += byFather ? " (même père)" : " (même mère)";
+            out += "</li>\n";
+        }
+        out += "</ul>\n";
+    }
+    out += "</section>\n";
 }
 
 void PageRenderer::Pictures(std::string& out, const PublicPerson& person) const {

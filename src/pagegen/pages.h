@@ -135,7 +135,11 @@ private:
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;
     void DescendantList(std::string& out, int person) const;
-    void Descendants(std::string& out, int person, int depth) const;
+    // The descendants over depth generations, each union's children under
+    // the spouse; at most room entries, room counting down.
+    void Descendants(std::string& out, int person, int depth, std::size_t& room) const;
+    // Brothers and sisters, then the half ones with the parent they share.
+    void Siblings(std::string& out, int person) const;
     // The earliest and latest years of the dates shown (statistics_page.cpp).
     std::pair<int, int> ShownYears() const;
     // An event's place, linked to its page, and its coordinates.
@@ -209,6 +213,9 @@ private:
     std::vector<ListPart> placeIndexParts_;  // the index's own pages when it is cut
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
+
+// The most descendants a person's page lists.
+inline constexpr std::size_t kDescendantsShown = 200;
 
 // Said where a living person would be named.
 inline constexpr const char kLivingPerson[] = "Personne vivante";

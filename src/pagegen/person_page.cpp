@@ -165,6 +165,8 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         out += "</section>\n";
     }
 
+    Siblings(out, index);
+
     // Unions.
     if (!p.spouseFamilies.empty() || !p.missingSpouseRefs.empty()) {
         out += "<section>\n<h2>Unions</h2>\n";

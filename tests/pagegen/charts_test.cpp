@@ -43,7 +43,7 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
     ASSERT_NE(pierre, std::string::npos) << down;
     EXPECT_LT(luc, paul);
     EXPECT_LT(paul, pierre);
-    EXPECT_EQ(Count(down, "<ul>"), 3u);  // nested, one list a generation
+    EXPECT_EQ(Count(down, "<ul>"), 6u);  // nested, a list of unions and one of their children a generation
     EXPECT_EQ(down.find("I1.htm"), std::string::npos);  // a fourth generation
 }
 

@@ -24,7 +24,8 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
     }
     // Her father's descendants say she is there, and no more.
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li><span class=\"vivant\">Personne vivante</span></li>"),
+    EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li>avec conjoint inconnu\n<ul>\n"
+                       "<li><span class=\"vivant\">Personne vivante</span></li>"),
               std::string::npos);
     std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
     EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;

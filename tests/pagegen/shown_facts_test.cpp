@@ -96,4 +96,51 @@ TEST_F(ShownFacts, EventsWithTheirTypeCauseAndAgeAndEveryAttributeWithItsValue) 
         EXPECT_TRUE(Has(guillaume, std::string("<th scope=\"row\">") + attribute + "</th>")) << attribute;
 }
 
+TEST_F(ShownFacts, BrothersSistersHalfOnesByTheirParentAndSpousesInTheDescendants) {
+    const std::string& pierre = Page("indiv/I4.htm");
+    EXPECT_TRUE(Has(pierre, "<h2>Frères et sœurs</h2>")) << pierre;
+    EXPECT_TRUE(Before(pierre, "indiv/I6.htm", "<h3>Demi-frères et demi-sœurs</h3>"));
+    EXPECT_TRUE(Before(pierre, "indiv/I5.htm", "<h3>Demi-frères et demi-sœurs</h3>"));
+    EXPECT_TRUE(Has(pierre, "Yves de ROHAN</a> <span class=\"annees\">(° 1830)</span> (même père)</li>"));
+    EXPECT_FALSE(Has(Page("indiv/I1.htm"), "<h2>Frères et sœurs</h2>"));
+    const std::string& guillaume = Page("indiv/I1.htm");
+    std::size_t descendants = guillaume.find("<h2>Descendance</h2>");
+    ASSERT_NE(descendants, std::string::npos);
+    const std::string tail = guillaume.substr(descendants);
+    EXPECT_TRUE(Before(tail, "<li>avec <a href=\"../indiv/I2.htm\">Anne VIRAU</a>", "indiv/I4.htm")) << tail;
+    EXPECT_TRUE(Before(tail, "indiv/I5.htm", "<li>avec <a href=\"../indiv/I3.htm\">Jeanne a VIRAU</a>"));
+}
+
+// A patriarch, ten children, a hundred grandchildren, a thousand
+// great-grandchildren: his page names a bounded part of them.
+TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    int next = 1;
+    std::vector<std::pair<int, int>> line = {{next++, 0}};  // person, generation
+    std::string families;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        auto [person, generation] = line[i];
+        gedcom += "0 @I" + std::to_string(person) + "@ INDI\n1 NAME Jean" + std::to_string(person) +
+                  " /Durand/\n1 BIRT\n2 DATE " + std::to_string(1700 + 25 * generation) + "\n1 DEAT Y\n";
+        if (generation < 3) {
+            gedcom += "1 FAMS @F" + std::to_string(person) + "@\n";
+            families += "0 @F" + std::to_string(person) + "@ FAM\n1 HUSB @I" + std::to_string(person) + "@\n";
+            for (int c = 0; c < 10; ++c) {
+                families += "1 CHIL @I" + std::to_string(next) + "@\n";
+                line.emplace_back(next++, generation + 1);
+            }
+        }
+    }
+    ASSERT_EQ(line.size(), 1111u);
+    text::SetDateSource([] { return text::Date{24, 12, 2026}; });
+    TempDrive drive;
+    drive.Prepare(gedcom + families + "0 TRLR\n");
+    pagegen::GenerateSite(nullptr);
+    text::SetDateSource({});
+    std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
+    EXPECT_LT(page.size(), 100u * 1024) << page.size();
+    EXPECT_NE(page.find("Les 200 premiers descendants sont nommés ici"), std::string::npos);
+    EXPECT_NE(page.find("indiv/I12.htm"), std::string::npos);  // a grandchild
+}
+
 }  // namespace
