@@ -151,7 +151,7 @@ void PageRenderer::SurnamePage(std::string& out, std::size_t surname, std::size_
         out += "</li>\n";
     }
     out += "</ul>\n";
-    PartLinks(out, parts, part, nullptr);
+    PartLinks(out, parts, part, nullptr, true);
     Foot(out);
 }
 
@@ -193,7 +193,7 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
             out += "</li>\n";
         }
         out += "</ul>\n";
-        PartLinks(out, parts, page - 1, "index.htm");
+        PartLinks(out, parts, page - 1, "index.htm", true);
         Foot(out);
         return;
     }

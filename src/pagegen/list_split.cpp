@@ -70,9 +70,11 @@ std::string PartTitle(const ListPart& part) {
     return t;
 }
 
-void PartLinks(std::string& out, const std::vector<ListPart>& parts, std::size_t current, const char* indexFile) {
+void PartLinks(std::string& out, const std::vector<ListPart>& parts, std::size_t current, const char* indexFile,
+               bool bottom) {
     if (parts.size() < 2) return;
-    out += "<nav class=\"pages\" aria-label=\"Pages de la liste\">";
+    out += bottom ? "<nav class=\"pages\" aria-label=\"Pages de la liste, en bas\">"
+                  : "<nav class=\"pages\" aria-label=\"Pages de la liste\">";
     if (indexFile) out += "<a href=\"" + std::string(indexFile) + "\">Sommaire</a> ";
     if (current < parts.size() && current > 0)
         out += "<a href=\"" + parts[current - 1].file + "\" rel=\"prev\">« Précédente</a> ";

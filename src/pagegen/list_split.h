@@ -38,8 +38,10 @@ std::string PartTitle(const ListPart& part);
 
 // The links between the pages of a cut list: the index page, the previous
 // and next page, every page by its title; current is not a link (pass
-// parts.size() on the index page itself).
-void PartLinks(std::string& out, const std::vector<ListPart>& parts, std::size_t current, const char* indexFile);
+// parts.size() on the index page itself). The links below the list (bottom)
+// are labelled apart from those above it.
+void PartLinks(std::string& out, const std::vector<ListPart>& parts, std::size_t current, const char* indexFile,
+               bool bottom = false);
 
 // The index page's table of the parts: each linked with its first and last
 // entry. first(i) and last(i) give the escaped HTML of entry i.

@@ -142,7 +142,7 @@ private:
     void Siblings(std::string& out, int person) const;
     // The earliest and latest years of the dates shown (statistics_page.cpp).
     std::pair<int, int> ShownYears() const;
-    // An event's place, linked to its page, and its coordinates.
+    // An event's place, linked to its page (which gives its coordinates).
     void PlaceCell(std::string& out, const PublicEvent& e) const;
 
     // Page frame. base leads from the page to the site folder; search:

@@ -103,7 +103,7 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
         out += "<h1>" + title + "</h1>\n";
         PartLinks(out, indexParts_, page - 1, "index.htm");
         entries(part.begin, part.end);
-        PartLinks(out, indexParts_, page - 1, "index.htm");
+        PartLinks(out, indexParts_, page - 1, "index.htm", true);
         Foot(out);
         return;
     }

@@ -142,8 +142,7 @@ void PageRenderer::PlaceCell(std::string& out, const PublicEvent& e) const {
     } else {
         AppendEscaped(out, e.place);
     }
-    std::string map = MapLink(e);
-    if (!map.empty()) out += " <span class=\"coordonnees\">(" + map + ")</span>";
+    // The coordinates and the map are the place's page's.
 }
 
 void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
@@ -179,7 +178,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
             out += "<ul class=\"colonnes\">\n";
             for (std::size_t i = part->begin; i < part->end; ++i) placeItem(out, places_[i]);
             out += "</ul>\n";
-            PartLinks(out, placeIndexParts_, current, "index.htm");
+            PartLinks(out, placeIndexParts_, current, "index.htm", true);
         }
         Foot(out);
         return;
@@ -220,7 +219,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         out += "</li>\n";
     }
     out += "</ul>\n";
-    PartLinks(out, p.parts, partIndex, nullptr);
+    PartLinks(out, p.parts, partIndex, nullptr, true);
     Foot(out);
 }
 

@@ -44,11 +44,10 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     ASSERT_NE(jean, std::string::npos) << evreux;
     EXPECT_LT(pierre, marriage);
     EXPECT_LT(marriage, jean);
-    // And back from the events' rows.
+    // And back from the events' rows, the coordinates left to the place's page.
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(page.find("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"coordonnees\">"
-                        "(<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508"),
-              std::string::npos);
+    EXPECT_NE(page.find("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a></td>"), std::string::npos);
+    EXPECT_EQ(page.find("openstreetmap"), std::string::npos);
     EXPECT_NE(page.find("<a href=\"../lieux/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"), std::string::npos);
     EXPECT_NE(ReadFile(drive.site() / "familles" / "F1.htm").find("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"), std::string::npos);
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});

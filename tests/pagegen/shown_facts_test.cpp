@@ -112,8 +112,8 @@ TEST_F(ShownFacts, BrothersSistersHalfOnesByTheirParentAndSpousesInTheDescendant
 }
 
 // A patriarch, ten children, a hundred grandchildren, a thousand
-// great-grandchildren: his page names a bounded part of them.
-TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
+// great-grandchildren, all DURAND.
+std::string Patriarch() {
     std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
     int next = 1;
     std::vector<std::pair<int, int>> line = {{next++, 0}};  // person, generation
@@ -131,16 +131,42 @@ TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
             }
         }
     }
-    ASSERT_EQ(line.size(), 1111u);
+    EXPECT_EQ(line.size(), 1111u);
+    return gedcom + families + "0 TRLR\n";
+}
+
+// His page names a bounded part of them.
+TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
     text::SetDateSource([] { return text::Date{24, 12, 2026}; });
     TempDrive drive;
-    drive.Prepare(gedcom + families + "0 TRLR\n");
+    drive.Prepare(Patriarch());
     pagegen::GenerateSite(nullptr);
     text::SetDateSource({});
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
     EXPECT_LT(page.size(), 100u * 1024) << page.size();
     EXPECT_NE(page.find("Les 200 premiers descendants sont nommés ici"), std::string::npos);
     EXPECT_NE(page.find("indiv/I12.htm"), std::string::npos);  // a grandchild
+}
+
+// The links above and below each part of a cut list are told apart.
+TEST(ListParts, TheTwoNavigationsOfAPartHaveLabelsOfTheirOwn) {
+    TempDrive drive;
+    drive.Prepare(Patriarch());
+    pagegen::GenerateSite(nullptr);
+    std::vector<std::string> pages = {"patro/DURAND.htm"};
+    for (const auto& e : fs::directory_iterator(drive.site() / "personnes"))
+        if (e.path().filename() != "index.htm") pages.push_back("personnes/" + e.path().filename().string());
+    ASSERT_GE(pages.size(), 2u);
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        std::string list = ReadFile(drive.site() / page);
+        std::size_t top = list.find("aria-label=\"Pages de la liste\"");
+        std::size_t bottom = list.find("aria-label=\"Pages de la liste, en bas\"");
+        ASSERT_NE(top, std::string::npos);
+        ASSERT_NE(bottom, std::string::npos);
+        EXPECT_LT(top, bottom);
+        EXPECT_EQ(list.find("aria-label=\"Pages de la liste\"", top + 1), std::string::npos);
+    }
 }
 
 }  // namespace
