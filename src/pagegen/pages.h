@@ -214,6 +214,9 @@ private:
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
 
+// The most bytes of a search file before it is cut by the third letter.
+inline constexpr std::size_t kSearchFileMost = 400 * 1024;
+
 // The most descendants a person's page lists.
 inline constexpr std::size_t kDescendantsShown = 200;
 

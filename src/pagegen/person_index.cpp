@@ -45,9 +45,12 @@ std::vector<std::string> SearchKeys(std::string_view name) {
         std::uint32_t first = gedcom::NextCodePoint(folded, pos);
         if (pos >= folded.size()) continue;  // one letter: never what a search starts with
         std::uint32_t second = gedcom::NextCodePoint(folded, pos);
+        std::uint32_t third = pos < folded.size() ? gedcom::NextCodePoint(folded, pos) : 0;
         std::string key;
         key += KeyChar(first < 0x80 ? static_cast<char>(first) : '\0');
         key += KeyChar(second < 0x80 ? static_cast<char>(second) : '\0');
+        // The third, for a file too crowded that is cut by it.
+        key += KeyChar(third < 0x80 ? static_cast<char>(third) : '\0');
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     }
     return keys;
@@ -161,21 +164,41 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         AppendJsString(entry, std::string_view(person.file).substr(0, person.file.size() - 4));
         // The person's number in the relationship finder's data.
         entry += ',' + std::to_string(p) + "],\n";
-        for (const std::string& key : SearchKeys(info_[p].listName)) files[key] += entry;
+        std::vector<std::string> keys = SearchKeys(info_[p].listName);
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            // A three-letter key whose two letters another word gave already.
+            bool again = false;
+            for (std::size_t j = 0; j < k; ++j) again = again || keys[j].compare(0, 2, keys[k], 0, 2) == 0;
+            if (!again) files[keys[k].substr(0, 2)] += entry;
+            files[keys[k]] += entry;
+        }
     }
     // Only the files that hold someone: the script takes a file it cannot
-    // load for one without anybody.
-    std::vector<std::pair<std::string, std::string>> out;
-    for (auto& [key, entries] : files) {
+    // load for one without anybody. A file of two letters too heavy for a
+    // telephone is cut by the third letter: it then says so and holds no one.
+    auto file = [&](const std::string& key, std::string& entries, bool cut) {
         std::string content = "rechercheDonnees(";
         AppendJsString(content, key);
         content += ',';
         AppendJsString(content, names_[app::Folder::kIndiv] + "/");
-        content += ",[\n";
-        entries.resize(entries.size() - 2);  // the last ",\n"
-        content += entries;
-        content += "\n]);\n";
-        out.emplace_back(key + ".js", std::move(content));
+        if (cut) {
+            content += ",[],1);\n";
+        } else {
+            content += ",[\n";
+            entries.resize(entries.size() - 2);  // the last ",\n"
+            content += entries;
+            content += "\n]);\n";
+        }
+        return std::make_pair(key + ".js", std::move(content));
+    };
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->first.size() != 2) continue;
+        bool cut = it->second.size() > kSearchFileMost;
+        out.push_back(file(it->first, it->second, cut));
+        if (!cut) continue;
+        for (auto three = std::next(it); three != files.end() && three->first.compare(0, 2, it->first) == 0; ++three)
+            out.push_back(file(three->first, three->second, false));
     }
     return out;
 }

@@ -24,35 +24,43 @@ std::string_view SearchScript() {
   // The index file of a word: its first two characters.
   function fileOf(w) { return keyChar(w.charAt(0)) + keyChar(w.charAt(1)); }
   var waiting = [];
-  window.rechercheDonnees = function (key, dir, list) {
-    shards[key] = { dir: dir, list: list, words: list.map(function (e) { return words(e[0]); }) };
+  // cut: a file too crowded holds no one; the files of three letters do.
+  window.rechercheDonnees = function (key, dir, list, cut) {
+    shards[key] = { dir: dir, list: list, cut: !!cut, words: list.map(function (e) { return words(e[0]); }) };
     var w = waiting;
     waiting = [];
     w.forEach(function (f) { f(); });
   };
+  // The shard of a key, its file asked for when it is not there yet (done
+  // is called once it is read).
+  function need(key, done) {
+    if (shards[key]) return shards[key];
+    waiting.push(done);
+    if (!asked[key]) {
+      asked[key] = true;
+      var s = document.createElement("script");
+      s.src = base + folder + key + ".js";
+      // No file: nobody's name has a word that starts so.
+      s.onerror = function () { window.rechercheDonnees(key, "", []); };
+      document.head.appendChild(s);
+    }
+    // Loaded at once from a cache, the results are there already.
+    return shards[key] || null;
+  }
   // The people whose name has a word starting with each word of text:
-  // { short } under two letters, { loading } while their file is read (then
+  // { short } under two letters (short: 3 under three, for a crowded start), { loading } while their file is read (then
   // done is called), else { found, list (the first max), dir }. Each entry
   // is [name, years, page, number in the links of the relationship finder].
   function lookup(text, done) {
     var q = words(text);
     if (!q.length) return { empty: true };
     if (q[0].length < 2) return { short: true };
-    var key = fileOf(q[0]), shard = shards[key];
-    if (!shard) {
-      waiting.push(done);
-      if (!asked[key]) {
-        asked[key] = true;
-        var s = document.createElement("script");
-        s.src = base + folder + key + ".js";
-        // No file: nobody's name has a word that starts so.
-        s.onerror = function () { window.rechercheDonnees(key, "", []); };
-        document.head.appendChild(s);
-      }
-      // Loaded at once from a cache, the results are there already.
-      shard = shards[key];
-      if (!shard) return { loading: true };
+    var key = fileOf(q[0]), shard = need(key, done);
+    if (shard && shard.cut) {
+      if (q[0].length < 3) return { short: 3 };
+      shard = need(key + keyChar(q[0].charAt(2)), done);
     }
+    if (!shard) return { loading: true };
     var found = 0, list = [];
     for (var i = 0; i < shard.list.length; i++) {
       var w = shard.words[i];
@@ -77,7 +85,7 @@ std::string_view SearchScript() {
     box.hidden = !!r.empty;
     if (r.empty) return;
     if (r.short) {
-      note("Tapez au moins deux lettres.");
+      note(r.short === 3 ? "Tapez au moins trois lettres." : "Tapez au moins deux lettres.");
       return;
     }
     if (r.loading) {

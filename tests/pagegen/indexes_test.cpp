@@ -8,6 +8,7 @@
 #include <set>
 
 #include "pagegen/generator.h"
+#include "pagegen/pages.h"
 #include "pagegen_fixture.h"
 
 namespace {
@@ -213,6 +214,37 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
             << name;
     }
     EXPECT_EQ(written, (std::vector<std::string>{"au.js", "be.js", "em.js", "je.js", "pa.js", "zo.js"}));
+}
+
+// A start of names too crowded for one light file: cut by the third
+// letter, each part found as typed.
+TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
+    ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    // Each given name a word of its own: "Thomas Bcd".
+    auto letters = [](int i) {
+        return std::string{static_cast<char>('B' + i / 400), static_cast<char>('a' + i / 20 % 20), static_cast<char>('a' + i % 20)};
+    };
+    for (int i = 0; i < 12000; ++i)
+        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME " + (i % 2 ? "Thomas " : "Thibault ") + letters(i) +
+                  " /Martin/\n1 DEAT Y\n";
+    TempDrive drive;
+    drive.Prepare(gedcom + "0 TRLR\n");
+    pagegen::GenerateSite(nullptr);
+    std::string cut = ReadFile(drive.site() / "recherche" / "th.js");
+    EXPECT_EQ(cut, "rechercheDonnees(\"th\",\"indiv/\",[],1);\n");
+    for (const char* part : {"tho.js", "thi.js"}) {
+        std::uintmax_t size = fs::file_size(drive.site() / "recherche" / part);
+        EXPECT_LT(size, pagegen::kSearchFileMost) << part;
+        EXPECT_GT(size, 100u * 1024) << part;
+    }
+    std::string out = Search(drive.site(), {"th", "thomas " + letters(4999), "thibault " + letters(4998) + " mar",
+                                            "martin thomas " + letters(5999)});
+    EXPECT_EQ(out,
+              "? th\n! Tapez au moins trois lettres.\n"
+              "? thomas " + letters(4999) + "\nMARTIN Thomas " + letters(4999) + "\t\tindiv/I4999.htm\n"
+              "? thibault " + letters(4998) + " mar\nMARTIN Thibault " + letters(4998) + "\t\tindiv/I4998.htm\n"
+              "? martin thomas " + letters(5999) + "\nMARTIN Thomas " + letters(5999) + "\t\tindiv/I5999.htm\n");
 }
 
 }  // namespace
