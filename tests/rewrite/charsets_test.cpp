@@ -3,6 +3,7 @@
 // keeps every byte and gets its CHAR line; a file that is not the ANSEL it
 // declares keeps its bytes. The corpus files are skipped, saying where they
 // were looked for, when the corpus folder is absent.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,7 +101,7 @@ TEST_F(Corpus, UndeclaredUtf8KeepsEveryByte) {
     EXPECT_EQ(summary.charset, gedcom::SourceCharset::kUtf8);
     EXPECT_TRUE(summary.charLineAdded);
     EXPECT_EQ(HighBytes(out), 155);
-    EXPECT_NE(out.find("CIMETI\xC3\x88RE"), std::string::npos);
+    EXPECT_THAT(out, testing::HasSubstr("CIMETI\xC3\x88RE"));
     ExpectCharLineEndsTheHeader(out);
     ExpectSamePeople(People(out, gedcom::Charset::kUtf8), People(in, gedcom::Charset::kUtf8));
 }
@@ -109,14 +110,14 @@ TEST_F(Corpus, AnselThatIsWindows1251KeepsItsBytes) {
     const std::string in = CorpusFile("altree-ansel-actually-win1251.ged");
     // OVECHKIN, in Windows-1251.
     const std::string word = "\xCE\xC2\xC5\xD7\xCA\xC8\xCD";
-    ASSERT_NE(in.find(word), std::string::npos);
+    ASSERT_THAT(in, testing::HasSubstr(word));
     std::string out;
     gedcom::StringSink sink(out);
     const gedcom::NormaliseSummary summary = gedcom::NormaliseText(in, sink);
     EXPECT_EQ(summary.charset, gedcom::SourceCharset::kNotAnsel);
-    EXPECT_NE(summary.charsetReason.find("ANSEL leaves unassigned"), std::string::npos) << summary.charsetReason;
+    EXPECT_THAT(summary.charsetReason, testing::HasSubstr("ANSEL leaves unassigned"));
     EXPECT_EQ(HighBytes(out), HighBytes(in));
-    EXPECT_NE(out.find(word), std::string::npos);
+    EXPECT_THAT(out, testing::HasSubstr(word));
     ExpectSamePeople(People(out, gedcom::Charset::kWindows1252), People(in, gedcom::Charset::kWindows1252));
 }
 

@@ -3,6 +3,7 @@
 // it byte for byte as it was, and no temporary file stays behind for long.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -246,7 +247,7 @@ protected:
 TEST_F(Command, StatusAndMessages) {
     std::string out, err;
     EXPECT_EQ(Run("--help", &out, &err), 0);
-    EXPECT_NE(out.find("usage: tilberon-normalise FILE"), std::string::npos);
+    EXPECT_THAT(out, testing::HasSubstr("usage: tilberon-normalise FILE"));
     Write(ged_, "0 HEAD\r\n1 SOUR Parent\xE8le\r\n2 VERS Version 2.5.1a 1999\r\n0 @3@ INDI\r\n0 @I1@ INDI\r\n");
     const std::string original = Read(ged_);
     EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);

@@ -1,6 +1,7 @@
 // The normalised form of small GEDCOM texts: order, header fix, folding,
 // line ends, numbers of every shape; the same result however the work is
 // shared between threads.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -242,7 +243,7 @@ TEST(Normalise, TakenNamesLeaveNoPointerDanglingAndNoIdentifierTwice) {
                 "1 CHIL @1@", "0 TRLR"})}) {
         const std::string out = gedcom::NormaliseToString(in);
         EXPECT_EQ(LinkProblems(out), "") << out;
-        EXPECT_NE(out.find("0 @I1_2@ INDI\r\n"), std::string::npos) << out;
+        EXPECT_THAT(out, testing::HasSubstr("0 @I1_2@ INDI\r\n"));
     }
     // Only where the input itself had an identifier twice.
     const std::string twice = gedcom::NormaliseToString(Crlf({"0 @I1@ INDI", "0 @1@ INDI", "0 @I1@ INDI"}));
