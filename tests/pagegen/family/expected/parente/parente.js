@@ -370,7 +370,7 @@
         return;
       }
       var r = window.recherche.lookup(input.value, show);
-      if (r.short) note("Tapez au moins deux lettres.");
+      if (r.short) note(r.short === 3 ? "Tapez au moins trois lettres." : "Tapez au moins deux lettres.");
       else if (r.loading) note("Recherche\u2026");
       else if (!r.found) note("Aucun individu trouv\u00e9.");
       else {
