@@ -1,4 +1,5 @@
 // The ancestor and descendant charts of the crafted family's pages.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
@@ -24,8 +25,7 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
     chart = chart.substr(0, chart.find("</section>"));
     EXPECT_EQ(Count(chart, "<div class=\"case\">"), 15u);
     EXPECT_EQ(Count(chart, "<span class=\"inconnu\">?</span>"), 10u);
-    EXPECT_NE(chart.find("<div class=\"case\"><strong>Jean DUPONT</strong><br><span class=\"annees\">° 1850, † 1880</span>"),
-              std::string::npos);
+    EXPECT_THAT(chart, testing::HasSubstr("<div class=\"case\"><strong>Jean DUPONT</strong><br><span class=\"annees\">° 1850, † 1880</span>"));
     // Father and mother, then the father's line up to the great-grandfather.
     std::size_t at = 0;
     for (const char* id : {"I2", "I3", "I4", "I5"}) {
@@ -33,8 +33,8 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
         EXPECT_NE(next, std::string::npos) << id;
         at = next;
     }
-    EXPECT_EQ(chart.find("I6.htm"), std::string::npos);  // a fifth generation
-    EXPECT_NE(chart.find("<h3>Arrière-grands-parents</h3>"), std::string::npos);
+    EXPECT_THAT(chart, testing::Not(testing::HasSubstr("I6.htm")));  // a fifth generation
+    EXPECT_THAT(chart, testing::HasSubstr("<h3>Arrière-grands-parents</h3>"));
 
     std::string marc = ReadFile(drive.site() / "indiv" / "I6.htm");
     std::string down = marc.substr(marc.find("<h2>Descendance</h2>"));
@@ -44,7 +44,7 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
     EXPECT_LT(luc, paul);
     EXPECT_LT(paul, pierre);
     EXPECT_EQ(Count(down, "<ul>"), 6u);  // nested, a list of unions and one of their children a generation
-    EXPECT_EQ(down.find("I1.htm"), std::string::npos);  // a fourth generation
+    EXPECT_THAT(down, testing::Not(testing::HasSubstr("I1.htm")));  // a fourth generation
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One small family from GEDCOM.GED to the finished site, page by page
 // against the expected files, and what the generator does with the home
 // page, with GEDCOM.GED and with missing inputs.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -90,10 +91,10 @@ TEST(Site, HomePageKeepsItsTenLinesAndGetsTheLinksOnce) {
     ASSERT_EQ(once.compare(0, TenLineHomePage().size(), TenLineHomePage()), 0);
     std::string added = once.substr(TenLineHomePage().size());
     EXPECT_EQ(added.rfind(pagegen::kHomeMarker, 0), 0u);
-    EXPECT_NE(added.find("<A HREF=\"patro/index.htm\">"), std::string::npos);
-    EXPECT_NE(added.find("<A HREF=\"epoux/index.htm\">"), std::string::npos);
-    EXPECT_NE(added.find("<A HREF=\"epouses/index.htm\">"), std::string::npos);
-    EXPECT_NE(added.find("8 individus et 3 familles"), std::string::npos);
+    EXPECT_THAT(added, testing::HasSubstr("<A HREF=\"patro/index.htm\">"));
+    EXPECT_THAT(added, testing::HasSubstr("<A HREF=\"epoux/index.htm\">"));
+    EXPECT_THAT(added, testing::HasSubstr("<A HREF=\"epouses/index.htm\">"));
+    EXPECT_THAT(added, testing::HasSubstr("8 individus et 3 familles"));
     EXPECT_EQ(added.substr(added.size() - 2), "\r\n");
     // A second run gives the same page, not a second set of links.
     pagegen::GenerateSite(nullptr);
@@ -148,11 +149,11 @@ TEST(Site, NamesAreMatchedWithoutRegardToCase) {
     // A missing folder is made, spelt as TILBERON spells it.
     EXPECT_TRUE(fs::exists(drive.root() / "site" / "epouses" / "index.htm"));
     EXPECT_FALSE(fs::exists(drive.root() / "SITE"));
-    EXPECT_NE(ReadFile(drive.root() / "site" / "INDEX.HTM").find(pagegen::kHomeMarker), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.root() / "site" / "INDEX.HTM"), testing::HasSubstr(pagegen::kHomeMarker));
     // The links use the names as they are on disk.
     EXPECT_EQ(BrokenLinks(drive.root() / "site"), std::vector<std::string>{});
-    EXPECT_NE(ReadFile(drive.root() / "site" / "Indiv" / "I1.htm").find("href=\"../index.html\""), std::string::npos);
-    EXPECT_NE(ReadFile(drive.root() / "site" / "index.html").find("href=\"INDEX.HTM\""), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.root() / "site" / "Indiv" / "I1.htm"), testing::HasSubstr("href=\"../index.html\""));
+    EXPECT_THAT(ReadFile(drive.root() / "site" / "index.html"), testing::HasSubstr("href=\"INDEX.HTM\""));
 }
 
 }  // namespace

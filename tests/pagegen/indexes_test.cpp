@@ -1,5 +1,6 @@
 // The index of every person, cut into pages, and the search over the
 // site's static search index, run through the site's own script.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,37 +42,37 @@ TEST(AllPersons, LongIndexCutByLetterThenNumberAndLinkedBothWays) {
     pagegen::GenerateSite(nullptr);
     fs::path dir = drive.site() / "personnes";
     std::string index = ReadFile(dir / "index.htm");
-    EXPECT_NE(index.find("501 individus."), std::string::npos);
+    EXPECT_THAT(index, testing::HasSubstr("501 individus."));
     // The index page names each part with its first and last entry.
     std::vector<std::string> parts = Matches(index, "<li><a href=\"([^\"]+)\">");
     EXPECT_EQ(parts, (std::vector<std::string>{"A.htm", "A-2.htm", "B.htm", "Z.htm"}));
-    EXPECT_NE(index.find("<a href=\"A.htm\">A (1)</a> : AUBERT Jean1000 – AUBERT Jean1199 (200)"), std::string::npos);
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"A.htm\">A (1)</a> : AUBERT Jean1000 – AUBERT Jean1199 (200)"));
     std::multiset<std::string> listed;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string page = ReadFile(dir / parts[i]);
         // Back to the index, to every other part, to the previous and next.
-        EXPECT_NE(page.find("<a href=\"index.htm\">Sommaire</a>"), std::string::npos) << parts[i];
+        EXPECT_THAT(page, testing::HasSubstr("<a href=\"index.htm\">Sommaire</a>")) << parts[i];
         for (std::size_t j = 0; j < parts.size(); ++j)
             if (j != i) {
-                EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+                EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[j] + "\">")) << parts[i] << " " << parts[j];
             }
         if (i > 0) {
-            EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+            EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">")) << parts[i];
         }
         if (i + 1 < parts.size()) {
-            EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+            EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[i + 1] + "\" rel=\"next\">")) << parts[i];
         }
         std::vector<std::string> people = Matches(page, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
         EXPECT_LE(people.size(), 300u) << parts[i];
         listed.insert(people.begin(), people.end());
         // Read left to right: one grid list, not columns read downwards.
-        EXPECT_NE(page.find("<ul class=\"colonnes\">"), std::string::npos);
+        EXPECT_THAT(page, testing::HasSubstr("<ul class=\"colonnes\">"));
     }
     // Every person once, and in order within a part.
     EXPECT_EQ(listed.size(), 501u);
     EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()).size(), 501u);
     std::string z = ReadFile(dir / "Z.htm");
-    EXPECT_NE(z.find("ZOLA \xC3\x89mile</a> <span class=\"annees\">(° 1840)</span>"), std::string::npos) << z;
+    EXPECT_THAT(z, testing::HasSubstr("ZOLA \xC3\x89mile</a> <span class=\"annees\">(° 1840)</span>"));
     std::string a2 = ReadFile(dir / "A-2.htm");
     EXPECT_LT(a2.find("Jean1200"), a2.find("Jean1399"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
@@ -90,13 +91,13 @@ std::vector<std::vector<std::string>> CheckParts(const fs::path& dir, const std:
         std::string page = ReadFile(dir / parts[i]);
         for (std::size_t j = 0; j < parts.size(); ++j)
             if (j != i) {
-                EXPECT_NE(page.find("<a href=\"" + parts[j] + "\">"), std::string::npos) << parts[i] << " " << parts[j];
+                EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[j] + "\">")) << parts[i] << " " << parts[j];
             }
         if (i > 0) {
-            EXPECT_NE(page.find("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">"), std::string::npos) << parts[i];
+            EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[i - 1] + "\" rel=\"prev\">")) << parts[i];
         }
         if (i + 1 < parts.size()) {
-            EXPECT_NE(page.find("<a href=\"" + parts[i + 1] + "\" rel=\"next\">"), std::string::npos) << parts[i];
+            EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + parts[i + 1] + "\" rel=\"next\">")) << parts[i];
         }
         entries.push_back(Matches(page, entry));
         EXPECT_LE(entries.back().size(), 300u) << parts[i];
@@ -115,19 +116,18 @@ TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
     EXPECT_EQ(surname[1].size(), 200u);
     EXPECT_EQ(surname[0].front(), "A0.htm");
     EXPECT_EQ(surname[1].back(), "A399.htm");
-    EXPECT_NE(ReadFile(drive.site() / "patro" / "AUBERT__p2.htm").find("<h1>AUBERT (2)</h1>"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "patro" / "AUBERT__p2.htm"), testing::HasSubstr("<h1>AUBERT (2)</h1>"));
     // 100 BERNARD: one page, no part links.
-    EXPECT_EQ(ReadFile(drive.site() / "patro" / "BERNARD.htm").find("class=\"pages\""), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "patro" / "BERNARD.htm"), testing::Not(testing::HasSubstr("class=\"pages\"")));
     // 350 husbands, all under A: the index names two pages of 175.
     std::string husbands = ReadFile(drive.site() / "epoux" / "index.htm");
     EXPECT_EQ(Matches(husbands, "<li><a href=\"([^\"]+)\">"), (std::vector<std::string>{"A.htm", "A-2.htm"}));
     auto lines = CheckParts(drive.site() / "epoux", {"A.htm", "A-2.htm"}, "<li><a href=\"\\.\\./familles/([^\"]+)\">");
     EXPECT_EQ(lines[0].size() + lines[1].size(), 350u);
-    EXPECT_NE(ReadFile(drive.site() / "epouses" / "index.htm").find("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"),
-              std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "epouses" / "index.htm"), testing::HasSubstr("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"));
     EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "B-2.htm"));
     // Every page, the lists' included, in columns read left to right.
-    EXPECT_NE(ReadFile(drive.site() / "genealogie.css").find("ul.liste { display: grid;"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "genealogie.css"), testing::HasSubstr("ul.liste { display: grid;"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
@@ -138,22 +138,21 @@ TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
                   "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n0 TRLR\r\n");
     pagegen::GenerateSite(nullptr);
     std::string home = ReadFile(drive.site() / "index.htm");
-    EXPECT_NE(home.find("<A HREF=\"personnes/index.htm\">Index des individus</A>"), std::string::npos);
-    EXPECT_NE(home.find("<script src=\"recherche.js\" data-index=\"recherche/\" defer></script>"), std::string::npos);
+    EXPECT_THAT(home, testing::HasSubstr("<A HREF=\"personnes/index.htm\">Index des individus</A>"));
+    EXPECT_THAT(home, testing::HasSubstr("<script src=\"recherche.js\" data-index=\"recherche/\" defer></script>"));
     for (const auto& [name, page] : drive.SiteFiles()) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".htm" || name == "index.htm") continue;
         // The pages of the site folder itself lead from there.
         const std::string base = name.find('/') == std::string::npos ? "" : "../";
-        EXPECT_NE(page.find("<a href=\"" + base + "personnes/index.htm\">Individus</a>"), std::string::npos) << name;
-        EXPECT_NE(page.find("<input type=\"search\" id=\"recherche\""), std::string::npos) << name;
-        EXPECT_NE(page.find("<script src=\"" + base + "recherche.js\" data-index=\"recherche/\" defer></script>"),
-                  std::string::npos)
+        EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + base + "personnes/index.htm\">Individus</a>")) << name;
+        EXPECT_THAT(page, testing::HasSubstr("<input type=\"search\" id=\"recherche\"")) << name;
+        EXPECT_THAT(page, testing::HasSubstr("<script src=\"" + base + "recherche.js\" data-index=\"recherche/\" defer></script>"))
             << name;
     }
     // A short list stays on one page, under letter headings.
     std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
-    EXPECT_NE(index.find("<h2 id=\"lettre-1\">D</h2>"), std::string::npos);
-    EXPECT_NE(index.find("<h2 id=\"lettre-2\">R</h2>"), std::string::npos);
+    EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"lettre-1\">D</h2>"));
+    EXPECT_THAT(index, testing::HasSubstr("<h2 id=\"lettre-2\">R</h2>"));
     EXPECT_EQ(std::distance(fs::directory_iterator(drive.site() / "personnes"), fs::directory_iterator()), 1);
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }

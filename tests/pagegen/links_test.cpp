@@ -1,5 +1,6 @@
 // Links between records after TILBERON's rewrite of the record headers,
 // pointers that lead nowhere, and the safety of the pages' file names.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,14 +54,14 @@ TEST(Links, PointerToNothingIsPlainText) {
     drive.Prepare(kRewritten);
     pagegen::GenerateSite(nullptr);
     std::string anne = ReadFile(drive.site() / "indiv" / "I2.htm");
-    EXPECT_NE(anne.find("<span class=\"absent\">famille @99@ (absent du fichier)</span>"), std::string::npos);
+    EXPECT_THAT(anne, testing::HasSubstr("<span class=\"absent\">famille @99@ (absent du fichier)</span>"));
     std::string family = ReadFile(drive.site() / "familles" / "F7.htm");
-    EXPECT_NE(family.find("<span class=\"absent\">individu @42@ (absent du fichier)</span>"), std::string::npos);
+    EXPECT_THAT(family, testing::HasSubstr("<span class=\"absent\">individu @42@ (absent du fichier)</span>"));
     for (const std::string* page : {&anne, &family}) {
         EXPECT_EQ(page->find("99.htm"), std::string::npos);
         EXPECT_EQ(page->find("42.htm"), std::string::npos);
     }
-    EXPECT_NE(family.find("href=\"../indiv/I3.htm\""), std::string::npos);
+    EXPECT_THAT(family, testing::HasSubstr("href=\"../indiv/I3.htm\""));
 }
 
 TEST(FileNames, OnlyLettersDigitsDashAndUnderscore) {

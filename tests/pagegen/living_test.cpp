@@ -1,4 +1,5 @@
 // The crafted family's living granddaughter: named nowhere in the site.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
@@ -15,20 +16,19 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
     pagegen::GenerateSite(nullptr);
     for (const auto& [name, content] : drive.SiteFiles()) {
         if (name == "GEDCOM.GED") continue;
-        EXPECT_EQ(content.find("Léa"), std::string::npos) << name;
-        EXPECT_EQ(content.find("Nantes"), std::string::npos) << name;
-        EXPECT_EQ(content.find("folio 99"), std::string::npos) << name;
+        EXPECT_THAT(content, testing::Not(testing::HasSubstr("Léa"))) << name;
+        EXPECT_THAT(content, testing::Not(testing::HasSubstr("Nantes"))) << name;
+        EXPECT_THAT(content, testing::Not(testing::HasSubstr("folio 99"))) << name;
         if (name.rfind("indiv/", 0) != 0) {
-            EXPECT_EQ(content.find("I7.htm"), std::string::npos) << name;
+            EXPECT_THAT(content, testing::Not(testing::HasSubstr("I7.htm"))) << name;
         }
     }
     // Her father's descendants say she is there, and no more.
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(jean.find("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li>avec conjoint inconnu\n<ul>\n"
-                       "<li><span class=\"vivant\">Personne vivante</span></li>"),
-              std::string::npos);
+    EXPECT_THAT(jean, testing::HasSubstr("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li>avec conjoint inconnu\n<ul>\n"
+                       "<li><span class=\"vivant\">Personne vivante</span></li>"));
     std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
-    EXPECT_NE(index.find("6 individus. 1 personne vivante n'est pas listée."), std::string::npos) << index;
+    EXPECT_THAT(index, testing::HasSubstr("6 individus. 1 personne vivante n'est pas listée."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The crafted family's pictures: copied into the site when they are
 // images on the drive, counted when not, and shown by their thumbnails.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
@@ -43,10 +44,9 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     EXPECT_EQ(files["images/jean.jpg"], jpeg);
     EXPECT_EQ(files["images/mariage.png"], png);
     std::string page = files["indiv/I1.htm"];
-    EXPECT_NE(page.find("<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
-                        "<figcaption>Jean vers 1870</figcaption></figure>"),
-              std::string::npos);
-    EXPECT_NE(page.find("<img src=\"../images/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""), std::string::npos);
+    EXPECT_THAT(page, testing::HasSubstr("<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
+                        "<figcaption>Jean vers 1870</figcaption></figure>"));
+    EXPECT_THAT(page, testing::HasSubstr("<img src=\"../images/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""));
     // Every picture shown is in the site: no broken image anywhere.
     static const std::regex src("src=\"\\.\\./([^\"]+)\"");
     for (const auto& [name, content] : files)

@@ -2,6 +2,7 @@
 // it: the progress window, then the alert "Votre site est prêt" with the
 // path of the home page; Enter ends it with status 0 and the terminal
 // given back. A missing GEDCOM.GED shows the fatal report and ends with 255.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pagegen_fixture.h"
@@ -32,16 +33,16 @@ TEST(Terminal, ProgressThenTheAlertThenStatusZero) {
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->WaitForText("Votre site est prêt")) << session->ScreenText();
     std::string screen = session->ScreenText();
-    EXPECT_NE(screen.find("C:\\SITE\\index.htm"), std::string::npos) << screen;
-    EXPECT_NE(screen.find((drive.site() / "index.htm").string()), std::string::npos) << screen;
-    EXPECT_NE(screen.find("◄ OK ►"), std::string::npos) << screen;
+    EXPECT_THAT(screen, testing::HasSubstr("C:\\SITE\\index.htm"));
+    EXPECT_THAT(screen, testing::HasSubstr((drive.site() / "index.htm").string()));
+    EXPECT_THAT(screen, testing::HasSubstr("◄ OK ►"));
     EXPECT_TRUE(session->screen().altScreen());
     // The progress window came before the alert.
     EXPECT_TRUE(session->FirstTimeShowing(
         [](const pty_harness::VtScreen& s) { return s.Contains("CREATION DES PAGES DE VOTRE SITE"); }));
     // The pages are all there before the alert is up.
     EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "index.htm"));
-    EXPECT_NE(ReadFile(drive.site() / "index.htm").find("patro/index.htm"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "index.htm"), testing::HasSubstr("patro/index.htm"));
 
     session->Send(pty_harness::keys::kEnter);
     auto exit = session->WaitExit();

@@ -55,12 +55,12 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
     {
         pagegen::ProgressWindow window;
         const int top = pagegen::ProgressWindow::Top();
-        EXPECT_NE(s.Text(top).find(" CREATION DES PAGES DE VOTRE SITE "), std::string::npos);
+        EXPECT_THAT(s.Text(top), testing::HasSubstr(" CREATION DES PAGES DE VOTRE SITE "));
         EXPECT_EQ(s.at(top, 4).ch, 218);      // the frame
         EXPECT_EQ(s.at(top + pagegen::ProgressWindow::LabelRow(Stage::kReading) - 1, 4).ch, 195);  // the rule under the heading
         const Stage individuals = pagegen::StageOf("individus");
         const int indivLabel = top + pagegen::ProgressWindow::LabelRow(individuals);
-        EXPECT_NE(s.Text(indivLabel).find("Pages des individus"), std::string::npos);
+        EXPECT_THAT(s.Text(indivLabel), testing::HasSubstr("Pages des individus"));
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xB0'), 68);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(8, 7));
         // Every stage has its label and bar, the last ones included, and
@@ -69,7 +69,7 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         for (std::size_t k = 0; k < pagegen::StageCount(); ++k) {
             const Stage stage = static_cast<Stage>(k);
             const int label = top + pagegen::ProgressWindow::LabelRow(stage);
-            EXPECT_NE(s.Text(label).find(video::Utf8ToCp437(pagegen::StageLabel(stage))), std::string::npos)
+            EXPECT_THAT(s.Text(label), testing::HasSubstr(video::Utf8ToCp437(pagegen::StageLabel(stage))))
                 << pagegen::StageLabel(stage);
             EXPECT_EQ(Count(s.Text(label + 1, 7, 74), '\xB0'), 68) << pagegen::StageLabel(stage);
         }
@@ -83,15 +83,15 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         window.Begin(individuals, 4);  // the reading is complete now
         const int readBar = top + 1 + pagegen::ProgressWindow::LabelRow(Stage::kReading);
         EXPECT_EQ(Count(s.Text(readBar, 7, 74), '\xDB'), 68);
-        EXPECT_NE(s.Text(readBar - 1).find("100 %"), std::string::npos);
+        EXPECT_THAT(s.Text(readBar - 1), testing::HasSubstr("100 %"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         window.Advance(individuals, 2);  // a frame is due: drawn
-        EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
+        EXPECT_THAT(s.Text(indivLabel), testing::HasSubstr("2 / 4"));
         EXPECT_EQ(Count(s.Text(indivLabel + 1, 7, 74), '\xDB'), 34);
         EXPECT_EQ(s.at(indivLabel + 1, 7).attr, video::MakeAttr(1, 7));
         EXPECT_EQ(s.at(indivLabel + 1, 74).ch, 176);
         window.Advance(individuals, 3);  // within the same frame: not drawn yet
-        EXPECT_NE(s.Text(indivLabel).find("2 / 4"), std::string::npos);
+        EXPECT_THAT(s.Text(indivLabel), testing::HasSubstr("2 / 4"));
         // The line under the bars tells what was written and what was left
         // as it was, not the pages made.
         window.Files(1, 2);
@@ -129,10 +129,10 @@ TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     ASSERT_NE(alert, nullptr) << "no alert was shown";
     std::string all;
     for (int row = 1; row <= video::kRows; ++row) all += alert->Text(row) + "\n";
-    EXPECT_NE(all.find("C:\\SITE\\index.htm"), std::string::npos);
-    EXPECT_NE(all.find("/home/marie/G\x82n\x82" "alogie/SITE/index.htm"), std::string::npos);
-    EXPECT_NE(all.find("\x11 OK \x10"), std::string::npos);
-    EXPECT_NE(all.find(" CREATION DU SITE "), std::string::npos);
+    EXPECT_THAT(all, testing::HasSubstr("C:\\SITE\\index.htm"));
+    EXPECT_THAT(all, testing::HasSubstr("/home/marie/G\x82n\x82" "alogie/SITE/index.htm"));
+    EXPECT_THAT(all, testing::HasSubstr("\x11 OK \x10"));
+    EXPECT_THAT(all, testing::HasSubstr(" CREATION DU SITE "));
     // Enter took the button, and the screen under the alert is back.
     EXPECT_EQ(ui::M().screen().grid, before.grid);
     ui::InstallMachine(nullptr);
@@ -170,11 +170,11 @@ TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
                              "Plus de la moiti\x82 des personnes sont tenues pour vivantes",
                              "README.md"})
         EXPECT_THAT(all, HasSubstr(line));
-    EXPECT_NE(all.find("ADRESSE-DU-SITE.TXT ignor\x82 : pas de sitemap.xml"), std::string::npos) << all;
+    EXPECT_THAT(all, testing::HasSubstr("ADRESSE-DU-SITE.TXT ignor\x82 : pas de sitemap.xml"));
     // Everything else still in the box, its button too.
-    EXPECT_NE(all.find("Votre site est pr\x88t"), std::string::npos);
-    EXPECT_NE(all.find("/home/marie/SITE/index.htm"), std::string::npos);
-    EXPECT_NE(all.find("\x11 OK \x10"), std::string::npos);
+    EXPECT_THAT(all, testing::HasSubstr("Votre site est pr\x88t"));
+    EXPECT_THAT(all, testing::HasSubstr("/home/marie/SITE/index.htm"));
+    EXPECT_THAT(all, testing::HasSubstr("\x11 OK \x10"));
     ui::InstallMachine(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // what must not be published (the living, years after 1900, contact
 // details) and the pages that may speak of each person are read for what
 // they must say (order of children and events, surnames filed together).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pagegen/generator.h"
@@ -54,48 +55,47 @@ TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
         // The front door gives the webmaster's address, and no other.
         std::string text = bytes;
         if (name == "index.html") text.erase(text.find("mailto:jm@example.org"), 21);
-        for (const char* s : secret) EXPECT_EQ(text.find(s), std::string::npos) << s << " in " << name;
+        for (const char* s : secret) EXPECT_THAT(text, testing::Not(testing::HasSubstr(s))) << s << " in " << name;
     }
     // The living's own pages say so and no more.
     for (const char* p : {"indiv/I7.htm", "indiv/I4.htm", "indiv/I6.htm"}) {
         const std::string& page = Page(p);
-        EXPECT_NE(page.find("<h1>Personne vivante</h1>"), std::string::npos) << p;
-        EXPECT_EQ(page.find("Femme"), std::string::npos) << p;
-        EXPECT_EQ(page.find("Homme"), std::string::npos) << p;
-        EXPECT_EQ(page.find("MONTFORT"), std::string::npos) << p;
-        EXPECT_EQ(page.find("href=\"../familles/"), std::string::npos) << p;
+        EXPECT_THAT(page, testing::HasSubstr("<h1>Personne vivante</h1>")) << p;
+        EXPECT_THAT(page, testing::Not(testing::HasSubstr("Femme"))) << p;
+        EXPECT_THAT(page, testing::Not(testing::HasSubstr("Homme"))) << p;
+        EXPECT_THAT(page, testing::Not(testing::HasSubstr("MONTFORT"))) << p;
+        EXPECT_THAT(page, testing::Not(testing::HasSubstr("href=\"../familles/"))) << p;
     }
     // Where others' pages name them.
-    EXPECT_NE(Page("indiv/I11.htm").find("Personne vivante"), std::string::npos);  // her son
+    EXPECT_THAT(Page("indiv/I11.htm"), testing::HasSubstr("Personne vivante"));  // her son
     const std::string& f3 = Page("familles/F3.htm");
-    EXPECT_NE(f3.find("<title>Personne vivante et épouse inconnue</title>"), std::string::npos);
-    EXPECT_EQ(f3.find("Mariage"), std::string::npos);
-    EXPECT_NE(Page("familles/F2.htm").find("Personne vivante"), std::string::npos);
+    EXPECT_THAT(f3, testing::HasSubstr("<title>Personne vivante et épouse inconnue</title>"));
+    EXPECT_THAT(f3, testing::Not(testing::HasSubstr("Mariage")));
+    EXPECT_THAT(Page("familles/F2.htm"), testing::HasSubstr("Personne vivante"));
     // The dates promise and the rule on the living on every page.
-    EXPECT_NE(Page("indiv/I1.htm").find("Les personnes vivantes ne sont pas publiées"), std::string::npos);
+    EXPECT_THAT(Page("indiv/I1.htm"), testing::HasSubstr("Les personnes vivantes ne sont pas publiées"));
 }
 
 TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
     // Died in 1921: the name, each date said to be held back, no empty row.
     const std::string& henri = Page("indiv/I3.htm");
-    EXPECT_NE(henri.find("<h1>Henri de MONTFORT</h1>"), std::string::npos);
-    EXPECT_NE(henri.find("Décès</th><td>date non publiée</td>"), std::string::npos);
-    EXPECT_EQ(henri.find("<td></td><td></td>"), std::string::npos);
+    EXPECT_THAT(henri, testing::HasSubstr("<h1>Henri de MONTFORT</h1>"));
+    EXPECT_THAT(henri, testing::HasSubstr("Décès</th><td>date non publiée</td>"));
+    EXPECT_THAT(henri, testing::Not(testing::HasSubstr("<td></td><td></td>")));
     // No date of his own: his daughter makes him dead.
-    EXPECT_NE(Page("indiv/I12.htm").find("<h1>Louis PARKIN</h1>"), std::string::npos);
+    EXPECT_THAT(Page("indiv/I12.htm"), testing::HasSubstr("<h1>Louis PARKIN</h1>"));
     // Events in date order; the note keeps 1860 and loses 1952 and the contacts.
     const std::string& guillaume = Page("indiv/I1.htm");
     EXPECT_TRUE(Before(guillaume, "Naissance", "Résidence"));
     EXPECT_TRUE(Before(guillaume, "Résidence", "Décès"));
-    EXPECT_NE(guillaume.find("Installé à Rouen en 1860, puis à Caen en […].<br>\nÉcrire à […] ou au […]."),
-              std::string::npos)
+    EXPECT_THAT(guillaume, testing::HasSubstr("Installé à Rouen en 1860, puis à Caen en […].<br>\nÉcrire à […] ou au […]."))
         << guillaume;
-    EXPECT_NE(guillaume.find("Notaire"), std::string::npos);
+    EXPECT_THAT(guillaume, testing::HasSubstr("Notaire"));
     // DIV N is no divorce; DEAT Y a death without a date.
     const std::string& f1 = Page("familles/F1.htm");
-    EXPECT_EQ(f1.find("Divorce"), std::string::npos);
+    EXPECT_THAT(f1, testing::Not(testing::HasSubstr("Divorce")));
     EXPECT_TRUE(Before(f1, "Mariage", "1865"));
-    EXPECT_NE(Page("indiv/I9.htm").find("Décès</th><td>date inconnue</td>"), std::string::npos);
+    EXPECT_THAT(Page("indiv/I9.htm"), testing::HasSubstr("Décès</th><td>date inconnue</td>"));
     // Children in birth order, the undated one after them.
     for (const char* p : {"familles/F1.htm", "indiv/I1.htm", "indiv/I2.htm"}) {
         const std::string& page = Page(p);
@@ -103,19 +103,18 @@ TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
         EXPECT_TRUE(Before(page, "I3.htm", "I9.htm")) << p;
     }
     // The spouse lists give each one's years.
-    EXPECT_NE(Page("epoux/index.htm").find("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "
-                                           "époux de LEFÈVRE Marie, mariage : 1865"),
-              std::string::npos);
-    EXPECT_NE(Page("epoux/index.htm").find("1 union d'une personne vivante n'est pas listée."), std::string::npos);
+    EXPECT_THAT(Page("epoux/index.htm"), testing::HasSubstr("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "
+                                           "époux de LEFÈVRE Marie, mariage : 1865"));
+    EXPECT_THAT(Page("epoux/index.htm"), testing::HasSubstr("1 union d'une personne vivante n'est pas listée."));
 }
 
 TEST_F(PublicSite, SurnamesOfEverySpellingFiledTogetherUnderTheName) {
     const std::string& index = Page("patro/index.htm");
-    EXPECT_NE(index.find("<a href=\"MONTFORT.htm\">MONTFORT (de)</a> (7)"), std::string::npos) << index;
-    EXPECT_NE(index.find("<a href=\"PARKIN.htm\">PARKIN</a> (3)"), std::string::npos);
-    EXPECT_NE(index.find("<a href=\"LEFEVRE.htm\">LEFÈVRE</a> (1)"), std::string::npos);
-    EXPECT_EQ(index.find("<h2 id=\"lettre-1\">D</h2>"), std::string::npos);
-    EXPECT_NE(index.find("3 patronymes."), std::string::npos);
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"MONTFORT.htm\">MONTFORT (de)</a> (7)"));
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"PARKIN.htm\">PARKIN</a> (3)"));
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"LEFEVRE.htm\">LEFÈVRE</a> (1)"));
+    EXPECT_THAT(index, testing::Not(testing::HasSubstr("<h2 id=\"lettre-1\">D</h2>")));
+    EXPECT_THAT(index, testing::HasSubstr("3 patronymes."));
     std::vector<std::string> surnamePages;
     for (const auto& [name, bytes] : files_)
         if (name.rfind("patro/", 0) == 0) surnamePages.push_back(name);

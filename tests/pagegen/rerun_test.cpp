@@ -1,6 +1,7 @@
 // A re-run of the generator over its own site: nothing made again when
 // nothing changed, everything made again when anything did; the style sheet
 // it left brought up to date, the one the user changed kept.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -78,7 +79,7 @@ TEST(Rerun, NothingChangedIsNothingToMakeAndAnyChangeMakesEverythingAgain) {
         c.make();
         EXPECT_TRUE(RunOnce().MadePages());
         EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I3.htm"));
-        EXPECT_NE(ReadFile(drive.site() / "index.htm").find(app::kHomeMarker), std::string::npos);
+        EXPECT_THAT(ReadFile(drive.site() / "index.htm"), testing::HasSubstr(app::kHomeMarker));
         // And then, again, nothing to do.
         EXPECT_FALSE(RunOnce().MadePages());
     }
@@ -175,7 +176,7 @@ TEST(Rerun, APageMadeAgainAsItWasIsNotWrittenAgain) {
     for (const auto& [name, state] : before)
         if (!(after[name] == state)) rewritten.push_back(name);
     EXPECT_EQ(rewritten, std::vector<std::string>{"indiv/I1.htm"});
-    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("la grande forge"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I1.htm"), testing::HasSubstr("la grande forge"));
 }
 
 // The pictures are files of their own: a re-run sees whether each is as the
@@ -193,8 +194,8 @@ TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
     // The page list names no folder of this machine, only the picture's
     // place in the start folder, which may be moved.
     const std::string list = ReadFile(drive.root() / pagegen::kPageList);
-    EXPECT_NE(list.find(" photos/forge.jpg photos/forge.jpg\n"), std::string::npos) << list;
-    EXPECT_EQ(list.find(drive.root().string()), std::string::npos) << list;
+    EXPECT_THAT(list, testing::HasSubstr(" photos/forge.jpg photos/forge.jpg\n"));
+    EXPECT_THAT(list, testing::Not(testing::HasSubstr(drive.root().string())));
 
     struct Change {
         const char* what;

@@ -1,6 +1,7 @@
 // What a visitor is shown of a person, on the crafted family of
 // shown_facts_family.h: every page of its site read for what it must say
 // and what it must not.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +26,8 @@ std::string Lower(std::string s) {
 
 TEST_F(ShownFacts, ASurnameOnlyTheLivingBearIsOnNoPageListIndexOrSearchFile) {
     for (const auto& [name, bytes] : files_) {
-        EXPECT_EQ(Lower(name).find("kerbrat"), std::string::npos) << name;
-        EXPECT_EQ(Lower(bytes).find("kerbrat"), std::string::npos) << name;
+        EXPECT_THAT(Lower(name), testing::Not(testing::HasSubstr("kerbrat"))) << name;
+        EXPECT_THAT(Lower(bytes), testing::Not(testing::HasSubstr("kerbrat"))) << name;
     }
     const std::string& index = Page("patro/index.htm");
     EXPECT_TRUE(Has(index, "3 patronymes.")) << index;
@@ -144,8 +145,8 @@ TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
     text::SetDateSource({});
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
     EXPECT_LT(page.size(), 100u * 1024) << page.size();
-    EXPECT_NE(page.find("Les 200 premiers descendants sont nommés ici"), std::string::npos);
-    EXPECT_NE(page.find("indiv/I12.htm"), std::string::npos);  // a grandchild
+    EXPECT_THAT(page, testing::HasSubstr("Les 200 premiers descendants sont nommés ici"));
+    EXPECT_THAT(page, testing::HasSubstr("indiv/I12.htm"));  // a grandchild
 }
 
 // The links above and below each part of a cut list are told apart.

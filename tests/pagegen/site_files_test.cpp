@@ -2,6 +2,7 @@
 // where a page or a folder goes, a second name of a page, a GEDCOM.GED that
 // is a pipe or changes while it is read, a run killed while it writes, a
 // page that cannot be written; and a second run that rewrites nothing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sched.h>
@@ -54,7 +55,7 @@ TEST(SiteFiles, LinksInTheSiteAreReplacedNeverWrittenThrough) {
     EXPECT_TRUE(summary.unwritten.empty());
     EXPECT_EQ(ReadFile(drive.root() / "backup-I1.htm"), "backup");
     EXPECT_EQ(ReadFile(drive.root() / "outside.css"), "theirs");
-    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("</html>"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I1.htm"), testing::HasSubstr("</html>"));
     // The link was an existing style sheet: it stays the user's.
     EXPECT_TRUE(fs::is_symlink(drive.site() / "genealogie.css"));
 }
@@ -75,7 +76,7 @@ TEST(SiteFiles, AHomePageThatIsALinkIsReplacedNotFollowed) {
     ASSERT_FALSE(fs::is_symlink(drive.site() / "index.htm"));
     std::string home = ReadFile(drive.site() / "index.htm");
     EXPECT_EQ(home.rfind(pagegen::kHomeMarker, 0), 0u) << home;
-    EXPECT_EQ(home.find("mot de passe"), std::string::npos);
+    EXPECT_THAT(home, testing::Not(testing::HasSubstr("mot de passe")));
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0], "La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien vers " + (elsewhere.root() / "secret").string() +
                             " : il n'a pas \u00e9t\u00e9 suivi ; elle est remplac\u00e9e par une page qui ne tient que les liens du site.");
@@ -87,7 +88,7 @@ TEST(SiteFiles, AHomePageThatIsALinkIsReplacedNotFollowed) {
     ASSERT_EQ(symlink((elsewhere.root() / "secret").c_str(), (drive.site() / "index.htm").c_str()), 0);
     ChildRun r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien"), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, testing::HasSubstr("La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien"));
     EXPECT_FALSE(fs::is_symlink(drive.site() / "index.htm"));
     EXPECT_EQ(ReadFile(elsewhere.root() / "secret"), "mot de passe");
 }
@@ -109,11 +110,10 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
 
         ChildRun r = RunGenerator(drive.root());
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.err.find(std::string("Le dossier ") + c.dos + " est un lien vers " +
-                             (elsewhere.root() / "target").string() + ", hors du dossier de d\u00e9part"),
-                  std::string::npos)
+        EXPECT_THAT(r.err, testing::HasSubstr(std::string("Le dossier ") + c.dos + " est un lien vers " +
+                             (elsewhere.root() / "target").string() + ", hors du dossier de d\u00e9part"))
             << r.err;
-        EXPECT_NE(r.err.find("Path/File access error in module TILBERON"), std::string::npos) << r.err;
+        EXPECT_THAT(r.err, testing::HasSubstr("Path/File access error in module TILBERON"));
         EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
     }
 }
@@ -193,8 +193,8 @@ TEST(SiteFiles, AReadOnlyDriveIsNamedInTheMessage) {
         });
         if (r.status == 77) GTEST_SKIP() << "no mount space of its own here";
         EXPECT_EQ(r.status, 255);
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Permission denied in module TILBERON"), std::string::npos) << r.err;
+        EXPECT_THAT(r.err, testing::HasSubstr(c.said));
+        EXPECT_THAT(r.err, testing::HasSubstr("Permission denied in module TILBERON"));
     }
 }
 
@@ -248,15 +248,15 @@ TEST(SiteFiles, APageThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
     EXPECT_EQ(summary.unwritten[0].path, (drive.site() / "indiv" / "I2.htm").string());
     EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
     EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "index.htm"));
-    EXPECT_NE(ReadFile(drive.site() / "index.htm").find(pagegen::kHomeMarker), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "index.htm"), testing::HasSubstr(pagegen::kHomeMarker));
     std::vector<std::string> lines = pagegen::UnwrittenLines(summary, 5);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("I2.htm : acc\u00e8s refus\u00e9"), std::string::npos) << lines[0];
+    EXPECT_THAT(lines[0], testing::HasSubstr("I2.htm : acc\u00e8s refus\u00e9"));
 
     ChildRun r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err.rfind("Fichier non \u00e9crit : " + (drive.site() / "indiv" / "I2.htm").string(), 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("\nPath/File access error in module TILBERON at address "), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, testing::HasSubstr("\nPath/File access error in module TILBERON at address "));
 }
 
 TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
@@ -367,7 +367,7 @@ TEST(SiteFiles, APersonGoneFromTheTreeTakesOnlyItsOwnPagesAlong) {
     pagegen::GenerateSite(nullptr);
     ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I8.htm"));
     // index.html, the front door for plain web servers, leads to the home page too.
-    EXPECT_NE(ReadFile(drive.site() / "index.html").find("<a href=\"index.htm\">"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "index.html"), testing::HasSubstr("<a href=\"index.htm\">"));
 
     std::size_t from = gedcom.find("0 @I8@ INDI");
     ASSERT_NE(from, std::string::npos);
@@ -422,7 +422,7 @@ TEST(SiteFiles, APlantedPageListRemovesNothingTheGeneratorDidNotWrite) {
         EXPECT_EQ(ReadFile(drive.site() / "images" / "photo-perso.jpg"), "ma photo");
         EXPECT_EQ(ReadFile(drive.site() / "indiv" / "ma-page.htm"), "ma page");
         EXPECT_EQ(ReadFile(drive.site() / "index.htm").rfind(TenLineHomePage(), 0), 0u);
-        EXPECT_NE(ReadFile(drive.site() / "indiv" / "I1.htm").find("</html>"), std::string::npos);
+        EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I1.htm"), testing::HasSubstr("</html>"));
         // The three files of the user's, each for its reason.
         EXPECT_EQ(summary.keptUnrecorded, c.old ? 3u : 0u);
         EXPECT_EQ(summary.keptChanged, c.old ? 0u : 3u);
@@ -460,7 +460,7 @@ TEST(SiteFiles, AStalePageTheUserChangedOrReplacedStays) {
     EXPECT_EQ(summary.removed, 0u);
     EXPECT_EQ(summary.keptChanged, 1u);
     EXPECT_EQ(summary.keptNotFile, 1u);
-    EXPECT_NE(ReadFile(drive.site() / "indiv" / "I8.htm").find("<!-- ma note -->"), std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I8.htm"), testing::HasSubstr("<!-- ma note -->"));
     EXPECT_TRUE(fs::is_symlink(drive.site() / "patro" / "__0.htm"));
     EXPECT_EQ(pagegen::KeptLine(summary),
               "2 fichiers d'une g\u00e9n\u00e9ration pr\u00e9c\u00e9dente sont laiss\u00e9s en place : "

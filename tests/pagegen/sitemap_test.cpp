@@ -1,5 +1,6 @@
 // The site's address as the user writes it, the map files made from it,
 // and the map of the crafted family's site.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -140,7 +141,7 @@ TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {
     EXPECT_EQ(count(files[1].second), pagegen::kSitemapLimit);
     EXPECT_EQ(files[2].first, "sitemap-2.xml");
     EXPECT_EQ(count(files[2].second), 1u);
-    EXPECT_NE(files[2].second.find("<loc>https://exemple.fr/indiv/I50000.htm</loc>"), std::string::npos);
+    EXPECT_THAT(files[2].second, testing::HasSubstr("<loc>https://exemple.fr/indiv/I50000.htm</loc>"));
 }
 
 using namespace pagegen_test;
@@ -175,8 +176,7 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     ASSERT_EQ(utimensat(AT_FDCWD, page.c_str(), noon, 0), 0);
     WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.org/\n");
     pagegen::GenerateSite(nullptr);
-    EXPECT_NE(ReadFile(drive.site() / "sitemap.xml").find("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"),
-              std::string::npos);
+    EXPECT_THAT(ReadFile(drive.site() / "sitemap.xml"), testing::HasSubstr("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"));
 
     // An address that is not one: no map, and the user is told why.
     WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");

@@ -1,5 +1,6 @@
 // The crafted family's sources and citations: what the reader makes of
 // them, and the pages that show them, linked both ways.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "gedcom/tree.h"
@@ -51,31 +52,27 @@ TEST(Sources, APagePerSourceLinkedBothWaysWithPageAndQuality) {
     pagegen::GenerateSite(nullptr);
     fs::path dir = drive.site() / "sources";
     std::string index = ReadFile(dir / "index.htm");
-    EXPECT_NE(index.find("<a href=\"S1.htm\">Registre paroissial d&#39;Évreux</a>, Curé Martin"), std::string::npos);
-    EXPECT_NE(index.find("<a href=\"S2.htm\">Recensement</a>"), std::string::npos);
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"S1.htm\">Registre paroissial d&#39;Évreux</a>, Curé Martin"));
+    EXPECT_THAT(index, testing::HasSubstr("<a href=\"S2.htm\">Recensement</a>"));
     EXPECT_LT(index.find("S2.htm"), index.find("S1.htm"));  // in the order of their titles
     std::string s1 = ReadFile(dir / "S1.htm");
     for (const char* shown : {"<th scope=\"row\">Dépôt</th><td>Archives de l&#39;Eure, cote 3 E 12</td>",
                               "Baptêmes, mariages<br>\net sépultures", "Lacunes &lt;1790&gt;",
                               "<a href=\"index.htm\">Toutes les sources</a>"})
-        EXPECT_NE(s1.find(shown), std::string::npos) << shown;
+        EXPECT_THAT(s1, testing::HasSubstr(shown)) << shown;
     // Who cites it: the birth, the person, the marriage; each page back.
-    EXPECT_NE(s1.find("<a href=\"../indiv/I1.htm\">Jean DUPONT</a> <span class=\"annees\">(° 1850, † 1880)</span> : "
-                      "Naissance, folio 12, fiabilité : directe</li>"),
-              std::string::npos);
-    EXPECT_NE(s1.find("(° 1850, † 1880)</span>, folio 40, fiabilité : douteuse</li>"), std::string::npos);
-    EXPECT_NE(s1.find("<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"),
-              std::string::npos);
+    EXPECT_THAT(s1, testing::HasSubstr("<a href=\"../indiv/I1.htm\">Jean DUPONT</a> <span class=\"annees\">(° 1850, † 1880)</span> : "
+                      "Naissance, folio 12, fiabilité : directe</li>"));
+    EXPECT_THAT(s1, testing::HasSubstr("(° 1850, † 1880)</span>, folio 40, fiabilité : douteuse</li>"));
+    EXPECT_THAT(s1, testing::HasSubstr("<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"));
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_NE(jean.find("Source : <a href=\"../sources/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
-                        "fiabilité : directe : « Jean, fils de Pierre »"),
-              std::string::npos);
-    EXPECT_NE(jean.find("Source : Souvenir de famille</span>"), std::string::npos);
-    EXPECT_NE(jean.find("<span class=\"absent\">source @S9@ (absent du fichier)</span>"), std::string::npos);
-    EXPECT_NE(jean.find("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../sources/S2.htm\">"),
-              std::string::npos);
+    EXPECT_THAT(jean, testing::HasSubstr("Source : <a href=\"../sources/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
+                        "fiabilité : directe : « Jean, fils de Pierre »"));
+    EXPECT_THAT(jean, testing::HasSubstr("Source : Souvenir de famille</span>"));
+    EXPECT_THAT(jean, testing::HasSubstr("<span class=\"absent\">source @S9@ (absent du fichier)</span>"));
+    EXPECT_THAT(jean, testing::HasSubstr("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../sources/S2.htm\">"));
     std::string family = ReadFile(drive.site() / "familles" / "F1.htm");
-    EXPECT_NE(family.find("<a href=\"../sources/S1.htm\">"), std::string::npos);
+    EXPECT_THAT(family, testing::HasSubstr("<a href=\"../sources/S1.htm\">"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
