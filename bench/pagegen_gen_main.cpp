@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
                    std::to_string(1650 + r.Below(300)) + ", bapt\xEAme de " + Pick(r, kMale) + ", fils de " +
                    Pick(r, kMale) + " " + surnames[r.Below(surnames.size())] + " et de " + Pick(r, kFemale) +
                    ", \xE0 " + Pick(r, kPlaces) + ".";
-            if (r.Chance(10)) text += " Mention ajout\xE9" "e le 12/03/" + std::to_string(10 + r.Below(90)) + ".";
+            if (r.Chance(10)) text += " Mention ajout\351e le 12/03/" + std::to_string(10 + r.Below(90)) + ".";
             std::string tag = r.Chance(30) ? "1 CONC " : "1 CONT ";
             line(tag + text);
             written += tag.size() + text.size() + 2;

@@ -62,7 +62,7 @@ ProgressWindow::ProgressWindow() : total_(StageCount()), done_(StageCount()) {
     handle_ = ui::UiFreeWindowHandle();
     open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(Row1(), kCol1, Row2(), kCol2, "CREATION DES PAGES DE VOTRE SITE"));
     if (Lead()) ui::UiWindowPrint(ui::PrintMode::kCentred, "");
-    ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\x82" "ation des pages de votre site, patience ...");
+    ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\202ation des pages de votre site, patience ...");
     ui::UiWindowRule(2 + Lead());
     ui::UiWindowRule(LabelRow(static_cast<Stage>(StageCount())));
     for (std::size_t s = 0; s < StageCount(); ++s) {
@@ -132,7 +132,7 @@ void ProgressWindow::Files(std::size_t written, std::size_t unchanged) {
 void ProgressWindow::DrawFiles() {
     ui::Color(0, 7);
     ui::Locate(Top() + 1 + LabelRow(static_cast<Stage>(StageCount())), kCol1);
-    ui::Print(text::CentreInField("Fichiers \x82" "crits : " + std::to_string(written_) + " ; inchang\x82s : " +
+    ui::Print(text::CentreInField("Fichiers \202crits : " + std::to_string(written_) + " ; inchang\x82s : " +
                                       std::to_string(unchanged_),
                                   kCol2 - kCol1 + 1));
 }
@@ -168,7 +168,7 @@ std::string SiteReadyText(const SiteSummary& summary) {
         text = "|Votre site est pr\x88t :";
     } else {
         std::size_t n = summary.unwritten.size();
-        text = "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \x82" "crits :" : " fichier non \x82" "crit :");
+        text = "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \202crits :" : " fichier non \202crit :");
         for (std::size_t i = 0; i < n && i < kUnwrittenShown; ++i)
             text += "|" + AlertLine(summary.unwritten[i].path) + "|" + AlertLine(UnwrittenReason(summary.unwritten[i].code));
         if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");

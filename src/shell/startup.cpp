@@ -28,7 +28,7 @@ void StartUp() {
 
 std::vector<std::string> TitleLines() {
     return {"", "", "TILBERON", "", std::string("version ") + platform::Version(), "",
-            "Pr\x82pare votre site web de g\x82n\x82" "alogie \x85 partir de GEDCOM.GED"};
+            "Pr\x82pare votre site web de g\x82n\202alogie \x85 partir de GEDCOM.GED"};
 }
 
 void ShowTitleScreen() {
@@ -61,7 +61,7 @@ void BuildMenuBar() {
         const char* text;
     } entries[] = {
         {FilesItem::kTitle, "Fichiers"},
-        {FilesItem::kCreateSite, "Cr\x82" "ation du site"},
+        {FilesItem::kCreateSite, "Cr\202ation du site"},
         {FilesItem::kSeparator, "-"},
         {FilesItem::kQuit, "Quitter"},
     };

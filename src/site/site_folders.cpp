@@ -26,7 +26,7 @@ std::string EnsureFolder(const std::string& path) {
     } catch (const dos::DosError& e) {
         if (e.code() == dos::kPathNotFound) {
             drive.MakeFolder(text::LowerAscii(path));
-            status = " Cr\x82" "ation de " + path + " ---> R\x82ussie ";
+            status = " Cr\202ation de " + path + " ---> R\x82ussie ";
         }
     }
     drive.ChangeFolder(noted);

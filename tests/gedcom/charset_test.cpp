@@ -40,7 +40,7 @@ TEST(Charsets, EAcuteInEveryCharset) {
     const Case cases[] = {
         {"ANSI", "Ren\xE9", Charset::kWindows1252},
         {"IBMPC", "Ren\x82", Charset::kCp437},
-        {"ANSEL", "Ren\xE2" "e", Charset::kAnsel},
+        {"ANSEL", "Ren\342e", Charset::kAnsel},
         {"UTF-8", "Ren\xC3\xA9", Charset::kUtf8},
         // ASCII files that hold accents anyway: read as UTF-8 when they are.
         {"ASCII", "Ren\xC3\xA9", Charset::kAscii},
@@ -86,12 +86,12 @@ TEST(Charsets, AnselMarksStandBeforeTheirLetter) {
         const char* utf8;
     };
     const Case cases[] = {
-        {"VACQU\xE2" "E", "VACQUÉ"},          // acute on the capital that follows
-        {"H\xE2" "el\xE1" "ene", "Hélène"},   // one mark per letter, in order
-        {"Fran\xF0" "cois", "François"},      // cedilla
+        {"VACQU\342E", "VACQUÉ"},          // acute on the capital that follows
+        {"H\342el\341ene", "Hélène"},   // one mark per letter, in order
+        {"Fran\360cois", "François"},      // cedilla
         {"Ra\xE8" "issa", "Raïssa"},          // diaeresis
-        {"\xE3" "a\xE9" "c", "âč"},           // circumflex, caron
-        {"\xF2\xE3" "a", "ậ"},                // two marks on one letter: composed as far as Unicode goes
+        {"\343a\351c", "âč"},           // circumflex, caron
+        {"\xF2\343a", "ậ"},                // two marks on one letter: composed as far as Unicode goes
         {"\xA5\xA6\xB2", "ÆŒø"},              // spacing letters
         {"\xC3 1997", "© 1997"},
         {"x\xE2", "x\xC2\xA0\xCC\x81"},       // a mark with no letter after it rests on a no-break space
@@ -100,11 +100,11 @@ TEST(Charsets, AnselMarksStandBeforeTheirLetter) {
 }
 
 TEST(Charsets, SingleByteTablesAndStrayBytes) {
-    EXPECT_EQ(gedcom::Decoder(Charset::kWindows1252).Decode("\x92" "a \x80 \x9C"), "’a € œ");
+    EXPECT_EQ(gedcom::Decoder(Charset::kWindows1252).Decode("\222a \x80 \x9C"), "’a € œ");
     EXPECT_EQ(gedcom::Decoder(Charset::kCp437).Decode("Fr\x82mont \x8A \x87"), "Frémont è ç");
     // A byte that Windows-1252 leaves undefined, and control bytes, never
     // reach a page.
-    EXPECT_EQ(gedcom::Decoder(Charset::kWindows1252).Decode("a\x81" "b\x01" "c"), "a\xEF\xBF\xBD" "bc");
+    EXPECT_EQ(gedcom::Decoder(Charset::kWindows1252).Decode("a\201b\001c"), "a\xEF\xBF\275bc");
     // UTF-8 with a stray Latin-1 byte keeps both.
     EXPECT_EQ(gedcom::Decoder(Charset::kUtf8).Decode("Andr\xC3\xA9 et Ren\xE9"), "André et René");
     // Decomposed accents are composed.

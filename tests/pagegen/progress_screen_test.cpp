@@ -97,7 +97,7 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         window.Files(1, 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         window.Advance(individuals, 3);
-        EXPECT_EQ(s.Text(pagesRow, 5, 76), text::CentreInField("Fichiers \x82" "crits : 1 ; inchang\x82s : 2", 72));
+        EXPECT_EQ(s.Text(pagesRow, 5, 76), text::CentreInField("Fichiers \202crits : 1 ; inchang\x82s : 2", 72));
         window.Close();  // the last state is shown before the window goes
     }
     EXPECT_EQ(s.at(pagegen::ProgressWindow::Top(), 4).ch, 177);  // the screen under the window is back
@@ -118,7 +118,7 @@ TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     video::Screen before = ui::M().screen();
     device.Keys("\r");
     pagegen::SiteSummary summary;
-    summary.homePage = "/home/marie/G\xC3\xA9n\xC3\xA9" "alogie/SITE/index.htm";
+    summary.homePage = "/home/marie/G\xC3\xA9n\xC3\251alogie/SITE/index.htm";
     pagegen::ShowSiteReady(summary);
     // The alert as it was shown while it waited for the key.
     const video::Screen* alert = nullptr;
@@ -130,7 +130,7 @@ TEST(Screen, FinalAlertTellsWhereTheSiteIs) {
     std::string all;
     for (int row = 1; row <= video::kRows; ++row) all += alert->Text(row) + "\n";
     EXPECT_THAT(all, testing::HasSubstr("C:\\SITE\\index.htm"));
-    EXPECT_THAT(all, testing::HasSubstr("/home/marie/G\x82n\x82" "alogie/SITE/index.htm"));
+    EXPECT_THAT(all, testing::HasSubstr("/home/marie/G\x82n\202alogie/SITE/index.htm"));
     EXPECT_THAT(all, testing::HasSubstr("\x11 OK \x10"));
     EXPECT_THAT(all, testing::HasSubstr(" CREATION DU SITE "));
     // Enter took the button, and the screen under the alert is back.
@@ -162,10 +162,10 @@ TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
     }
     ASSERT_NE(all, "") << "no alert counted the pictures";
     // The summary, the file that names the pictures, the warning on the living.
-    for (const char* line : {"Personnes publi\x82" "es : 10 ; tenues pour vivantes : 12",
-                             "Fichiers \x82" "crits : 5 ; inchang\x82s : 40 ; pages retir\x82" "es : 2",
-                             "Images copi\x82" "es : 4 ; plan du site : non \x82" "crit",
-                             "3 images introuvables ou illisibles, nomm\x82" "es dans",
+    for (const char* line : {"Personnes publi\202es : 10 ; tenues pour vivantes : 12",
+                             "Fichiers \202crits : 5 ; inchang\x82s : 40 ; pages retir\202es : 2",
+                             "Images copi\202es : 4 ; plan du site : non \202crit",
+                             "3 images introuvables ou illisibles, nomm\202es dans",
                              "IMAGES-INTROUVABLES.TXT \x85 c\x93t\x82 de GEDCOM.GED",
                              "Plus de la moiti\x82 des personnes sont tenues pour vivantes",
                              "README.md"})
@@ -199,9 +199,9 @@ TEST(Screen, FinalAlertTellsWhyTheAddressWasIgnored) {
     summary.notes = {"Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse contient un blanc (au caractère 22), "
                      "qui n'a pas sa place dans une adresse ; sitemap.xml n'est pas écrit."};
     const std::string text = pagegen::SiteReadyText(summary);
-    EXPECT_THAT(text, HasSubstr("|Adresse du site ignor\x82" "e (ADRESSE-DU-SITE.TXT) : l'adresse|"
+    EXPECT_THAT(text, HasSubstr("|Adresse du site ignor\202e (ADRESSE-DU-SITE.TXT) : l'adresse|"
                                 "contient un blanc (au caract\x8Are 22), qui n'a pas sa place dans|"
-                                "une adresse ; sitemap.xml n'est pas \x82" "crit."));
+                                "une adresse ; sitemap.xml n'est pas \202crit."));
     EXPECT_THAT(text, Not(HasSubstr("pas de sitemap.xml")));  // said once
 }
 

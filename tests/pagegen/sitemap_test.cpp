@@ -40,7 +40,7 @@ TEST(SiteAddress, TheFoldersAddressOrWhyNot) {
          "l'adresse contient un blanc (au caractère 22), qui n'a pas sa place dans une adresse"},
         {"https://exemple.fr/\"><script>/", nullptr,
          "l'adresse contient « \" » (au caractère 20), qui n'a pas sa place dans une adresse"},
-        {"https://exemple.fr/g\xC3\xA9n\xC3\xA9" "alogie/", nullptr,
+        {"https://exemple.fr/g\xC3\xA9n\xC3\251alogie/", nullptr,
          "l'adresse contient « \xC3\xA9 » (au caractère 21), qui n'a pas sa place dans une adresse"},
         {"https://exemple.fr/\tfamille/", nullptr,
          "l'adresse contient une tabulation (au caractère 20), qui n'a pas sa place dans une adresse"},

@@ -69,10 +69,10 @@ TEST(InputDecoder, KeysTable) {
         {"\x1b[23~", Ext(scan::kF11)},
         {"\x1b[24~", Ext(scan::kF12)},
         {"\x1b[Z", Ext(scan::kShiftTab)},
-        {"\x1b" "f", Ext(scan::AltLetter('F'))},
-        {"\x1b" "F", Ext(33)},
+        {"\033f", Ext(scan::AltLetter('F'))},
+        {"\033F", Ext(33)},
         {"\x1bq", Ext(16)},
-        {"\x1b" "1", Ext(120)},
+        {"\0331", Ext(120)},
         {"\x1b", {27}},
         {"\x1b\x1b", {27, 27}},
         {"\x1b\x1b[A", {27, 0, scan::kUp}},
@@ -83,12 +83,12 @@ TEST(InputDecoder, KeysTable) {
         {std::string("\0", 1), {0, 3}},  // Ctrl+@
         {"\xE2\x82\xAC", Ext(scan::kRefused)},  // € has no CP437 byte
         {"\xE2\x98\xBA", Ext(scan::kRefused)},  // ☺ would read as Ctrl+A
-        {"a\xE2\x82\xAC" "b", {'a', 0, scan::kRefused, 'b'}},
-        {"\xFF" "a", {'a'}},         // a byte that starts nothing
+        {"a\xE2\x82\254b", {'a', 0, scan::kRefused, 'b'}},
+        {"\377a", {'a'}},         // a byte that starts nothing
         {"\xE6", Ext(33)},            // eighth-bit Meta: Alt+f
         {"\xE6" "x", {0, 33, 'x'}},
         {"\xC1", Ext(30)},            // Alt+A
-        {"\xC3" "a", {0, 46, 'a'}},   // a cut sequence: Alt+C
+        {"\303a", {0, 46, 'a'}},   // a cut sequence: Alt+C
         {"x\x1b[Ay", {'x', 0, scan::kUp, 'y'}},
     };
     for (const Case& c : cases) {

@@ -281,7 +281,7 @@ TEST_F(Command, CheckReportsTheChanges) {
         {"0 @5@ INDI\n0 @5@ FAM\n0 @F1@ FAM\n1 WIFE @5@\n",
          "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\nrecords renamed: 2\n"
          "pointers renamed: 0\npointers kept: @5@ (more than one record has that identifier)\ntrailer: none\n"},
-        {"\xEF\xBB\xBF" "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
+        {"\xEF\xBB\2770 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
          "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
         {"0 HEAD\n1 CHAR ANSI\n0 @I2@ INDI\n0 @I1@ INDI\n0 TRLR\n",
          "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first 1 CHAR ANSI, IBMPC or UTF-8 "
@@ -295,7 +295,7 @@ TEST_F(Command, CheckReportsTheChanges) {
         {"0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n0 TRLR\n",
          "charset: UTF-8 (GEDCOM 7.0), nothing folded\nrecords renamed: 0\npointers renamed: 0\n"
          "trailer: 2 found, written once at the end\n"},
-        {std::string("\xFF\xFE" "0\0 \0H\0E\0A\0D\0\n\0", 16),
+        {std::string("\xFF\3760\0 \0H\0E\0A\0D\0\n\0", 16),
          "charset: UTF-16LE (byte-order mark), written as UTF-8 with 1 CHAR UTF-8, nothing folded\n"
          "records renamed: 0\npointers renamed: 0\ntrailer: none\n"},
         {"0 HEAD\n1 CHAR ANSI\n", "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first "

@@ -231,7 +231,7 @@ TEST(PageGenerator, StartThatFailsAfterTheTerminalIsGivenBack) {
         // memory, status 8 and no message.
         {"too big to start", nullptr, true, 8, ""},
         // Readable and executable, but not a program.
-        {"not a program", "\x7f" "ELF garbage", false, 255,
+        {"not a program", "\177ELF garbage", false, 255,
          app::FatalMessageLine(dos::DosError(dos::ErrorFromErrno(ENOEXEC), "StartPageGenerator")) + "\n"},
     };
     for (const Case& c : cases) {

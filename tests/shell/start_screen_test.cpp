@@ -70,7 +70,7 @@ TEST_F(AppInTerminal, F10OpensFichiersWithItsThreeEntries) {
     s.Send(keys::kF10);
     ASSERT_TRUE(s.WaitForText("Quitter"));
     s.WaitQuiet(100);
-    EXPECT_THAT(s.RowText(3), testing::HasSubstr("Cr\xC3\xA9" "ation du site"));
+    EXPECT_THAT(s.RowText(3), testing::HasSubstr("Cr\xC3\251ation du site"));
     EXPECT_THAT(s.RowText(4), testing::HasSubstr("\xE2\x94\x9C\xE2\x94\x80"));  // the separator "├─"
     EXPECT_THAT(s.RowText(5), testing::HasSubstr("Quitter"));
     // Escape closes it and the fill is back.

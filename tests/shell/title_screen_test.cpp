@@ -92,7 +92,7 @@ TEST(TitleScreen, TheWindowSaysWhatItIs) {
     const std::map<int, std::string> lines = {
         {9, "TILBERON"},
         {11, version},
-        {13, "Pr\x82pare votre site web de g\x82n\x82" "alogie \x85 partir de GEDCOM.GED"},
+        {13, "Pr\x82pare votre site web de g\x82n\202alogie \x85 partir de GEDCOM.GED"},
     };
     for (int row = 7; row <= 16; ++row) {
         auto it = lines.find(row);

@@ -150,7 +150,7 @@ protected:
 };
 
 TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
-    const std::string untested = "|n'a pas \x82t\x82 test\x82" "e||souhaitez vous Continuez";
+    const std::string untested = "|n'a pas \x82t\x82 test\202e||souhaitez vous Continuez";
     struct Row {
         const char* name;
         std::string header;
@@ -164,12 +164,12 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
     const std::string noOui = "\x11 Non \x10";
     const Row rows[] = {
         {"untested, Enter: the first button, Non", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\r", true, false,
-         " la compatibilit\x82 de Gramps 5.1 ", {"", "n'a pas \x82t\x82 test\x82" "e", "", "souhaitez vous Continuez"},
+         " la compatibilit\x82 de Gramps 5.1 ", {"", "n'a pas \x82t\x82 test\202e", "", "souhaitez vous Continuez"},
          "\x11 Oui \x10"},
         {"untested, Escape: go on", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\x1b", false, true, "", {}, ""},
         {"untested, Oui", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\t\r", false, true, "", {}, ""},
         {"not working, Non", "1 SOUR AGF\n2 VERS 2.00\n", "\r", true, false, " la compatibilit\x82 de AGF 2.00 ",
-         {"", "a \x82t\x82 test\x82" "e et ne fonctionne pas", "", "souhaitez vous Continuez"}, "\x11 Oui \x10"},
+         {"", "a \x82t\x82 test\202e et ne fonctionne pas", "", "souhaitez vous Continuez"}, "\x11 Oui \x10"},
         {"not working, Oui", "1 SOUR AGF\n2 VERS 2.00\n", "\t\r", false, true, "", {}, ""},
         {"compatible: one button, the file as it is", "1 SOUR FSB\r2 VERS 3,0\r", "\r", false, false, " FSB 3.0 ",
          {"", "est compatible avec TILBERON", "", "nous contacter en cas de probl\x8Ame"}, "\x11 Continuer \x10"},

@@ -97,7 +97,7 @@ TEST_F(Window, BothPasses) {
             sawRead = true;
             // The last individual and family header of the input, five-column keys.
             EXPECT_EQ(At(14, 17, 24), "Individu N\xF8 2     trait\x82");
-            EXPECT_EQ(At(18, 17, 24), "Famille N\xF8 2     trait\x82" "e");
+            EXPECT_EQ(At(18, 17, 24), "Famille N\xF8 2     trait\202e");
             EXPECT_EQ(S().at(14, 17).attr, kText);
             // 11 lines read: the spinner has made 11 steps.
             EXPECT_EQ(At(9, 39, 3), "\xC4\xC4\xC4");

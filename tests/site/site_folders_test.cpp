@@ -35,7 +35,7 @@ protected:
 };
 
 std::string Existing(const std::string& path) { return path + " ---> existe d\x82j\x85 "; }
-std::string Created(const std::string& path) { return " Cr\x82" "ation de " + path + " ---> R\x82ussie "; }
+std::string Created(const std::string& path) { return " Cr\202ation de " + path + " ---> R\x82ussie "; }
 
 TEST_F(SiteFolders, StatusLinesAndFoldersOnDisk) {
     const struct {

@@ -124,7 +124,7 @@ TEST_F(SiteInTerminal, AnswersEditedAndChosenFromTheKeyboard) {
     const char* paths[] = {"c:\\SITE", "c:\\SITE\\PATRO", "c:\\SITE\\INDIV",
                            "c:\\SITE\\FAMILLES", "c:\\SITE\\EPOUX", "c:\\SITE\\EPOUSES"};
     for (int i = 0; i < 6; ++i) {
-        std::string status = " Cr\x82" "ation de " + std::string(paths[i]) + " ---> R\x82ussie ";
+        std::string status = " Cr\202ation de " + std::string(paths[i]) + " ---> R\x82ussie ";
         std::string field = text::CentreInField(status, 50);
         EXPECT_TRUE(RowHas(11 + i, 15, field)) << s.RowText(11 + i);
         int first = 15 + static_cast<int>(field.find('C'));

@@ -39,7 +39,7 @@ TEST_F(LineInput, EditingKeys) {
         {"End after Home", "abc" + Ext(scan::kHome) + Ext(scan::kEnd) + "d\r", "abcd", 0},
         {"Right stops at the end", "ab" + Ext(scan::kRight) + "c\r", "abc", 0},
         {"Left stops at the start", Ext(scan::kLeft) + "ab" + Ext(scan::kHome) + Ext(scan::kLeft) + "X\r", "Xab", 0},
-        {"Escape clears the line", "abcdef\x1b" "de\r", "de", 0},
+        {"Escape clears the line", "abcdef\033de\r", "de", 0},
         {"control bytes and DEL refused", std::string("a\x01\t\x7f\nb\r"), "ab", 4},
         {"unused extended keys refused", "a" + Ext(scan::kF1) + Ext(scan::kUp) + "b\r", "ab", 2},
         {"a character outside the code page refused", "a" + Ext(scan::kRefused) + "b\r", "ab", 1},

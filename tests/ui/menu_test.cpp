@@ -20,7 +20,7 @@ ScriptedDevice& MenuMachine() {
     ui::UiCreateTables();
     ui::UiMenuReset();
     ui::UiMenuSetItem(1, 0, ui::EntryState::kEnabled, "Fichiers", 1);
-    ui::UiMenuSetItem(1, 1, ui::EntryState::kEnabled, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kEnabled, "Cr\202ation du site", 1);
     ui::UiMenuSetItem(1, 2, ui::EntryState::kEnabled, "-", 1);
     ui::UiMenuSetItem(1, 3, ui::EntryState::kEnabled, "Quitter", 1);
     ui::UiMenuLayout();
@@ -87,7 +87,7 @@ TEST(Menu, DropDownShowsEntriesAndPutsTheScreenBack) {
     } catch (const ScriptEnded&) {
     }
     const video::Screen& during = dev.lastFrame();
-    EXPECT_THAT(during.Text(3), testing::HasSubstr("Cr\x82" "ation du site"));
+    EXPECT_THAT(during.Text(3), testing::HasSubstr("Cr\202ation du site"));
     EXPECT_THAT(during.Text(5), testing::HasSubstr("Quitter"));
     EXPECT_EQ(during.at(4, 2).ch, 195);  // the separator joins the frame
     // the first entry is highlighted
@@ -134,7 +134,7 @@ TEST(Menu, DisabledMenuNeverGivesAChoice) {
 
 TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     ScriptedDevice& dev = MenuMachine();
-    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\202ation du site", 1);
     dev.Key(scan::kF10).Idle();
     try {
         ui::UiMenuPollKey();
@@ -144,7 +144,7 @@ TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     ASSERT_NE(col, std::string::npos);
     EXPECT_EQ(dev.lastFrame().at(3, static_cast<int>(col) + 1).attr, video::MakeAttr(8, 7));
     ScriptedDevice& dev2 = MenuMachine();
-    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\x82" "ation du site", 1);
+    ui::UiMenuSetItem(1, 1, ui::EntryState::kDisabled, "Cr\202ation du site", 1);
     dev2.Key(scan::kF10).Keys("\r");  // the highlight starts on Quitter
     EXPECT_EQ(PollForChoice(), 103);
 }
