@@ -30,31 +30,22 @@ using bench::Rng;
 
 // The texts are written here in UTF-8 and go out in Windows-1252 (Latin-1
 // letters only, one byte each): see Ansi().
-const char* const kMaleNames[] = {"Jean", "Pierre", "François", "Jean-Baptiste", "André", "René", "Joseph",
-                                  "Louis", "Jérôme", "Benoît", "Théodore", "Clément", "Noël",
-                                  "Amédée", "Honoré", "Étienne", "Émile", "Grégoire", "Jacques",
-                                  "Hervé"};
-const char* const kFemaleNames[] = {"Marie", "Hélène", "Joséphine", "Céline", "Adèle", "Françoise",
-                                    "Anne", "Angélique", "Renée", "Geneviève", "Thérèse", "Zoé",
-                                    "Inès", "Élise", "Bénédicte", "Gaëlle", "Marguerite", "Jeanne",
-                                    "Noémie", "Lucie"};
-const char* const kSurnames[] = {"LEFÈVRE", "MARTIN", "BERNARD", "DUBOIS", "FRANÇOIS", "GUÉRIN", "ROUSSEAU",
-                                 "LÉGER", "BÉRANGER", "CHÂTEAU", "DUPRÉ", "MOREAU", "GIRARD", "ÉVRARD",
-                                 "PRÉVOST", "FAURE", "ANDRÉ", "MERCIER", "BLANCHET", "CÔTÉ"};
+const char* const kMaleNames[] = {"Jean",   "Pierre",  "François", "Jean-Baptiste", "André",   "René", "Joseph",
+                                  "Louis",  "Jérôme",  "Benoît",   "Théodore",      "Clément", "Noël", "Amédée",
+                                  "Honoré", "Étienne", "Émile",    "Grégoire",      "Jacques", "Hervé"};
+const char* const kFemaleNames[] = {"Marie",     "Hélène", "Joséphine",  "Céline",  "Adèle",  "Françoise", "Anne",
+                                    "Angélique", "Renée",  "Geneviève",  "Thérèse", "Zoé",    "Inès",      "Élise",
+                                    "Bénédicte", "Gaëlle", "Marguerite", "Jeanne",  "Noémie", "Lucie"};
+const char* const kSurnames[] = {"LEFÈVRE", "MARTIN",   "BERNARD", "DUBOIS",  "FRANÇOIS", "GUÉRIN", "ROUSSEAU",
+                                 "LÉGER",   "BÉRANGER", "CHÂTEAU", "DUPRÉ",   "MOREAU",   "GIRARD", "ÉVRARD",
+                                 "PRÉVOST", "FAURE",    "ANDRÉ",   "MERCIER", "BLANCHET", "CÔTÉ"};
 const char* const kPlaces[] = {
-    "Saint-Étienne, Loire, France",
-    "Besançon, Doubs, France",
-    "Orléans, Loiret, France",
-    "Nîmes, Gard, France",
-    "Châteauroux, Indre, France",
-    "Béziers, Hérault, France",
-    "Quimper, Finistère, France",
-    "Lyon, Rhône, France",
-    "Sète, Hérault, France",
-    "Évreux, Eure, France",
+    "Saint-Étienne, Loire, France", "Besançon, Doubs, France",  "Orléans, Loiret, France",    "Nîmes, Gard, France",
+    "Châteauroux, Indre, France",   "Béziers, Hérault, France", "Quimper, Finistère, France", "Lyon, Rhône, France",
+    "Sète, Hérault, France",        "Évreux, Eure, France",
 };
 const char* const kJobs[] = {"cultivateur", "journalier", "tisserand", "maréchal-ferrant", "instituteur",
-                             "ménagère", "couturière", "boucher", "notaire", "vigneron"};
+                             "ménagère",    "couturière", "boucher",   "notaire",          "vigneron"};
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 const char* const kNotes[] = {
     "Né dans une famille de laboureurs, il reprend la ferme de son père après la guerre.",
@@ -184,7 +175,8 @@ int main(int argc, char** argv) {
     // Every record, individuals and families mixed, in shuffled order.
     std::vector<std::uint32_t> order(individuals + families);
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[r.Below(static_cast<std::uint32_t>(i))]);
+    for (std::size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[r.Below(static_cast<std::uint32_t>(i))]);
 
     std::uint32_t nextSource = 1, nextNote = 1;
     for (std::uint32_t k : order) {

@@ -29,19 +29,21 @@ using bench::Pick;
 using bench::Rng;
 
 // Windows-1252 bytes: é \xE9, è \xE8, ê \xEA, ç \xE7, É \xC9, È \xC8, â \xE2, ô \xF4.
-const char* const kStarts[] = {"LE", "DU", "MAR", "BER", "GU\xC9", "ROU", "L\xC9", "CH\xC2", "FAU", "MER",
-                               "BLAN", "PR\xC9", "\xC9V", "DE", "BOU", "CHE", "GAR", "PER", "RI", "THO"};
+const char* const kStarts[] = {"LE",   "DU",     "MAR",   "BER", "GU\xC9", "ROU", "L\xC9", "CH\xC2", "FAU", "MER",
+                               "BLAN", "PR\xC9", "\xC9V", "DE",  "BOU",    "CHE", "GAR",   "PER",    "RI",  "THO"};
 const char* const kMiddles[] = {"", "RI", "NA", "CH", "V", "LL", "SS", "R", "N", "T", "G", "D"};
 const char* const kEnds[] = {"ET", "IN", "ARD", "EAU", "IER", "OT", "\xC8RE", "AN", "OND", "ON", "Y", "AS", "EL"};
-const char* const kMale[] = {"Jean", "Pierre", "Fran\xE7ois", "Jean-Baptiste", "Andr\xE9", "Ren\xE9", "Joseph",
-                             "Louis", "J\xE9r\xF4me", "Beno\xEEt", "Th\xE9odore", "Cl\xE9ment", "No\xEBl", "\xC9tienne"};
-const char* const kFemale[] = {"Marie", "H\xE9l\xE8ne", "Jos\xE9phine", "C\xE9line", "Ad\xE8le", "Fran\xE7oise",
-                               "Anne", "Ang\xE9lique", "Ren\xE9\x65", "Genevi\xE8ve", "Th\xE9r\xE8se", "Zo\xE9"};
-const char* const kPlaces[] = {"Saint-\xC9tienne, Loire", "Besan\xE7on, Doubs", "Orl\xE9\x61ns, Loiret",
-                               "N\xEEmes, Gard",         "B\xE9ziers, H\xE9rault", "Quimper, Finist\xE8re",
-                               "Lyon, Rh\xF4ne",         "\xC9vreux, Eure"};
-const char* const kJobs[] = {"cultivateur", "journalier", "tisserand", "mar\xE9\x63hal-ferrant", "instituteur",
-                             "m\xE9nag\xE8re", "couturi\xE8re", "notaire", "vigneron"};
+const char* const kMale[] = {"Jean",        "Pierre",     "Fran\xE7ois", "Jean-Baptiste", "Andr\xE9",
+                             "Ren\xE9",     "Joseph",     "Louis",       "J\xE9r\xF4me",  "Beno\xEEt",
+                             "Th\xE9odore", "Cl\xE9ment", "No\xEBl",     "\xC9tienne"};
+const char* const kFemale[] = {"Marie", "H\xE9l\xE8ne", "Jos\xE9phine", "C\xE9line",    "Ad\xE8le",      "Fran\xE7oise",
+                               "Anne",  "Ang\xE9lique", "Ren\xE9\x65",  "Genevi\xE8ve", "Th\xE9r\xE8se", "Zo\xE9"};
+const char* const kPlaces[] = {"Saint-\xC9tienne, Loire", "Besan\xE7on, Doubs",     "Orl\xE9\x61ns, Loiret",
+                               "N\xEEmes, Gard",          "B\xE9ziers, H\xE9rault", "Quimper, Finist\xE8re",
+                               "Lyon, Rh\xF4ne",          "\xC9vreux, Eure"};
+const char* const kJobs[] = {"cultivateur", "journalier",     "tisserand",     "mar\xE9\x63hal-ferrant",
+                             "instituteur", "m\xE9nag\xE8re", "couturi\xE8re", "notaire",
+                             "vigneron"};
 const char* const kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
 struct Person {
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
     people.reserve(individuals);
     int firstGeneration = static_cast<int>(std::min<long>(individuals, 2000));
     for (int i = 0; i < firstGeneration; ++i)
-        people.push_back({static_cast<int>(r.Below(surnames.size())), i % 2 == 0, 1640 + static_cast<int>(r.Below(30)), 0, {}});
+        people.push_back(
+            {static_cast<int>(r.Below(surnames.size())), i % 2 == 0, 1640 + static_cast<int>(r.Below(30)), 0, {}});
     std::size_t unmarried = 0;
     while (static_cast<long>(people.size()) < individuals) {
         // The next couple: a man and a woman not married yet.

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reader gives the dates decoded: only UTF-8 comes here.
     if (!fuzz_check::IsUtf8(value)) return -1;
     const gedcom::DateView view = gedcom::InterpretDate(value, lastShown);
-    if (view.hidden && (!view.text.empty() || !view.year.empty() || view.yearNumber != 0)) Fail("hidden but shown", value);
+    if (view.hidden && (!view.text.empty() || !view.year.empty() || view.yearNumber != 0))
+        Fail("hidden but shown", value);
     if (view.year.empty() && view.yearNumber != 0) Fail("a year number without its year", value);
     if (!view.hidden && view.yearNumber > lastShown) Fail("a year after the last one shown", value);
     if (!fuzz_check::IsUtf8(view.text) || !fuzz_check::IsUtf8(view.year)) Fail("not UTF-8", value);

@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gedcom_reference.h"
 #include "platform/text_lines.h"
 #include "rewrite/normalise_engine.h"
-#include "gedcom_reference.h"
 
 namespace {
 

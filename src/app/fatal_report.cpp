@@ -19,7 +19,8 @@ namespace app {
 namespace {
 
 constexpr std::array<const char*, 7> kGeneralTools = {
-    "ConfirmQuit", "SetBorderColour", "PlaceMousePointer", "CentreInField", "FlushKeyboard", "RemoveChars", "LeftInField",
+    "ConfirmQuit",   "SetBorderColour", "PlaceMousePointer", "CentreInField",
+    "FlushKeyboard", "RemoveChars",     "LeftInField",
 };
 
 // Long enough for the prompt to be seen before a key typed ahead is thrown
@@ -83,8 +84,7 @@ void ReportFatalError(const dos::DosError& e) {
     // second failure here changes nothing in what is reported.
     try {
         dos::OpenFiles().CloseAll();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (ui::HasMachine()) {
         try {
             WriteFatalReport(e, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
@@ -94,8 +94,7 @@ void ReportFatalError(const dos::DosError& e) {
         }
         try {
             ui::M().device().Restore();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", line.c_str());
@@ -129,8 +128,7 @@ std::string InputFileDetail(const std::string& name, const std::string& hostFold
         case dos::kPathFileAccessError:
             return name + " dans le dossier " + hostFolder +
                    " ne peut pas être lu : ce n'est pas un fichier ordinaire, ou il est protégé.";
-        default:
-            return name + " dans le dossier " + hostFolder + " ne peut pas être lu : " + FailureReason(code) + ".";
+        default: return name + " dans le dossier " + hostFolder + " ne peut pas être lu : " + FailureReason(code) + ".";
     }
 }
 

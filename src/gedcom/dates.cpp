@@ -13,13 +13,14 @@ enum class Calendar { kGregorian, kJulian, kFrench, kHebrew, kOther };
 
 constexpr std::array<const char*, 12> kMonthTags = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::array<const char*, 12> kMonthNames = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                                                     "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+constexpr std::array<const char*, 12> kMonthNames = {"janvier",   "février", "mars",     "avril",
+                                                     "mai",       "juin",    "juillet",  "août",
+                                                     "septembre", "octobre", "novembre", "décembre"};
 constexpr std::array<const char*, 13> kFrenchTags = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV", "VENT", "GERM",
                                                      "FLOR", "PRAI", "MESS", "THER", "FRUC", "COMP"};
-constexpr std::array<const char*, 13> kFrenchNames = {"vendémiaire", "brumaire", "frimaire", "nivôse",  "pluviôse",
-                                                      "ventôse",     "germinal", "floréal",  "prairial", "messidor",
-                                                      "thermidor",   "fructidor", "jour complémentaire"};
+constexpr std::array<const char*, 13> kFrenchNames = {
+    "vendémiaire", "brumaire", "frimaire",  "nivôse",    "pluviôse",           "ventôse", "germinal", "floréal",
+    "prairial",    "messidor", "thermidor", "fructidor", "jour complémentaire"};
 constexpr std::array<const char*, 13> kHebrewTags = {"TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS",
                                                      "NSN", "IYR", "SVN", "TMZ", "AAV", "ELL"};
 
@@ -151,7 +152,7 @@ struct Part {
     long latestYear = -1;  // the latest Gregorian year it can mean
     long shownYear = -1;   // its Gregorian year for the lists
     bool bc = false;
-    std::string text;      // in French
+    std::string text;  // in French
 };
 
 struct Tokens {
@@ -222,7 +223,8 @@ bool ReadPart(const Tokens& t, std::size_t& pos, Calendar calendar, Part& part) 
     std::size_t monthAt = w.size() >= 2 ? w.size() - 2 : std::string::npos;
     if (monthAt != std::string::npos) {
         const std::string& m = w[monthAt];
-        if (int v = IndexOf(kMonthTags, m); v && part.calendar != Calendar::kFrench && part.calendar != Calendar::kHebrew) {
+        if (int v = IndexOf(kMonthTags, m);
+            v && part.calendar != Calendar::kFrench && part.calendar != Calendar::kHebrew) {
             part.month = v;
         } else if (int v2 = IndexOf(kFrenchTags, m); v2 && part.calendar != Calendar::kHebrew) {
             part.month = v2;
@@ -268,7 +270,8 @@ bool ReadPart(const Tokens& t, std::size_t& pos, Calendar calendar, Part& part) 
     part.shownYear = part.year;
     if (part.calendar == Calendar::kFrench) {
         int gy, gm, gd;
-        if (part.month && RepublicanToGregorian(static_cast<int>(part.year), part.month, part.day ? part.day : 1, gy, gm, gd)) {
+        if (part.month &&
+            RepublicanToGregorian(static_cast<int>(part.year), part.month, part.day ? part.day : 1, gy, gm, gd)) {
             latest = gy;
             if (part.month && !part.day) {
                 // The month may run into the next Gregorian year.

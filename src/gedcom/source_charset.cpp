@@ -128,7 +128,8 @@ CharsetDecision DecideCharset(std::string_view input) {
         d.reason = bytes.bomLength ? "byte-order mark" : "UTF-16 bytes";
         d.reading = Charset::kUtf8;
         // The header lies in the first few thousand characters.
-        const std::string start = Utf16ToUtf8(text.substr(0, std::min<std::size_t>(text.size(), 1 << 16) & ~std::size_t{1}), bigEndian);
+        const std::string start =
+            Utf16ToUtf8(text.substr(0, std::min<std::size_t>(text.size(), 1 << 16) & ~std::size_t{1}), bigEndian);
         d.gedcom7 = IsVersionSeven(ScanHeader(start).version);
         return d;
     }

@@ -16,9 +16,9 @@
 namespace gedcom {
 
 enum class SourceCharset {
-    kUtf8,      // declared, a byte-order mark, GEDCOM 7, or no CHAR line and bytes that are all
-                // valid UTF-8 with at least one from 128 up
-    kUtf16Le,   // a byte-order mark or the pattern of UTF-16 bytes
+    kUtf8,     // declared, a byte-order mark, GEDCOM 7, or no CHAR line and bytes that are all
+               // valid UTF-8 with at least one from 128 up
+    kUtf16Le,  // a byte-order mark or the pattern of UTF-16 bytes
     kUtf16Be,
     kAnsel,     // declared, and every byte is one that ANSEL gives a meaning
     kNotAnsel,  // declared ANSEL, but holding codes that ANSEL leaves unassigned: not ANSEL

@@ -34,7 +34,7 @@ struct HeaderScan {
     bool versionFound = false;  // the scan ended at a version line
     std::string source;         // value of the last source line before it
     std::string version;
-    std::string product;        // only when versionFound
+    std::string product;  // only when versionFound
     Verdict verdict = Verdict::kUntested;
 };
 

@@ -5,9 +5,9 @@
 #include <deque>
 #include <unordered_set>
 
-#include "platform/text_lines.h"
 #include "gedcom/source_charset.h"
 #include "gedcom/unicode.h"
+#include "platform/text_lines.h"
 
 namespace gedcom {
 
@@ -135,7 +135,8 @@ void Unescape(std::string& bytes, std::size_t from, bool version7) {
         if (bytes.compare(from, 2, "@@") == 0) bytes.erase(from, 1);
         return;
     }
-    for (std::size_t at = bytes.find("@@", from); at != std::string::npos; at = bytes.find("@@", at + 1)) bytes.erase(at, 1);
+    for (std::size_t at = bytes.find("@@", from); at != std::string::npos; at = bytes.find("@@", at + 1))
+        bytes.erase(at, 1);
 }
 
 // "Jean Pierre DUPONT": the given names, the surname in capitals, the
@@ -166,7 +167,8 @@ public:
         else if ((tag == "NOTE" || tag == "SNOTE") && !lines[0].xref.empty()) NoteRecord(lines);
         else if (tag == "SOUR" && !lines[0].xref.empty()) SourceRecord(lines);
         else if (tag == "REPO" && !lines[0].xref.empty()) RepositoryRecord(lines);
-        else if (tag == "OBJE" && !lines[0].xref.empty()) mediaRecords_.emplace(StripAts(lines[0].xref), ReadMedia(lines, 0));
+        else if (tag == "OBJE" && !lines[0].xref.empty())
+            mediaRecords_.emplace(StripAts(lines[0].xref), ReadMedia(lines, 0));
     }
 
     void Finish();
@@ -436,7 +438,8 @@ private:
                 // A pointer is resolved once every record is read.
                 s.repository = IsPointer(lines[i].value) ? std::string(lines[i].value) : Squash(FullValue(lines, i));
                 for (std::size_t j = i + 1; j < End(lines, i); ++j)
-                    if (lines[j].tag == "CALN" && !lines[j].value.empty()) s.repository += "\x1f" + Decoded(lines[j].value);
+                    if (lines[j].tag == "CALN" && !lines[j].value.empty())
+                        s.repository += "\x1f" + Decoded(lines[j].value);
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) s.notes.push_back(note);
@@ -462,7 +465,8 @@ private:
             Media m;
             m.ref = StripAts(lines[i].value);
             for (std::size_t j = i + 1; j < End(lines, i); ++j)
-                if (lines[j].level == lines[i].level + 1 && lines[j].tag == "TITL") m.title = Squash(FullValue(lines, j));
+                if (lines[j].level == lines[i].level + 1 && lines[j].tag == "TITL")
+                    m.title = Squash(FullValue(lines, j));
             files.push_back(std::move(m));
             return files;
         }
@@ -474,7 +478,8 @@ private:
                 Media m;
                 m.file = Squash(FullValue(lines, j));
                 for (std::size_t k = j + 1; k < End(lines, j); ++k)
-                    if (lines[k].level == lines[j].level + 1 && lines[k].tag == "TITL") m.title = Squash(FullValue(lines, k));
+                    if (lines[k].level == lines[j].level + 1 && lines[k].tag == "TITL")
+                        m.title = Squash(FullValue(lines, k));
                 files.push_back(std::move(m));
             }
         }
@@ -538,7 +543,7 @@ private:
     // Tree::notes is known (a shared note's once its record is read).
     std::unordered_map<std::string, NoteIndex> sharedNotes_;
     std::vector<bool> noteRead_;
-    std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
+    std::unordered_map<std::string, std::string> repositories_;         // REPO identifier -> NAME
     std::unordered_map<std::string, std::vector<Media>> mediaRecords_;  // OBJE identifier -> its files
 };
 
@@ -626,7 +631,8 @@ std::string TidyPlace(std::string_view place) {
     std::size_t from = 0;
     for (;;) {
         std::size_t comma = place.find(',', from);
-        std::string_view part = place.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
+        std::string_view part =
+            place.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from);
         while (!part.empty() && IsBlank(part.front())) part.remove_prefix(1);
         while (!part.empty() && IsBlank(part.back())) part.remove_suffix(1);
         if (!part.empty()) {

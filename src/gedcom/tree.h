@@ -29,9 +29,9 @@ struct Citation {
 
 // A picture or other file of a person (OBJE), as the tree names it.
 struct Media {
-    std::string file;      // FILE, as written (a DOS, Windows or relative path)
-    std::string title;     // TITL
-    std::string ref;       // an OBJE record pointed to, until it is read
+    std::string file;   // FILE, as written (a DOS, Windows or relative path)
+    std::string title;  // TITL
+    std::string ref;    // an OBJE record pointed to, until it is read
 };
 
 struct Event {
@@ -43,8 +43,8 @@ struct Event {
     std::vector<NoteIndex> notes;
     std::vector<Citation> citations;
     std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
-    std::string cause;  // CAUS
-    std::string age;    // AGE: of the person at the event, as written ("42y 3m")
+    std::string cause;                // CAUS
+    std::string age;                  // AGE: of the person at the event, as written ("42y 3m")
 };
 
 constexpr int kNone = -1;
@@ -58,7 +58,7 @@ struct OtherName {
 struct Person {
     std::string id;  // the identifier without its "@"
     std::string given;
-    std::string surname;  // as written, without the slashes
+    std::string surname;   // as written, without the slashes
     std::string suffix;    // after the slashes, or NSFX
     std::string title;     // NPFX: "Dr.", "Mgr"
     std::string nickname;  // NICK

@@ -49,8 +49,7 @@ std::size_t ValidSequenceLength(std::string_view text, std::size_t pos) {
         if ((c & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (c & 0x3F);
     }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return len;
 }
@@ -155,7 +154,8 @@ namespace {
 const char* BaseOf(std::uint32_t cp) {
     const tables::BaseLetter* first = tables::kBaseLetters;
     const tables::BaseLetter* last = first + tables::kBaseLetterCount;
-    auto it = std::lower_bound(first, last, cp, [](const tables::BaseLetter& b, std::uint32_t v) { return b.letter < v; });
+    auto it =
+        std::lower_bound(first, last, cp, [](const tables::BaseLetter& b, std::uint32_t v) { return b.letter < v; });
     if (it != last && it->letter == cp) return it->base;
     return nullptr;
 }
@@ -165,8 +165,8 @@ bool IsLetterOfOtherScript(std::uint32_t cp) {
     // Latin punctuation and symbol blocks are dropped.
     if (cp >= 0x0370 && cp <= 0x052F) return cp != 0x037E && cp != 0x0387;
     if (cp >= 0x0530 && cp < 0x2000) return !IsCombining(cp);
-    if (cp >= 0x2E80 && cp != kBadSequence) return !(cp >= 0x3000 && cp <= 0x303F) && !(cp >= 0xFE00 && cp <= 0xFE6F) &&
-                                                   !(cp >= 0xFF00 && cp <= 0xFF20);
+    if (cp >= 0x2E80 && cp != kBadSequence)
+        return !(cp >= 0x3000 && cp <= 0x303F) && !(cp >= 0xFE00 && cp <= 0xFE6F) && !(cp >= 0xFF00 && cp <= 0xFF20);
     return false;
 }
 }  // namespace

@@ -82,7 +82,8 @@ void PageRenderer::Descendants(std::string& out, int person, int depth, std::siz
             // The family of someone hidden is theirs: not shown.
             if (depth > 1 && Published(c)) {
                 bool any = false;
-                for (int cf : tree_.people[c].record.spouseFamilies) any = any || !tree_.families[cf].record.children.empty();
+                for (int cf : tree_.people[c].record.spouseFamilies)
+                    any = any || !tree_.families[cf].record.children.empty();
                 if (any && room > 0) {
                     out += "\n";
                     Descendants(out, c, depth - 1, room);
@@ -127,7 +128,8 @@ void PageRenderer::Siblings(std::string& out, int person) const {
         for (int parent : {f.husband, f.wife}) {
             if (parent == gedcom::kNone) continue;
             for (int other : tree_.people[parent].record.spouseFamilies) {
-                if (std::find(p.parentFamilies.begin(), p.parentFamilies.end(), other) != p.parentFamilies.end()) continue;
+                if (std::find(p.parentFamilies.begin(), p.parentFamilies.end(), other) != p.parentFamilies.end())
+                    continue;
                 for (int c : tree_.families[other].record.children)
                     if (!seen(c)) half.emplace_back(c, parent == f.husband);
             }
@@ -169,10 +171,10 @@ void PageRenderer::Pictures(std::string& out, const PublicPerson& person) const 
         out += "<figure class=\"image\">";
         // A thumbnail leads to the picture itself.
         if (!m.thumbnail.empty())
-            out += "<a href=\"" + picture + "\"><img src=\"../" + names_[app::Folder::kImages] + "/" + m.thumbnail + "\" width=\"" +
-                   std::to_string(m.thumbnailWidth) + "\" height=\"" + std::to_string(m.thumbnailHeight) + "\" alt=\"";
-        else
-            out += "<img src=\"" + picture + "\" alt=\"";
+            out += "<a href=\"" + picture + "\"><img src=\"../" + names_[app::Folder::kImages] + "/" + m.thumbnail +
+                   "\" width=\"" + std::to_string(m.thumbnailWidth) + "\" height=\"" +
+                   std::to_string(m.thumbnailHeight) + "\" alt=\"";
+        else out += "<img src=\"" + picture + "\" alt=\"";
         AppendEscaped(out, title.empty() ? DisplayName(person.record) : title);
         out += "\" loading=\"lazy\">";
         if (!m.thumbnail.empty()) out += "</a>";

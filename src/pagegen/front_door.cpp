@@ -21,7 +21,8 @@ namespace {
 bool StartsWithNoCase(std::string_view text, std::size_t pos, std::string_view what) {
     if (text.size() - pos < what.size()) return false;
     for (std::size_t i = 0; i < what.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[pos + i])) != std::tolower(static_cast<unsigned char>(what[i])))
+        if (std::tolower(static_cast<unsigned char>(text[pos + i])) !=
+            std::tolower(static_cast<unsigned char>(what[i])))
             return false;
     return true;
 }
@@ -35,13 +36,13 @@ std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t
 // The character references the home page may hold.
 std::uint32_t NamedReference(std::string_view name) {
     static const std::pair<const char*, std::uint32_t> kNames[] = {
-        {"amp", '&'},      {"lt", '<'},       {"gt", '>'},       {"quot", '"'},     {"apos", '\''},    {"nbsp", 0xA0},
-        {"agrave", 0xE0},  {"acirc", 0xE2},   {"auml", 0xE4},    {"ccedil", 0xE7},  {"egrave", 0xE8},  {"eacute", 0xE9},
-        {"ecirc", 0xEA},   {"euml", 0xEB},    {"icirc", 0xEE},   {"iuml", 0xEF},    {"ocirc", 0xF4},   {"ouml", 0xF6},
-        {"ugrave", 0xF9},  {"ucirc", 0xFB},   {"uuml", 0xFC},    {"yuml", 0xFF},    {"Agrave", 0xC0},  {"Acirc", 0xC2},
-        {"Ccedil", 0xC7},  {"Egrave", 0xC8},  {"Eacute", 0xC9},  {"Ecirc", 0xCA},   {"Icirc", 0xCE},   {"Ocirc", 0xD4},
-        {"Ugrave", 0xD9},  {"Ucirc", 0xDB},   {"oelig", 0x153},  {"OElig", 0x152},  {"aelig", 0xE6},   {"AElig", 0xC6},
-        {"szlig", 0xDF},   {"copy", 0xA9},    {"laquo", 0xAB},   {"raquo", 0xBB},
+        {"amp", '&'},     {"lt", '<'},      {"gt", '>'},      {"quot", '"'},    {"apos", '\''},   {"nbsp", 0xA0},
+        {"agrave", 0xE0}, {"acirc", 0xE2},  {"auml", 0xE4},   {"ccedil", 0xE7}, {"egrave", 0xE8}, {"eacute", 0xE9},
+        {"ecirc", 0xEA},  {"euml", 0xEB},   {"icirc", 0xEE},  {"iuml", 0xEF},   {"ocirc", 0xF4},  {"ouml", 0xF6},
+        {"ugrave", 0xF9}, {"ucirc", 0xFB},  {"uuml", 0xFC},   {"yuml", 0xFF},   {"Agrave", 0xC0}, {"Acirc", 0xC2},
+        {"Ccedil", 0xC7}, {"Egrave", 0xC8}, {"Eacute", 0xC9}, {"Ecirc", 0xCA},  {"Icirc", 0xCE},  {"Ocirc", 0xD4},
+        {"Ugrave", 0xD9}, {"Ucirc", 0xDB},  {"oelig", 0x153}, {"OElig", 0x152}, {"aelig", 0xE6},  {"AElig", 0xC6},
+        {"szlig", 0xDF},  {"copy", 0xA9},   {"laquo", 0xAB},  {"raquo", 0xBB},
     };
     for (const auto& [n, cp] : kNames)
         if (name == n) return cp;
@@ -123,7 +124,8 @@ HomeDetails ReadHomeDetails(std::string_view page) {
     std::size_t mailto = FindNoCase(page, "mailto:");
     if (mailto != std::string_view::npos) {
         std::size_t end = page.find_first_of("\"'> \r\n", mailto);
-        home.email = PlainText(page.substr(mailto + 7, end == std::string_view::npos ? std::string_view::npos : end - mailto - 7));
+        home.email = PlainText(
+            page.substr(mailto + 7, end == std::string_view::npos ? std::string_view::npos : end - mailto - 7));
     }
     return home;
 }
@@ -173,12 +175,17 @@ void PageRenderer::FrontDoor(std::string& out, const HomeDetails& home) const {
     // the pages to look at.
     out += "<h2>Les index</h2>\n<ul class=\"portes\">\n";
     for (const PageKind& kind : PageKinds())
-        if (kind.homeLink) out += "<li><a href=\"" + names_[kind.folder] + "/" + app::kIndexPage + "\">" + kind.nav + "</a></li>\n";
-    out += "</ul>\n<h2>À découvrir</h2>\n<ul class=\"portes\">\n"
-           "<li><a href=\"" + names_[app::Folder::kStatistiques] + "/" + app::kIndexPage +
-           "\">Statistiques</a> <span class=\"annees\">les naissances, les âges, les noms et les lieux en images</span></li>\n"
-           "<li><a href=\"" + names_[app::Folder::kParente] + "/" + app::kIndexPage +
-           "\">Lien de parenté</a> <span class=\"annees\">comment deux personnes sont parentes</span></li>\n";
+        if (kind.homeLink)
+            out += "<li><a href=\"" + names_[kind.folder] + "/" + app::kIndexPage + "\">" + kind.nav + "</a></li>\n";
+    out +=
+        "</ul>\n<h2>À découvrir</h2>\n<ul class=\"portes\">\n"
+        "<li><a href=\"" +
+        names_[app::Folder::kStatistiques] + "/" + app::kIndexPage +
+        "\">Statistiques</a> <span class=\"annees\">les naissances, les âges, les noms et les lieux en "
+        "images</span></li>\n"
+        "<li><a href=\"" +
+        names_[app::Folder::kParente] + "/" + app::kIndexPage +
+        "\">Lien de parenté</a> <span class=\"annees\">comment deux personnes sont parentes</span></li>\n";
     out += "<li><a href=\"" + names_.home + "\">La page d'accueil d'origine</a></li>\n</ul>\n";
     Foot(out);
 }

@@ -47,7 +47,7 @@ struct SiteSummary {
     std::size_t people = 0;
     std::size_t families = 0;
     std::size_t surnames = 0;
-    std::string homePage;  // the host path of index.htm
+    std::string homePage;       // the host path of index.htm
     std::size_t written = 0;    // files written anew
     std::size_t unchanged = 0;  // files that already held their content
     std::size_t removed = 0;    // pages of an earlier run that no longer belong
@@ -56,14 +56,14 @@ struct SiteSummary {
     // now), they are no longer regular files (a link, a folder), or an older
     // list names them without what was written.
     std::size_t keptChanged = 0, keptNotFile = 0, keptUnrecorded = 0;
-    std::vector<UnwrittenFile> unwritten;  // in the order tried
-    std::size_t missingPictures = 0;       // OBJE files not found on the drive, or not images
+    std::vector<UnwrittenFile> unwritten;          // in the order tried
+    std::size_t missingPictures = 0;               // OBJE files not found on the drive, or not images
     std::vector<std::string> missingPictureFiles;  // their names as the tree gives them, each once
-    std::string missingPictureList;        // the host path of the file that names them (empty: none)
-    std::size_t living = 0;                // people held back as living (of people)
-    std::size_t picturesCopied = 0;        // picture files on the site
-    bool sitemapWritten = false;           // sitemap.xml made from the site's address
-    bool siteAddressRefused = false;       // ADRESSE-DU-SITE.TXT holds no address: no site map
+    std::string missingPictureList;                // the host path of the file that names them (empty: none)
+    std::size_t living = 0;                        // people held back as living (of people)
+    std::size_t picturesCopied = 0;                // picture files on the site
+    bool sitemapWritten = false;                   // sitemap.xml made from the site's address
+    bool siteAddressRefused = false;               // ADRESSE-DU-SITE.TXT holds no address: no site map
     // Lines for the user, in French, that the rest of the summary does not
     // carry (why the site's address was ignored).
     std::vector<std::string> notes;

@@ -103,9 +103,10 @@ KinshipData PageRenderer::Kinship() const {
 
 void PageRenderer::KinshipPage(std::string& out, const KinshipData& data) const {
     Head(out, "Lien de parenté");
-    out += "<h1>Lien de parenté</h1>\n"
-           "<p>Choisissez deux personnes de la généalogie : leur lien de parenté s'affiche, avec les personnes "
-           "qui les relient.</p>\n<div class=\"parente\">\n";
+    out +=
+        "<h1>Lien de parenté</h1>\n"
+        "<p>Choisissez deux personnes de la généalogie : leur lien de parenté s'affiche, avec les personnes "
+        "qui les relient.</p>\n<div class=\"parente\">\n";
     for (int k = 1; k <= 2; ++k) {
         std::string id = "parente-" + std::to_string(k);
         out += "<div class=\"choix\"><label for=\"" + id + "\">" + (k == 1 ? "Première personne" : "Seconde personne") +
@@ -114,13 +115,14 @@ void PageRenderer::KinshipPage(std::string& out, const KinshipData& data) const 
                "-liste\" class=\"choix-liste\" hidden></ul></div>\n";
     }
     // The script and the data beside the page.
-    out += "</div>\n<div id=\"parente-reponse\" aria-live=\"polite\"></div>\n"
-           "<noscript><p>Cette page a besoin de JavaScript pour trouver un lien de parenté.</p></noscript>\n"
-           "<p class=\"note\">Les personnes vivantes ne figurent pas dans ces données : un lien qui passe par l'une "
-           "d'elles n'est pas trouvé. Seuls comptent les liens de filiation et de mariage de la généalogie publiée.</p>\n"
-           "<script src=\"" + std::string(app::kKinshipScriptFile) + "\" data-indiv=\"../" +
-           names_[app::Folder::kIndiv] + "/\" data-graphe=\"" + data.linkStarts + "\" data-noms=\"" + data.nameStarts +
-           "\" defer></script>\n";
+    out +=
+        "</div>\n<div id=\"parente-reponse\" aria-live=\"polite\"></div>\n"
+        "<noscript><p>Cette page a besoin de JavaScript pour trouver un lien de parenté.</p></noscript>\n"
+        "<p class=\"note\">Les personnes vivantes ne figurent pas dans ces données : un lien qui passe par l'une "
+        "d'elles n'est pas trouvé. Seuls comptent les liens de filiation et de mariage de la généalogie publiée.</p>\n"
+        "<script src=\"" +
+        std::string(app::kKinshipScriptFile) + "\" data-indiv=\"../" + names_[app::Folder::kIndiv] +
+        "/\" data-graphe=\"" + data.linkStarts + "\" data-noms=\"" + data.nameStarts + "\" defer></script>\n";
     Foot(out);
 }
 

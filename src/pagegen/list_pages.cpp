@@ -90,15 +90,16 @@ void PageRenderer::SurnameIndex(std::string& out) const {
         if (s.text.empty()) without = &s;
         else withName.push_back(&s);
     }
-    LetterLists(out, withName, [](const Surname* s) -> const std::string& { return s->key; },
-                [](std::string& o, const Surname* s) {
-                    o += "<a href=\"" + s->file + "\">";
-                    AppendEscaped(o, s->text);
-                    o += "</a> (" + std::to_string(s->people.size()) + ")";
-                });
+    LetterLists(
+        out, withName, [](const Surname* s) -> const std::string& { return s->key; },
+        [](std::string& o, const Surname* s) {
+            o += "<a href=\"" + s->file + "\">";
+            AppendEscaped(o, s->text);
+            o += "</a> (" + std::to_string(s->people.size()) + ")";
+        });
     if (without) {
-        out += "<h2>Sans patronyme</h2>\n<ul class=\"liste\">\n<li><a href=\"" + without->file + "\">Individus sans patronyme</a> (" +
-               std::to_string(without->people.size()) + ")</li>\n</ul>\n";
+        out += "<h2>Sans patronyme</h2>\n<ul class=\"liste\">\n<li><a href=\"" + without->file +
+               "\">Individus sans patronyme</a> (" + std::to_string(without->people.size()) + ")</li>\n</ul>\n";
     }
     Foot(out);
 }
@@ -119,7 +120,8 @@ void PageRenderer::PrepareLists() {
         }
         std::stable_sort(lines.begin(), lines.end(), [&](const SpouseLine& a, const SpouseLine& b) {
             const PersonInfo &x = info_[a.person], &y = info_[b.person];
-            if (x.key != y.key || x.upper != y.upper) return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
+            if (x.key != y.key || x.upper != y.upper)
+                return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
             if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
             return a.family < b.family;
         });
@@ -200,7 +202,8 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
     Head(out, title);
     out += "<h1>" + title + "</h1>\n";
     if (parts.empty()) {
-        LetterLists(out, lines, [&](const SpouseLine& l) -> const std::string& { return info_[l.person].key; }, line);
+        LetterLists(
+            out, lines, [&](const SpouseLine& l) -> const std::string& { return info_[l.person].key; }, line);
     } else {
         out += "<p>" + std::to_string(lines.size()) + " unions.</p>\n";
         PartTable(out, parts, [&](std::size_t i) {
@@ -211,8 +214,9 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
     }
     std::size_t living = spouseLiving_[husbands];
     if (living) {
-        out += "<p>" + std::to_string(living) + (living > 1 ? " unions de personnes vivantes ne sont pas listées.</p>\n"
-                                                            : " union d'une personne vivante n'est pas listée.</p>\n");
+        out += "<p>" + std::to_string(living) +
+               (living > 1 ? " unions de personnes vivantes ne sont pas listées.</p>\n"
+                           : " union d'une personne vivante n'est pas listée.</p>\n");
     }
     Foot(out);
 }

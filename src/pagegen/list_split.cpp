@@ -78,8 +78,7 @@ void PartLinks(std::string& out, const std::vector<ListPart>& parts, std::size_t
     if (indexFile) out += "<a href=\"" + std::string(indexFile) + "\">Sommaire</a> ";
     if (current < parts.size() && current > 0)
         out += "<a href=\"" + parts[current - 1].file + "\" rel=\"prev\">« Précédente</a> ";
-    if (current + 1 < parts.size())
-        out += "<a href=\"" + parts[current + 1].file + "\" rel=\"next\">Suivante »</a> ";
+    if (current + 1 < parts.size()) out += "<a href=\"" + parts[current + 1].file + "\" rel=\"next\">Suivante »</a> ";
     out += "<span class=\"lettres\">";
     for (std::size_t i = 0; i < parts.size(); ++i) {
         std::string label;

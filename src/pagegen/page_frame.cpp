@@ -12,7 +12,6 @@ namespace pagegen {
 
 namespace {
 
-
 // The rule on the dates, as the footer states it.
 std::string PrivacyNote() {
     return "Pour le respect des lois, les dates après " + std::to_string(kLastShownYear) +
@@ -23,14 +22,16 @@ std::string PrivacyNote() {
 std::string LivingNote() {
     return "Les personnes vivantes ne sont pas publiées : toute personne dont ni le décès ni l'inhumation ne sont "
            "connus est tenue pour vivante, sauf si sa naissance, connue ou déduite de celle de ses proches, remonte à "
-           "plus de " + std::to_string(kLivingYears) + " ans.";
+           "plus de " +
+           std::to_string(kLivingYears) + " ans.";
 }
 
 }  // namespace
 
 void PageRenderer::Head(std::string& out, const std::string& title, const std::string& base, bool search) const {
-    out += "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out +=
+        "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     AppendEscaped(out, title);
     out += "</title>\n<link rel=\"stylesheet\" href=\"" + base + names_.styleSheet + "\">\n</head>\n<body>\n";
     out += "<nav><a href=\"" + base + names_.frontDoor + "\">Accueil</a>";

@@ -62,7 +62,8 @@ PageSet SurnamePages(const PageInputs& in) {
 
 PageSet SpouseList(const PageInputs& in, bool husbands) {
     const PageRenderer& pages = in.pages;
-    return {pages.SpouseListCount(husbands), [&pages, husbands](std::size_t i) { return pages.SpouseListFile(husbands, i); },
+    return {pages.SpouseListCount(husbands),
+            [&pages, husbands](std::size_t i) { return pages.SpouseListFile(husbands, i); },
             [&pages, husbands](std::string& out, std::size_t i) { pages.SpouseList(out, husbands, i); }};
 }
 PageSet HusbandList(const PageInputs& in) { return SpouseList(in, true); }
@@ -118,7 +119,9 @@ PageSet KinshipFinder(const PageInputs& in) {
     auto data = std::make_shared<KinshipData>(pages.Kinship());
     return {data->files.size() + 2,
             [data](std::size_t i) {
-                return i == 0 ? std::string(app::kIndexPage) : i == 1 ? std::string(app::kKinshipScriptFile) : data->files[i - 2].first;
+                return i == 0   ? std::string(app::kIndexPage)
+                       : i == 1 ? std::string(app::kKinshipScriptFile)
+                                : data->files[i - 2].first;
             },
             [&pages, data](std::string& out, std::size_t i) {
                 if (i == 0) pages.KinshipPage(out, *data);
@@ -135,8 +138,7 @@ constexpr PageKind kKinds[] = {
     {"index des patronymes", Folder::kPatro, SurnameIndex, true, "Pages des patronymes", "Patronymes",
      "Index des patronymes"},
     {"patronymes", Folder::kPatro, SurnamePages, true, "Pages des patronymes"},
-    {"époux", Folder::kEpoux, HusbandList, true, "Listes des époux et des épouses", "Époux",
-     "Liste des &eacute;poux"},
+    {"époux", Folder::kEpoux, HusbandList, true, "Listes des époux et des épouses", "Époux", "Liste des &eacute;poux"},
     {"épouses", Folder::kEpouses, WifeList, true, "Listes des époux et des épouses", "Épouses",
      "Liste des &eacute;pouses"},
     {"index des individus", Folder::kPersonnes, PersonIndex, true, "Index des individus et recherche", "Individus",

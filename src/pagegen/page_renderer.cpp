@@ -115,7 +115,8 @@ void PageRenderer::Prepare() {
         const std::string* best = nullptr;
         std::pair<int, int> bestCount{0, 0};
         for (const auto& [spelling, count] : spellings[i])
-            if (!best || count.first > bestCount.first || (count.first == bestCount.first && count.second < bestCount.second)) {
+            if (!best || count.first > bestCount.first ||
+                (count.first == bestCount.first && count.second < bestCount.second)) {
                 best = &spelling;
                 bestCount = count;
             }

@@ -210,7 +210,7 @@ private:
     };
     std::vector<Place> places_;
     std::unordered_map<std::string, int> placeByText_;
-    std::vector<ListPart> placeIndexParts_;  // the index's own pages when it is cut
+    std::vector<ListPart> placeIndexParts_;        // the index's own pages when it is cut
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
 

@@ -49,9 +49,10 @@ bool Coordinate(std::string_view v, bool latitude, std::string& out) {
 // The map link of coordinates, empty when they are not valid.
 std::string MapLink(const PublicEvent& e) {
     std::string lat, lon;
-    if (e.latitude.empty() || !Coordinate(e.latitude, true, lat) || !Coordinate(e.longitude, false, lon)) return std::string();
-    return "<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=" + lat + "&amp;mlon=" + lon + "#map=13/" + lat +
-           "/" + lon + "\" title=\"Voir sur une carte\">" + lat + ", " + lon + "</a>";
+    if (e.latitude.empty() || !Coordinate(e.latitude, true, lat) || !Coordinate(e.longitude, false, lon))
+        return std::string();
+    return "<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=" + lat + "&amp;mlon=" + lon + "#map=13/" +
+           lat + "/" + lon + "\" title=\"Voir sur une carte\">" + lat + ", " + lon + "</a>";
 }
 
 std::string PlaceStem(const std::string& place) {
@@ -113,16 +114,19 @@ void PageRenderer::PreparePlaces() {
             return nameKey(a) < nameKey(b);
         });
         p.parts = SplitByCount(p.events.size(), kEntriesPerPage, namer.Claim(PlaceStem(p.text)) + ".htm");
-        for (std::size_t k = 1; k < p.parts.size(); ++k) namer.Claim(p.parts[k].file.substr(0, p.parts[k].file.size() - 4));
+        for (std::size_t k = 1; k < p.parts.size(); ++k)
+            namer.Claim(p.parts[k].file.substr(0, p.parts[k].file.size() - 4));
     }
     if (places_.size() > kEntriesPerPage) {
         std::vector<std::string> initials;
         for (const Place& p : places_) initials.push_back(ListInitial(p.key));
         placeIndexParts_ = SplitByInitial(initials, kEntriesPerPage, namer);
     }
-    for (std::size_t k = 0; k < placeIndexParts_.size(); ++k) placePages_.emplace_back(gedcom::kNone, static_cast<int>(k));
+    for (std::size_t k = 0; k < placeIndexParts_.size(); ++k)
+        placePages_.emplace_back(gedcom::kNone, static_cast<int>(k));
     for (std::size_t i = 0; i < places_.size(); ++i)
-        for (std::size_t k = 0; k < places_[i].parts.size(); ++k) placePages_.emplace_back(static_cast<int>(i), static_cast<int>(k));
+        for (std::size_t k = 0; k < places_[i].parts.size(); ++k)
+            placePages_.emplace_back(static_cast<int>(i), static_cast<int>(k));
 }
 
 std::size_t PageRenderer::PlacePageCount() const { return placePages_.size() + 1; }
@@ -160,7 +164,8 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         out += "<h1>" + title + "</h1>\n";
         if (!part) {
             out += places_.empty() ? std::string("<p>Aucun lieu.</p>\n")
-                                   : "<p>" + std::to_string(places_.size()) + (places_.size() > 1 ? " lieux.</p>\n" : " lieu.</p>\n");
+                                   : "<p>" + std::to_string(places_.size()) +
+                                         (places_.size() > 1 ? " lieux.</p>\n" : " lieu.</p>\n");
             if (!placeIndexParts_.empty()) {
                 PartTable(out, placeIndexParts_, [&](std::size_t i) {
                     std::string s;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "screen/cp437.h"
 #include "app/dos_look.h"
 #include "pagegen/page_kinds.h"
-#include "screen/screen.h"
 #include "pagegen/summary_lines.h"
-#include "text/helpers.h"
 #include "screen/box_chars.h"
+#include "screen/cp437.h"
+#include "screen/screen.h"
+#include "text/helpers.h"
 #include "ui/console.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
@@ -60,7 +60,8 @@ int ProgressWindow::LabelRow(Stage stage) { return 3 + Lead() + 2 * static_cast<
 
 ProgressWindow::ProgressWindow() : total_(StageCount()), done_(StageCount()) {
     handle_ = ui::UiFreeWindowHandle();
-    open_ = ui::UiOpenWindow(handle_, ui::DialogWindow(Row1(), kCol1, Row2(), kCol2, "CREATION DES PAGES DE VOTRE SITE"));
+    open_ =
+        ui::UiOpenWindow(handle_, ui::DialogWindow(Row1(), kCol1, Row2(), kCol2, "CREATION DES PAGES DE VOTRE SITE"));
     if (Lead()) ui::UiWindowPrint(ui::PrintMode::kCentred, "");
     ui::UiWindowPrint(ui::PrintMode::kCentred, "Cr\202ation des pages de votre site, patience ...");
     ui::UiWindowRule(2 + Lead());
@@ -132,9 +133,9 @@ void ProgressWindow::Files(std::size_t written, std::size_t unchanged) {
 void ProgressWindow::DrawFiles() {
     ui::Color(0, 7);
     ui::Locate(Top() + 1 + LabelRow(static_cast<Stage>(StageCount())), kCol1);
-    ui::Print(text::CentreInField("Fichiers \202crits : " + std::to_string(written_) + " ; inchang\x82s : " +
-                                      std::to_string(unchanged_),
-                                  kCol2 - kCol1 + 1));
+    ui::Print(text::CentreInField(
+        "Fichiers \202crits : " + std::to_string(written_) + " ; inchang\x82s : " + std::to_string(unchanged_),
+        kCol2 - kCol1 + 1));
 }
 
 void ProgressWindow::Close() {
@@ -168,9 +169,11 @@ std::string SiteReadyText(const SiteSummary& summary) {
         text = "|Votre site est pr\x88t :";
     } else {
         std::size_t n = summary.unwritten.size();
-        text = "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \202crits :" : " fichier non \202crit :");
+        text =
+            "|Site incomplet, " + std::to_string(n) + (n > 1 ? " fichiers non \202crits :" : " fichier non \202crit :");
         for (std::size_t i = 0; i < n && i < kUnwrittenShown; ++i)
-            text += "|" + AlertLine(summary.unwritten[i].path) + "|" + AlertLine(UnwrittenReason(summary.unwritten[i].code));
+            text += "|" + AlertLine(summary.unwritten[i].path) + "|" +
+                    AlertLine(UnwrittenReason(summary.unwritten[i].code));
         if (n > kUnwrittenShown) text += "|" + AlertLine("et " + std::to_string(n - kUnwrittenShown) + " autre(s)");
         text += "||Votre site :";
     }

@@ -128,7 +128,8 @@ std::string SearchForm(const std::string& base, const SiteNames& names, bool sty
     return "<form class=\"recherche\" role=\"search\" action=\"" + base + names[app::Folder::kPersonnes] +
            "/index.htm\"><label for=\"recherche\">Rechercher</label> <input type=\"search\" id=\"recherche\" "
            "name=\"nom\" autocomplete=\"off\" placeholder=\"Nom, pr&eacute;nom\"><ul id=\"recherche-resultats\"" +
-           std::string(styled ? "" : " style=\"list-style: none; padding: 0\"") + " hidden></ul></form>"
+           std::string(styled ? "" : " style=\"list-style: none; padding: 0\"") +
+           " hidden></ul></form>"
            "<script src=\"" +
            base + names.searchScript + "\" data-index=\"" + names[app::Folder::kRecherche] + "/\" defer></script>";
 }

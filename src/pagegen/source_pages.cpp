@@ -135,7 +135,8 @@ void PageRenderer::SourceIndex(std::string& out) const {
             AppendEscaped(out, s.author);
         }
         std::size_t n = citedBy_[i].size();
-        if (n) out += " <span class=\"annees\">(" + std::to_string(n) + (n > 1 ? " citations)" : " citation)") + "</span>";
+        if (n)
+            out += " <span class=\"annees\">(" + std::to_string(n) + (n > 1 ? " citations)" : " citation)") + "</span>";
         out += "</li>\n";
     }
     if (!order.empty()) out += "</ul>\n";

@@ -33,7 +33,7 @@ gedcom::DateView FirstDate(const PublicPerson& p, std::initializer_list<const ch
 
 std::string Roman(int n) {
     static const std::pair<int, const char*> kDigits[] = {{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"},
-                                                          {90, "XC"},  {50, "L"},   {40, "XL"},  {10, "X"},   {9, "IX"},
+                                                          {90, "XC"},  {50, "L"},   {40, "XL"}, {10, "X"},   {9, "IX"},
                                                           {5, "V"},    {4, "IV"},   {1, "I"}};
     std::string out;
     for (const auto& [value, digits] : kDigits)
@@ -61,7 +61,8 @@ std::string Shortened(const std::string& label, std::size_t most) {
 // The text alternative of a chart: its title, then each bar and its count.
 std::string Alternative(const std::string& title, const std::vector<Bar>& bars) {
     std::string out = title + " : ";
-    for (std::size_t i = 0; i < bars.size(); ++i) out += (i ? " ; " : "") + bars[i].label + ", " + FrenchNumber(bars[i].count);
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        out += (i ? " ; " : "") + bars[i].label + ", " + FrenchNumber(bars[i].count);
     return out + ".";
 }
 
@@ -210,7 +211,8 @@ void PageRenderer::StatisticsPage(std::string& out) const {
         if (Exact(birth) && Exact(death)) {
             int age = death.yearNumber - birth.yearNumber;
             long bm = birth.orderKey % 10000, dm = death.orderKey % 10000;  // month * 100 + day
-            if (bm / 100 && dm / 100 && (dm / 100 < bm / 100 || (dm / 100 == bm / 100 && bm % 100 && dm % 100 && dm % 100 < bm % 100)))
+            if (bm / 100 && dm / 100 &&
+                (dm / 100 < bm / 100 || (dm / 100 == bm / 100 && bm % 100 && dm % 100 && dm % 100 < bm % 100)))
                 --age;
             if (age >= 0) {
                 ++ages[std::min(age / 10, 10)].count;
@@ -235,18 +237,24 @@ void PageRenderer::StatisticsPage(std::string& out) const {
         int from = centuries.begin()->first, to = centuries.rbegin()->first;
         for (int c = from; c <= to; ++c) {
             auto it = centuries.find(c);
-            centuryBars.push_back({c == 0 ? std::string("Avant notre ère") : Roman(c) + (c == 1 ? "er siècle" : "e siècle"),
-                                   it == centuries.end() ? 0 : it->second, {}});
+            centuryBars.push_back(
+                {c == 0 ? std::string("Avant notre ère") : Roman(c) + (c == 1 ? "er siècle" : "e siècle"),
+                 it == centuries.end() ? 0 : it->second,
+                 {}});
         }
     }
     std::vector<Bar> surnameBars;
     for (std::size_t s = 0; s < surnames_.size(); ++s) {
         if (surnames_[s].text.empty()) continue;
-        std::size_t n = std::count_if(surnames_[s].people.begin(), surnames_[s].people.end(), [&](int p) { return !tree_.people[p].living; });
-        surnameBars.push_back({surnames_[s].text, n, "../" + names_[app::Folder::kPatro] + "/" + SurnamePartFile(s, 0)});
+        std::size_t n = std::count_if(surnames_[s].people.begin(), surnames_[s].people.end(),
+                                      [&](int p) { return !tree_.people[p].living; });
+        surnameBars.push_back(
+            {surnames_[s].text, n, "../" + names_[app::Folder::kPatro] + "/" + SurnamePartFile(s, 0)});
     }
     std::vector<Bar> placeBars;
-    for (const Place& place : places_) placeBars.push_back({place.text, place.events.size(), "../" + names_[app::Folder::kLieux] + "/" + place.parts[0].file});
+    for (const Place& place : places_)
+        placeBars.push_back(
+            {place.text, place.events.size(), "../" + names_[app::Folder::kLieux] + "/" + place.parts[0].file});
     std::vector<Bar> givenBars[2];
     for (int sex = 0; sex < 2; ++sex) {
         // In the order of the first who bore them.
@@ -276,12 +284,14 @@ void PageRenderer::StatisticsPage(std::string& out) const {
     }
     std::vector<std::string> ageLabels;
     ageLabels.reserve(11);
-    for (int k = 0; k < 10; ++k) ageLabels.push_back(std::to_string(k * 10) + " à " + std::to_string(k * 10 + 9) + " ans");
+    for (int k = 0; k < 10; ++k)
+        ageLabels.push_back(std::to_string(k * 10) + " à " + std::to_string(k * 10 + 9) + " ans");
     ageLabels.push_back("100 ans et plus");
     Figure(out, "ages", "Âge au décès, par tranche de dix ans", "Âge", "Personnes", ages, true, ageLabels, ageNote);
     Figure(out, "mois", "Naissances par mois", "Mois", "Naissances", months, true,
            std::vector<std::string>(std::begin(kMonthNames), std::end(kMonthNames)));
-    Figure(out, "patronymes", "Les patronymes les plus portés", "Patronyme", "Personnes", Commonest(surnameBars), false);
+    Figure(out, "patronymes", "Les patronymes les plus portés", "Patronyme", "Personnes", Commonest(surnameBars),
+           false);
     Figure(out, "prenoms-hommes", "Les prénoms d'hommes les plus donnés", "Prénom", "Hommes", givenBars[0], false);
     Figure(out, "prenoms-femmes", "Les prénoms de femmes les plus donnés", "Prénom", "Femmes", givenBars[1], false);
     Figure(out, "lieux", "Les lieux les plus cités", "Lieu", "Événements", Commonest(placeBars), false);

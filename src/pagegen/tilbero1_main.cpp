@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/fatal_report.h"
+#include "app/program_end.h"
 #include "pagegen/generator.h"
 #include "pagegen/progress_window.h"
 #include "pagegen/summary_lines.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/terminal.h"
-#include "app/fatal_report.h"
-#include "app/program_end.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
 
@@ -47,10 +47,12 @@ const char kHelp[] =
 void PrintSummary(const pagegen::SiteSummary& summary) {
     std::size_t n = summary.unwritten.size();
     if (n == 0) std::printf("Site prêt : %s\n", summary.homePage.c_str());
-    else std::printf("Site incomplet (%zu fichier%s non écrit%s) : %s\n", n, n > 1 ? "s" : "", n > 1 ? "s" : "",
-                     summary.homePage.c_str());
+    else
+        std::printf("Site incomplet (%zu fichier%s non écrit%s) : %s\n", n, n > 1 ? "s" : "", n > 1 ? "s" : "",
+                    summary.homePage.c_str());
     for (const std::string& line : pagegen::SummaryLines(summary)) std::printf("%s\n", line.c_str());
-    if (!summary.missingPictureList.empty()) std::printf("Images introuvables : %s\n", summary.missingPictureList.c_str());
+    if (!summary.missingPictureList.empty())
+        std::printf("Images introuvables : %s\n", summary.missingPictureList.c_str());
     std::fflush(stdout);
 }
 

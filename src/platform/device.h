@@ -17,7 +17,7 @@ struct MouseState {
     bool known = false;    // its position has been reported
     int row = 1;           // text cell, from 1
     int col = 1;
-    bool left = false;     // held down
+    bool left = false;  // held down
     bool right = false;
 };
 
@@ -30,7 +30,7 @@ constexpr std::uint8_t kShiftTab = 15, kF1 = 59, kF10 = 68, kHome = 71, kUp = 72
 constexpr std::uint8_t kRefused = 255;
 // Alt+letter: the scan code of the letter's key.
 std::uint8_t AltLetter(char letter);  // 0 when not a letter
-char LetterOfAlt(std::uint8_t code);   // 0 when not an Alt+letter code
+char LetterOfAlt(std::uint8_t code);  // 0 when not an Alt+letter code
 }  // namespace scan
 
 constexpr int kCollectOnly = -1;

@@ -130,7 +130,8 @@ std::string Drive::CurrentFolder() const {
 void Drive::ChangeFolder(const std::string& dosPath) {
     std::vector<std::string> parts = Components(dosPath);
     struct stat st;
-    if (stat(Join(root_, parts).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw DosError(kPathNotFound, "ChangeFolder");
+    if (stat(Join(root_, parts).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        throw DosError(kPathNotFound, "ChangeFolder");
     current_ = parts;
 }
 

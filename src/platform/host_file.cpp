@@ -43,7 +43,8 @@ std::string ParentFolder(const std::string& path) {
 int OpenErrorCode(int err, const std::string& path) {
     if (err == ENOENT) {
         struct stat st;
-        if (path.find('/') != std::string::npos && stat(ParentFolder(path).c_str(), &st) != 0) return dos::kPathNotFound;
+        if (path.find('/') != std::string::npos && stat(ParentFolder(path).c_str(), &st) != 0)
+            return dos::kPathNotFound;
         return dos::kFileNotFound;
     }
     return dos::ErrorFromErrno(err);
@@ -133,8 +134,7 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
     std::string temp;
     FileDescriptor fd;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        unsigned long long n = process ^ ++counter ^
-                               (reinterpret_cast<std::uintptr_t>(&temp) >> 4) * 2654435761u;
+        unsigned long long n = process ^ ++counter ^ (reinterpret_cast<std::uintptr_t>(&temp) >> 4) * 2654435761u;
         static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         std::string suffix;
         for (int i = 0; i < 6; ++i, n /= 62) suffix += kDigits[n % 62];
@@ -228,7 +228,8 @@ int KeepMode(int fd, mode_t mode, ModeFunction change) {
     int err = errno;
     // The file is this process's own: a refusal is the file system's.
     // (ENOTSUP and EOPNOTSUPP are one value on Linux, two elsewhere.)
-    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) return 0;  // NOLINT(misc-redundant-expression)
+    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP)
+        return 0;  // NOLINT(misc-redundant-expression)
     return err;
 }
 

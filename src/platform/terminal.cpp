@@ -158,7 +158,8 @@ public:
         int timeout = std::max(waitMs, 0);
         if (decoder_.MousePending()) timeout = std::min(timeout, decoder_.MsUntilMouse(now / 1000));
         if (decoder_.Pending()) timeout = std::min(timeout, decoder_.MsUntilFlush(now / 1000));
-        if (dirty_) timeout = std::min(timeout, static_cast<int>(std::max(0LL, (lastFrameUs_ + kFrameUs - now + 999) / 1000)));
+        if (dirty_)
+            timeout = std::min(timeout, static_cast<int>(std::max(0LL, (lastFrameUs_ + kFrameUs - now + 999) / 1000)));
         ReadInput(timeout, keys);
         decoder_.Flush(NowUs() / 1000, keys);
         decoder_.ApplyMouse(mouse, NowUs() / 1000);
@@ -306,7 +307,8 @@ std::unique_ptr<Device> OpenTerminal(std::string* error) {
         g_enterLength += sizeof kEnterMouse - 1;
     }
 
-    ColourMode mode = ChooseColourMode(std::getenv("TILBERON_COLOURS"), std::getenv("COLORTERM"), caps.colours, caps.rgb);
+    ColourMode mode =
+        ChooseColourMode(std::getenv("TILBERON_COLOURS"), std::getenv("COLORTERM"), caps.colours, caps.rgb);
     auto device = std::make_unique<TerminalDevice>(mode, mouse, caps);
     InstallHandlers();
     if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_raw) != 0)

@@ -30,12 +30,12 @@ TerminalCaps ReadTerminalCaps() {
     caps.rgb = Flag("RGB") || Flag("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
     caps.mouse = String("kmous") != nullptr;
     static constexpr std::pair<const char*, std::uint8_t> kKeys[] = {
-        {"kcuu1", scan::kUp},     {"kcud1", scan::kDown},    {"kcub1", scan::kLeft},  {"kcuf1", scan::kRight},
-        {"khome", scan::kHome},   {"kend", scan::kEnd},      {"kpp", scan::kPgUp},    {"knp", scan::kPgDn},
-        {"kich1", scan::kInsert}, {"kdch1", scan::kDelete},  {"kcbt", scan::kShiftTab},
-        {"kf1", scan::kF1},       {"kf2", scan::kF1 + 1},    {"kf3", scan::kF1 + 2},  {"kf4", scan::kF1 + 3},
-        {"kf5", scan::kF1 + 4},   {"kf6", scan::kF1 + 5},    {"kf7", scan::kF1 + 6},  {"kf8", scan::kF1 + 7},
-        {"kf9", scan::kF1 + 8},   {"kf10", scan::kF10},      {"kf11", scan::kF11},    {"kf12", scan::kF12},
+        {"kcuu1", scan::kUp},     {"kcud1", scan::kDown},   {"kcub1", scan::kLeft},    {"kcuf1", scan::kRight},
+        {"khome", scan::kHome},   {"kend", scan::kEnd},     {"kpp", scan::kPgUp},      {"knp", scan::kPgDn},
+        {"kich1", scan::kInsert}, {"kdch1", scan::kDelete}, {"kcbt", scan::kShiftTab}, {"kf1", scan::kF1},
+        {"kf2", scan::kF1 + 1},   {"kf3", scan::kF1 + 2},   {"kf4", scan::kF1 + 3},    {"kf5", scan::kF1 + 4},
+        {"kf6", scan::kF1 + 5},   {"kf7", scan::kF1 + 6},   {"kf8", scan::kF1 + 7},    {"kf9", scan::kF1 + 8},
+        {"kf10", scan::kF10},     {"kf11", scan::kF11},     {"kf12", scan::kF12},
     };
     for (auto [name, code] : kKeys)
         if (const char* s = String(name)) caps.keys.emplace_back(s, code);

@@ -55,10 +55,12 @@ std::uint8_t ScanOfSequence(char final, int firstParam) {
         default: return 0;
     }
     switch (firstParam) {
-        case 1: case 7: return scan::kHome;
+        case 1:
+        case 7: return scan::kHome;
         case 2: return scan::kInsert;
         case 3: return scan::kDelete;
-        case 4: case 8: return scan::kEnd;
+        case 4:
+        case 8: return scan::kEnd;
         case 5: return scan::kPgUp;
         case 6: return scan::kPgDn;
         case 23: return scan::kF11;
@@ -124,7 +126,8 @@ void InputDecoder::ApplyMouse(MouseState& mouse, long long nowMs) {
         MouseState next = mouse;
         ApplyMouseReport(r.b, r.col, r.row, r.press, next);
         bool left = next.left != mouse.left, right = next.right != mouse.right;
-        bool early = (left && nowMs - leftChangedMs_ < kMinButtonMs) || (right && nowMs - rightChangedMs_ < kMinButtonMs);
+        bool early =
+            (left && nowMs - leftChangedMs_ < kMinButtonMs) || (right && nowMs - rightChangedMs_ < kMinButtonMs);
         if (early && reports_.size() <= kMaxWaiting) break;
         if (left) leftChangedMs_ = nowMs;
         if (right) rightChangedMs_ = nowMs;

@@ -42,9 +42,7 @@ void AppendRgb(std::string& out, const char* lead, video::Rgb c) {
 
 void AppendOne(std::string& out, ColourMode mode, video::Rgb c, bool back) {
     switch (mode) {
-        case ColourMode::kTrueColour:
-            AppendRgb(out, back ? "48;2;" : "38;2;", c);
-            break;
+        case ColourMode::kTrueColour: AppendRgb(out, back ? "48;2;" : "38;2;", c); break;
         case ColourMode::k256:
             out += back ? "48;5;" : "38;5;";
             AppendNumber(out, Nearest256(c));
@@ -124,7 +122,7 @@ int Nearest256(video::Rgb rgb) {
     int r = CubeStep(rgb.r), g = CubeStep(rgb.g), b = CubeStep(rgb.b);
     int cube = 16 + 36 * r + 6 * g + b;
     video::Rgb cubeRgb{static_cast<std::uint8_t>(kCube[r]), static_cast<std::uint8_t>(kCube[g]),
-                    static_cast<std::uint8_t>(kCube[b])};
+                       static_cast<std::uint8_t>(kCube[b])};
     int best = cube, bestDistance = Distance(rgb, cubeRgb);
     for (int i = 0; i < 24; ++i) {
         auto v = static_cast<std::uint8_t>(8 + 10 * i);
@@ -206,7 +204,8 @@ std::string FrameWriter::RenderTooSmall(int rows, int cols) {
     // The message, then the present size, wrapped at blanks to the
     // terminal's width (a word longer than a line is cut).
     std::vector<std::string> lines = WrapToWidth(kTooSmallMessage, cols);
-    for (std::string& l : WrapToWidth("(actuellement " + std::to_string(cols) + " × " + std::to_string(rows) + ")", cols))
+    for (std::string& l :
+         WrapToWidth("(actuellement " + std::to_string(cols) + " × " + std::to_string(rows) + ")", cols))
         lines.push_back(std::move(l));
     for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i) {
         out += "\x1b[";

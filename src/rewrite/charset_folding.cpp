@@ -27,7 +27,8 @@ std::string DecodeUtf16File(std::string_view input, bool bigEndian) {
         // After the first line, with its line end (or CR LF when it has none).
         std::string end = "\r\n";
         std::size_t contentEnd = text.find_first_of("\r\n");
-        if (contentEnd != std::string::npos && contentEnd < firstEnd) end = text.substr(contentEnd, firstEnd - contentEnd);
+        if (contentEnd != std::string::npos && contentEnd < firstEnd)
+            end = text.substr(contentEnd, firstEnd - contentEnd);
         else text.insert(firstEnd, end), firstEnd += end.size();
         text.insert(firstEnd, "1 CHAR UTF-8" + end);
     }

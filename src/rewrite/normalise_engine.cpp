@@ -17,14 +17,14 @@
 #include <memory>
 #include <vector>
 
-#include "rewrite/input_guard.h"
-#include "rewrite/record_index.h"
-#include "rewrite/slice_writer.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
 #include "platform/signal_cleanup.h"
 #include "platform/text_lines.h"
+#include "rewrite/input_guard.h"
+#include "rewrite/record_index.h"
+#include "rewrite/slice_writer.h"
 
 namespace gedcom {
 
@@ -217,8 +217,8 @@ int RemoveLeftOverWorkFiles(const std::string& hostFolder) {
         std::string_view name = e->d_name;
         if (!IsWorkFileName(name)) continue;
         long pid = std::strtol(e->d_name + 10, nullptr, 10);
-        bool dead = pid == self || pid <= 0 || pid > INT_MAX ||
-                    (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
+        bool dead =
+            pid == self || pid <= 0 || pid > INT_MAX || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         if (dead) gone.emplace_back(name);
     }
     int failure = 0;
@@ -275,7 +275,8 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
     const std::string folder = platform::ParentFolder(target);
     {
         struct stat fst;
-        if (stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode)) throw dos::DosError(dos::kPathNotFound, "OpenForOutput");
+        if (stat(folder.c_str(), &fst) != 0 || !S_ISDIR(fst.st_mode))
+            throw dos::DosError(dos::kPathNotFound, "OpenForOutput");
     }
     RemoveLeftOverWorkFiles(folder);
     const std::string temp = folder + "/" + WorkFileName();

@@ -30,9 +30,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_file.h"
 #include "rewrite/charset_folding.h"
 #include "rewrite/transform.h"
-#include "platform/host_file.h"
 
 namespace gedcom {
 
@@ -123,7 +123,7 @@ struct NormaliseSummary {
     // The character set decided from the header, and on what.
     SourceCharset charset = SourceCharset::kOther;
     std::string charsetReason;
-    bool charLineAdded = false;  // "1 CHAR UTF-8" added to the header record
+    bool charLineAdded = false;         // "1 CHAR UTF-8" added to the header record
     std::uint64_t renamedRecords = 0;   // headers that got their "I" or "F"
     std::uint64_t renamedPointers = 0;  // pointers that followed them
     // Records whose new name was taken: their identifier, the name they got

@@ -12,11 +12,11 @@
 
 #include "gedcom/charset.h"
 #include "gedcom/source_charset.h"
-#include "rewrite/normalise_engine.h"
 #include "gedcom/source_products.h"
 #include "platform/command_line.h"
 #include "platform/dos_error.h"
 #include "platform/signal_cleanup.h"
+#include "rewrite/normalise_engine.h"
 
 namespace {
 
@@ -125,11 +125,13 @@ void PrintChanges(const gedcom::NormaliseSummary& s) {
     std::printf("records renamed: %llu\n", static_cast<unsigned long long>(s.renamedRecords));
     std::printf("pointers renamed: %llu\n", static_cast<unsigned long long>(s.renamedPointers));
     for (const auto& r : s.suffixed)
-        std::printf("record renamed: @%s@ becomes @%s@ (@%s@ is taken)\n", r.id.c_str(), r.name.c_str(), r.taken.c_str());
+        std::printf("record renamed: @%s@ becomes @%s@ (@%s@ is taken)\n", r.id.c_str(), r.name.c_str(),
+                    r.taken.c_str());
     for (const std::string& id : s.pointersKept)
         std::printf("pointers kept: @%s@ (more than one record has that identifier)\n", id.c_str());
     if (s.trailers == 0) std::printf("trailer: none\n");
-    else if (s.trailers > 1) std::printf("trailer: %llu found, written once at the end\n", static_cast<unsigned long long>(s.trailers));
+    else if (s.trailers > 1)
+        std::printf("trailer: %llu found, written once at the end\n", static_cast<unsigned long long>(s.trailers));
     else std::printf("trailer: %s\n", s.trailerMoved ? "moved to the end" : "last already");
 }
 

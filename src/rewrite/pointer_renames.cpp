@@ -13,13 +13,13 @@ namespace gedcom::engine {
 namespace {
 
 // What is known of each identifier, by its place.
-constexpr std::uint8_t kPresent = 1,    // the line heads an identifier ("@@" too)
-                       kNotFirst = 2,   // an earlier line heads the same one
-                       kShared = 4,     // (on the first) a later line heads the same one
-                       kRenamed = 8,    // a record whose header gets its letter
-                       kLetterF = 16,   // ... and that letter is "F"
-                       kContested = 32, // its new name is decided one by one, in input order
-                       kSuffixed = 64;  // its new name got a suffix
+constexpr std::uint8_t kPresent = 1,  // the line heads an identifier ("@@" too)
+    kNotFirst = 2,                    // an earlier line heads the same one
+    kShared = 4,                      // (on the first) a later line heads the same one
+    kRenamed = 8,                     // a record whose header gets its letter
+    kLetterF = 16,                    // ... and that letter is "F"
+    kContested = 32,                  // its new name is decided one by one, in input order
+    kSuffixed = 64;                   // its new name got a suffix
 
 constexpr int kTagShift = 40;
 constexpr std::uint64_t kPlace = (std::uint64_t{1} << kTagShift) - 1;
@@ -61,7 +61,8 @@ bool IdAt(std::string_view in, const Index& ix, std::uint64_t offset, bool renam
     if (end - p > 3 && p[0] == '0' && p[1] == ' ' && p[2] == '@') {
         // Plain bytes up to the closing "@": what folding and the fix leave as they are.
         const char* q = p + 3;
-        while (q < end && *q != '@' && static_cast<unsigned char>(*q) >= 32 && static_cast<unsigned char>(*q) < 126) ++q;
+        while (q < end && *q != '@' && static_cast<unsigned char>(*q) >= 32 && static_cast<unsigned char>(*q) < 126)
+            ++q;
         if (q < end && *q == '@') {
             id = std::string_view(p + 3, static_cast<std::size_t>(q - p - 3));
             return true;

@@ -58,9 +58,9 @@ private:
     // and its place + 1, so that a probe compares no key but its own.
     std::vector<std::uint64_t> slots_;
     std::uint64_t mask_ = 0;
-    std::vector<std::uint8_t> info_;  // by place, the flags below
+    std::vector<std::uint8_t> info_;                             // by place, the flags below
     std::unordered_map<std::uint64_t, std::uint64_t> suffixes_;  // record start: its suffix number (2, 3 ...)
-    bool pointers_ = false;  // some renamed record's pointers follow it
+    bool pointers_ = false;                                      // some renamed record's pointers follow it
 };
 
 Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads);

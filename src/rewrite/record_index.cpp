@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "rewrite/work_sharing.h"
 #include "platform/text_lines.h"
+#include "rewrite/work_sharing.h"
 
 namespace gedcom::engine {
 
@@ -31,7 +31,6 @@ void AddLines(Rec& r, std::uint64_t lines) {
         r.lines = static_cast<std::uint32_t>(total);
     }
 }
-
 
 }  // namespace
 
@@ -244,8 +243,8 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
             again.push_back(i);
         }
     InOrder(
-        again.size(), threads, again.size(), [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr); },
-        [](std::size_t) {}, [] {});
+        again.size(), threads, again.size(),
+        [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr); }, [](std::size_t) {}, [] {});
 
     // Join the chunks: the lines at the start of a chunk belong to the record
     // that began before it.

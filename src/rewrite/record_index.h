@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "rewrite/normalise_engine.h"
 #include "platform/text_lines.h"
+#include "rewrite/normalise_engine.h"
 
 namespace gedcom::engine {
 
@@ -37,7 +37,7 @@ struct Rec {
     // Its number when below 2^32; with kBigFlag (larger numbers) an index
     // into the long numbers' digits.
     std::uint32_t number = 0;
-    std::uint32_t lines = 0;   // saturates; such a record is never clean, its lines are counted again
+    std::uint32_t lines = 0;  // saturates; such a record is never clean, its lines are counted again
 
     bool family() const { return flags & kFamilyFlag; }
     bool numbered() const { return flags & kNumberedFlag; }
@@ -48,7 +48,6 @@ struct Rec {
     RecordKind kind() const { return family() ? RecordKind::kFamily : RecordKind::kIndividual; }
 };
 static_assert(sizeof(Rec) == 16);
-
 
 // One stretch of the input, read line by line by one thread.
 struct Chunk {
@@ -61,7 +60,7 @@ struct Chunk {
     std::uint64_t charset = kNowhere;  // its first line that stops the folding
     std::vector<Rec> recs;             // the records that begin in it, in input order
     std::vector<std::string> big;
-    std::uint64_t tailEnd = 0;         // where its last record ends (in a later chunk, maybe)
+    std::uint64_t tailEnd = 0;            // where its last record ends (in a later chunk, maybe)
     std::vector<std::uint64_t> trailers;  // where its trailer lines begin
     std::vector<std::uint64_t> xrefs;     // its other level-0 lines with an identifier (notes, sources ...)
     std::uint64_t pointerLines = 0;       // lines that may hold a pointer (their value ends with "@")
@@ -72,15 +71,16 @@ struct Chunk {
 
 struct Index {
     std::vector<Chunk> chunks;
-    Rec header;                       // the lines before the first record
+    Rec header;  // the lines before the first record
     std::uint64_t headerEnd = 0;
-    std::vector<std::string> big;     // digits of numbers of 2^32 and more
+    std::vector<std::string> big;             // digits of numbers of 2^32 and more
     Folding folding = Folding::kWindowsAnsi;  // how the lines before charset are folded
-    std::uint64_t charset = kNowhere; // the line from which nothing is folded
-    std::uint64_t charLineAt = kNowhere;  // "1 CHAR UTF-8" is written before this line of the header part (or at its end)
+    std::uint64_t charset = kNowhere;         // the line from which nothing is folded
+    std::uint64_t charLineAt =
+        kNowhere;  // "1 CHAR UTF-8" is written before this line of the header part (or at its end)
     std::vector<std::uint64_t> trailers;
     std::vector<std::uint64_t> xrefs;
-    std::uint64_t renamed = 0;        // records whose header gets its letter
+    std::uint64_t renamed = 0;  // records whose header gets its letter
     std::uint64_t pointerLines = 0;
     std::uint64_t lines = 0;
     std::uint64_t counts[2] = {0, 0};

@@ -23,7 +23,9 @@ void RadixSort(std::vector<std::uint64_t>& v, int shift, int bits, unsigned thre
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     std::vector<std::uint64_t> tmp(n);
     std::vector<std::size_t> count(parts * kBuckets);
-    auto range = [n, parts](std::size_t p) { return std::pair<std::size_t, std::size_t>{n * p / parts, n * (p + 1) / parts}; };
+    auto range = [n, parts](std::size_t p) {
+        return std::pair<std::size_t, std::size_t>{n * p / parts, n * (p + 1) / parts};
+    };
     for (int s = 0; s < bits; s += kBits) {
         ParallelFor(parts, threads, [&](std::size_t p) {
             std::size_t* c = &count[p * kBuckets];
@@ -132,7 +134,8 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
         }
     });
     auto at = [&](std::uint64_t g) {
-        std::size_t c = static_cast<std::size_t>(std::upper_bound(firstRec.begin(), firstRec.end(), g) - firstRec.begin() - 1);
+        std::size_t c =
+            static_cast<std::size_t>(std::upper_bound(firstRec.begin(), firstRec.end(), g) - firstRec.begin() - 1);
         return &ix.chunks[c].recs[g - firstRec[c]];
     };
     for (int k = 0; k < 2; ++k) {

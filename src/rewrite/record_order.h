@@ -18,7 +18,6 @@ struct Order {
     std::string highest[2];
 };
 
-
 // itemOf, when given, gets for each record (by its place in the input, all
 // chunks together) its place among the items.
 Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/text_lines.h"
 #include "rewrite/pointer_renames.h"
 #include "rewrite/record_order.h"
 #include "rewrite/work_sharing.h"
-#include "platform/text_lines.h"
 
 namespace gedcom::engine {
 
@@ -129,9 +129,14 @@ class SliceWriter {
 public:
     // copy: every byte into the slice's buffer, none left in the input.
     SliceWriter(std::string_view in, const Index& ix, const Renames& renames, SliceOut& out, bool copy = false)
-        : in_(in), charset_(ix.charset), folding_(ix.folding), renames_(renames.empty() ? nullptr : &renames),
-          out_(out), direct_(copy ? SIZE_MAX : kDirect),
-          charLineIn_(ix.charLineAt != kNowhere ? &ix.header : nullptr), charLineAt_(ix.charLineAt),
+        : in_(in),
+          charset_(ix.charset),
+          folding_(ix.folding),
+          renames_(renames.empty() ? nullptr : &renames),
+          out_(out),
+          direct_(copy ? SIZE_MAX : kDirect),
+          charLineIn_(ix.charLineAt != kNowhere ? &ix.header : nullptr),
+          charLineAt_(ix.charLineAt),
           headerEnd_(ix.headerEnd) {}
 
     void Range(const Rec& r, std::uint64_t from, std::uint64_t to) {
@@ -273,7 +278,8 @@ void ProduceWindow(std::string_view in, const Index& ix, const Renames& rn, cons
         }
     out.pieces.clear();
     for (std::size_t i = first; i <= last; ++i) {
-        if (spans[i - first].second) out.pieces.push_back(SliceOut::Piece{nullptr, spans[i - first].first, spans[i - first].second});
+        if (spans[i - first].second)
+            out.pieces.push_back(SliceOut::Piece{nullptr, spans[i - first].first, spans[i - first].second});
         const Rec& r = *o.items[i];
         if (observed && (i > from.item || from.offset == r.start) && (i < to.item || r.start < to.offset))
             out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
@@ -299,9 +305,9 @@ std::uint64_t MemoryBudget() {
             std::string::size_type a = l.find(':'), b = l.find(':', a + 1);
             if (a == std::string::npos || b == std::string::npos) continue;
             std::string controllers = l.substr(a + 1, b - a - 1), path = l.substr(b + 1);
-            std::string limit = controllers.empty() ? "/sys/fs/cgroup" + path + "/memory.max"
-                              : controllers == "memory" ? "/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes"
-                                                        : "";
+            std::string limit = controllers.empty()       ? "/sys/fs/cgroup" + path + "/memory.max"
+                                : controllers == "memory" ? "/sys/fs/cgroup/memory" + path + "/memory.limit_in_bytes"
+                                                          : "";
             if (limit.empty()) continue;
             if (FILE* g = std::fopen(limit.c_str(), "r")) {
                 unsigned long long v;

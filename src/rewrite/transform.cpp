@@ -56,15 +56,42 @@ bool HasFoldableByte(std::string_view text) {
 
 std::string_view FoldAnselByte(unsigned char b) {
     switch (b) {
-        case 0xA1: return "L";   case 0xA2: return "O";   case 0xA3: return "D";   case 0xA4: return "TH";
-        case 0xA5: return "AE";  case 0xA6: return "OE";  case 0xA7: return "'";   case 0xA8: return ".";
-        case 0xAA: return "(R)"; case 0xAB: return "+-";  case 0xAC: return "O";   case 0xAD: return "U";
-        case 0xAE: return "'";   case 0xB0: return "'";   case 0xB1: return "l";   case 0xB2: return "o";
-        case 0xB3: return "d";   case 0xB4: return "th";  case 0xB5: return "ae";  case 0xB6: return "oe";
-        case 0xB7: return "\"";  case 0xB8: return "i";   case 0xB9: return "L";   case 0xBA: return "d";
-        case 0xBC: return "o";   case 0xBD: return "u";   case 0xC1: return "l";   case 0xC2: return "(P)";
-        case 0xC3: return "(c)"; case 0xC4: return "#";   case 0xC5: return "?";   case 0xC6: return "!";
-        case 0xC7: return "ss";  case 0xC8: return "EUR"; case 0xCD: return "e";   case 0xCE: return "o";
+        case 0xA1: return "L";
+        case 0xA2: return "O";
+        case 0xA3: return "D";
+        case 0xA4: return "TH";
+        case 0xA5: return "AE";
+        case 0xA6: return "OE";
+        case 0xA7: return "'";
+        case 0xA8: return ".";
+        case 0xAA: return "(R)";
+        case 0xAB: return "+-";
+        case 0xAC: return "O";
+        case 0xAD: return "U";
+        case 0xAE: return "'";
+        case 0xB0: return "'";
+        case 0xB1: return "l";
+        case 0xB2: return "o";
+        case 0xB3: return "d";
+        case 0xB4: return "th";
+        case 0xB5: return "ae";
+        case 0xB6: return "oe";
+        case 0xB7: return "\"";
+        case 0xB8: return "i";
+        case 0xB9: return "L";
+        case 0xBA: return "d";
+        case 0xBC: return "o";
+        case 0xBD: return "u";
+        case 0xC1: return "l";
+        case 0xC2: return "(P)";
+        case 0xC3: return "(c)";
+        case 0xC4: return "#";
+        case 0xC5: return "?";
+        case 0xC6: return "!";
+        case 0xC7: return "ss";
+        case 0xC8: return "EUR";
+        case 0xCD: return "e";
+        case 0xCE: return "o";
         case 0xCF: return "ss";
         default: return "";
     }

@@ -100,7 +100,8 @@ std::string_view XrefOf(std::string_view line);
 // The trailer line.
 inline bool IsTrailer(std::string_view out) { return out == "0 TRLR"; }
 
-// The five-column key shown for a record header (after the header fix): characters 5 to 9 without "@" and the kind's letters
+// The five-column key shown for a record header (after the header fix): characters 5 to 9 without "@" and the kind's
+// letters
 // ("I", "N", "D" for individuals; "F", "A", "M" for families), leading blanks
 // dropped, filled with blanks to five columns.
 std::string RecordKey(std::string_view fixedHeader, RecordKind kind);

@@ -1,9 +1,9 @@
 #include "shell/main_loop.h"
 
-#include "site/check_gedcom_source.h"
-#include "site/normalise_gedcom.h"
 #include "shell/page_generator.h"
 #include "shell/quit.h"
+#include "site/check_gedcom_source.h"
+#include "site/normalise_gedcom.h"
 #include "site/set_up_site.h"
 #include "ui/toolkit.h"
 

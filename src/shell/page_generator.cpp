@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/fatal_report.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "app/fatal_report.h"
 #include "text/helpers.h"
 #include "ui/machine.h"
 
@@ -115,8 +115,7 @@ void StartPageGenerator(const std::string& programFolder) {
     if (ui::HasMachine()) {
         try {
             ui::M().device().Restore();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     std::fflush(stdout);
     std::fflush(stderr);

@@ -1,16 +1,17 @@
 #include "shell/quit.h"
 
-#include "rewrite/normalise_engine.h"
-#include "platform/dos_error.h"
 #include "app/fatal_report.h"
 #include "app/program_end.h"
+#include "platform/dos_error.h"
+#include "rewrite/normalise_engine.h"
 #include "ui/toolkit.h"
 
 namespace shell {
 
 int ConfirmQuit() {
     try {
-        int choice = ui::UiAlertBox(ui::PrintMode::kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "", "Fin de programme");
+        int choice = ui::UiAlertBox(ui::PrintMode::kCentred, "|Pas de regrets ?", 11, 25, 15, 56, "Non", "Si", "",
+                                    "Fin de programme");
         if (choice != 1) return 0;
         app::RestoreDosScreen();
         return -1;

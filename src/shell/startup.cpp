@@ -5,12 +5,12 @@
 
 #include "app/dos_look.h"
 #include "platform/command_line.h"
-#include "text/helpers.h"
 #include "screen/box_chars.h"
+#include "shell/main_loop.h"
+#include "text/helpers.h"
 #include "ui/console.h"
 #include "ui/machine.h"
 #include "ui/toolkit.h"
-#include "shell/main_loop.h"
 
 namespace shell {
 
@@ -27,7 +27,12 @@ void StartUp() {
 }
 
 std::vector<std::string> TitleLines() {
-    return {"", "", "TILBERON", "", std::string("version ") + platform::Version(), "",
+    return {"",
+            "",
+            "TILBERON",
+            "",
+            std::string("version ") + platform::Version(),
+            "",
             "Pr\x82pare votre site web de g\x82n\202alogie \x85 partir de GEDCOM.GED"};
 }
 

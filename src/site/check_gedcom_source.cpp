@@ -16,19 +16,23 @@ VerdictAlert AlertFor(gedcom::Verdict verdict, const std::string& product) {
     const std::string about = "la compatibilit\x82 de " + product;
     switch (verdict) {
         case Verdict::kUntested:
-            return {"|n'a pas \x82t\x82 test\x82"
-                    "e||souhaitez vous Continuez",
-                    "Non", "Oui", "", about};
+            return {
+                "|n'a pas \x82t\x82 test\x82"
+                "e||souhaitez vous Continuez",
+                "Non", "Oui", "", about};
         case Verdict::kNotWorking:
-            return {"|a \x82t\x82 test\x82"
-                    "e et ne fonctionne pas||souhaitez vous Continuez",
-                    "Non", "Oui", "", about};
+            return {
+                "|a \x82t\x82 test\x82"
+                "e et ne fonctionne pas||souhaitez vous Continuez",
+                "Non", "Oui", "", about};
         case Verdict::kCompatible:
-            return {"|est compatible avec TILBERON||nous contacter en cas de probl\x8Ame", "Continuer", "", "", product};
+            return {"|est compatible avec TILBERON||nous contacter en cas de probl\x8Ame", "Continuer", "", "",
+                    product};
         case Verdict::kNeedsTreatment:
-            return {"|est compatible avec TILBERON|mais necessite un petit traitement|les caract\x8Ares accentu\x82s "
-                    "risquent d'\x88tre modifi\x82s",
-                    "Continuer", "Abandonner", "", product};
+            return {
+                "|est compatible avec TILBERON|mais necessite un petit traitement|les caract\x8Ares accentu\x82s "
+                "risquent d'\x88tre modifi\x82s",
+                "Continuer", "Abandonner", "", product};
     }
     return {};
 }
@@ -50,15 +54,15 @@ SourceDecision CheckGedcomSource() {
 
     VerdictAlert alert = AlertFor(scan.verdict, scan.product);
     ui::UiMouseShow();
-    int answer = ui::UiAlertBox(ui::PrintMode::kCentred, alert.text, 11, 10, 17, 71, alert.label1, alert.label2, alert.label3, alert.title);
+    int answer = ui::UiAlertBox(ui::PrintMode::kCentred, alert.text, 11, 10, 17, 71, alert.label1, alert.label2,
+                                alert.label3, alert.title);
     switch (scan.verdict) {
         case Verdict::kUntested:
         case Verdict::kNotWorking:
             if (answer == 1) app::RefusalExit();
             decision.normalise = true;
             break;
-        case Verdict::kCompatible:
-            break;
+        case Verdict::kCompatible: break;
         case Verdict::kNeedsTreatment:
             if (answer != 1) app::RefusalExit();
             decision.normalise = true;

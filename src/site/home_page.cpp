@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "app/published_years.h"
-#include "screen/cp437.h"
 #include "platform/dos_files.h"
+#include "screen/cp437.h"
 #include "text/today.h"
 
 namespace site {
@@ -28,7 +28,8 @@ std::string HtmlEscape(const std::string& text) {
             case '>': out += "&gt;"; break;
             case '"': out += "&quot;"; break;
             default:
-                if (byte >= 128) out += "&#" + std::to_string(static_cast<std::uint32_t>(video::Cp437ToUnicode(byte))) + ";";
+                if (byte >= 128)
+                    out += "&#" + std::to_string(static_cast<std::uint32_t>(video::Cp437ToUnicode(byte))) + ";";
                 else out.push_back(c);
         }
     }
@@ -56,9 +57,8 @@ void WriteHomePage(const WebmasterDetails& details) {
           "><B>Ecrivez-moi</B></A></P></BODY>");
     today = text::TodayDdMmYyyy();
     write(font(4, "#000080") + "mise &agrave; jour le " + today + "</P>");
-    write(font(3, "#000000") +
-          "Pour les respect des lois, les dates apr&egrave;s " + std::to_string(app::kLastShownYear) +
-          " sont volontairement supprim&eacute;es</P>");
+    write(font(3, "#000000") + "Pour les respect des lois, les dates apr&egrave;s " +
+          std::to_string(app::kLastShownYear) + " sont volontairement supprim&eacute;es</P>");
     write("");
 }
 

@@ -6,9 +6,9 @@
 #include "app/site_layout.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_files.h"
+#include "screen/screen.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace site {
@@ -111,7 +111,8 @@ void ProgressWindow::DrawSpinner() {
 void ProgressWindow::Draw() {
     if (!secondPass_) {
         if (individualDirty_)
-            Put(14, 17, 0, 7, "Individu N\xF8 " + gedcom::RecordKeyOf(individual_, gedcom::RecordKind::kIndividual) + " trait\x82");
+            Put(14, 17, 0, 7,
+                "Individu N\xF8 " + gedcom::RecordKeyOf(individual_, gedcom::RecordKind::kIndividual) + " trait\x82");
         if (familyDirty_)
             Put(18, 17, 0, 7,
                 "Famille N\xF8 " + gedcom::RecordKeyOf(family_, gedcom::RecordKind::kFamily) +
@@ -123,7 +124,8 @@ void ProgressWindow::Draw() {
         std::string counter = " " + number_ + "/ " + highest_;
         if (counter.size() > kCounterWidth) counter.resize(kCounterWidth);
         Put(individuals ? 12 : 16, 39, 0, 7, counter);
-        Put(individuals ? 14 : 18, 7, 1, 7, std::string(static_cast<std::size_t>(BarWidth(number_, highest_)), kFullBlock));
+        Put(individuals ? 14 : 18, 7, 1, 7,
+            std::string(static_cast<std::size_t>(BarWidth(number_, highest_)), kFullBlock));
         numberDirty_ = false;
     }
     DrawSpinner();
@@ -138,9 +140,7 @@ void ProgressWindow::Tick() {
 
 void ProgressWindow::PhaseStarted(gedcom::Phase phase, const gedcom::PhaseInfo& info) {
     switch (phase) {
-        case gedcom::Phase::kReading:
-            secondPass_ = false;
-            break;
+        case gedcom::Phase::kReading: secondPass_ = false; break;
         case gedcom::Phase::kWritingHeader:
             secondPass_ = true;
             writing_ = gedcom::RecordKind::kNone;
@@ -160,8 +160,7 @@ void ProgressWindow::PhaseStarted(gedcom::Phase phase, const gedcom::PhaseInfo& 
             colours_ = ui::MakeAttr(8, 7);
             break;
         }
-        case gedcom::Phase::kCommitting:
-            break;
+        case gedcom::Phase::kCommitting: break;
     }
 }
 

@@ -57,12 +57,12 @@ private:
     std::uint64_t readLines_ = 0;     // first pass
     std::uint64_t writtenLines_ = 0;  // second pass
     // Record numbers tried in the second pass (modulo 4, all the spinner needs).
-    unsigned triedBefore_ = 0;        // by the finished kinds
-    unsigned tried_ = 0;              // by the kind being written
+    unsigned triedBefore_ = 0;  // by the finished kinds
+    unsigned tried_ = 0;        // by the kind being written
     std::uint64_t unnumbered_ = 0;
     std::uint64_t drawnEvents_ = UINT64_MAX;
-    std::uint64_t events_ = 0;        // events seen; the spinner is drawn again when it changed
-    std::uint8_t colours_ = 0;        // the colours set last
+    std::uint64_t events_ = 0;  // events seen; the spinner is drawn again when it changed
+    std::uint8_t colours_ = 0;  // the colours set last
 
     std::string_view individual_, family_;  // the last records seen
     bool individualDirty_ = false, familyDirty_ = false;

@@ -43,8 +43,9 @@ std::vector<AlertButton> LayOut(const std::vector<std::string>& labels, int widt
 
 }  // namespace
 
-int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
-               const std::string& label2, const std::string& label3, const std::string& title) {
+int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2,
+               const std::string& label1, const std::string& label2, const std::string& label3,
+               const std::string& title) {
     int handle = UiFreeWindowHandle();
     WindowSpec params = DialogWindow(row1, col1, row2, col2, title);
     params.movable = true;

@@ -1,7 +1,7 @@
 #include "ui/console.h"
 
-#include "ui/machine.h"
 #include "screen/screen.h"
+#include "ui/machine.h"
 
 namespace ui {
 
@@ -34,7 +34,6 @@ void Color(int fore, int back) {
     S().fore = fore & 31;
     S().back = back & 7;
 }
-
 
 void Print(const std::string& text) {
     Screen& s = S();

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "platform/device.h"
+#include "screen/screen.h"
 #include "text/helpers.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "screen/screen.h"
 
 namespace ui {
 
@@ -130,8 +130,12 @@ private:
     void Extended(std::uint8_t code) {
         int len = static_cast<int>(line_.size());
         switch (code) {
-            case platform::scan::kLeft: if (pos_ > 0) --pos_; break;
-            case platform::scan::kRight: if (pos_ < len) ++pos_; break;
+            case platform::scan::kLeft:
+                if (pos_ > 0) --pos_;
+                break;
+            case platform::scan::kRight:
+                if (pos_ < len) ++pos_;
+                break;
             case platform::scan::kHome: pos_ = 0; break;
             case platform::scan::kEnd: pos_ = len; break;
             case platform::scan::kInsert: insert_ = !insert_; break;

@@ -5,8 +5,8 @@
 
 #include "platform/device.h"
 #include "screen/box_chars.h"
-#include "ui/machine.h"
 #include "screen/screen.h"
+#include "ui/machine.h"
 #include "ui/toolkit.h"
 
 namespace ui {
@@ -42,7 +42,9 @@ MenuState& St() {
     return state;
 }
 
-bool TitleDefined(int m) { return m >= 1 && m <= kMaxMenus && St().menus[static_cast<std::size_t>(m)].items[0].defined; }
+bool TitleDefined(int m) {
+    return m >= 1 && m <= kMaxMenus && St().menus[static_cast<std::size_t>(m)].items[0].defined;
+}
 
 char AccessKey(const Entry& e) {
     if (e.accessPos < 1 || e.accessPos > static_cast<int>(e.text.size())) return 0;
@@ -186,8 +188,9 @@ int NextChoosable(const Menu& m, int from, int step, int last) {
 bool RunMenus(int menu, bool byMouse) {
     std::vector<int> menus = DefinedMenus();
     MenuState& st = St();
-    int highlighted = byMouse ? 0 : NextChoosable(st.menus[static_cast<std::size_t>(menu)], 0, 1,
-                                                  LastItem(st.menus[static_cast<std::size_t>(menu)]));
+    int highlighted = byMouse ? 0
+                              : NextChoosable(st.menus[static_cast<std::size_t>(menu)], 0, 1,
+                                              LastItem(st.menus[static_cast<std::size_t>(menu)]));
     bool leftDown = byMouse;
     for (;;) {
         DropDown drop(menu);

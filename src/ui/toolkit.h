@@ -39,7 +39,7 @@ void UiMouseHide();
 struct MousePoll {
     int row = 0;
     int col = 0;
-    bool left = false;   // held down
+    bool left = false;  // held down
     bool right = false;
 };
 MousePoll UiMousePoll();
@@ -99,7 +99,8 @@ namespace ui {
 // no such button). Gives the number of the button chosen (a click on it, or
 // Enter on the current default, which Tab and Shift+Tab move), 0 for Escape
 // or a click on the close box. The screen under it is put back.
-int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2, const std::string& label1,
-               const std::string& label2, const std::string& label3, const std::string& title);
+int UiAlertBox(PrintMode mode, const std::string& text, int row1, int col1, int row2, int col2,
+               const std::string& label1, const std::string& label2, const std::string& label3,
+               const std::string& title);
 
 }  // namespace ui

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "screen/box_chars.h"
-#include "ui/machine.h"
 #include "screen/screen.h"
+#include "ui/machine.h"
 #include "ui/toolkit.h"
 #include "ui/window_table.h"
 

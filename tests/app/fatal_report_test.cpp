@@ -6,15 +6,15 @@
 
 #include <new>
 #include <regex>
-#include <system_error>
 #include <set>
+#include <system_error>
 
-#include "support/child_process.h"
+#include "app/fatal_report.h"
+#include "app/program_end.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "app/fatal_report.h"
-#include "app/program_end.h"
+#include "support/child_process.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
@@ -31,7 +31,8 @@ void FillScreen() {
     video::Screen& s = ui::M().screen();
     for (int r = 1; r <= video::kRows; ++r)
         for (int c = 1; c <= video::kCols; ++c)
-            s.at(r, c) = video::Cell{static_cast<std::uint8_t>('a' + (r * 3 + c) % 26), static_cast<std::uint8_t>(0x17 + r)};
+            s.at(r, c) =
+                video::Cell{static_cast<std::uint8_t>('a' + (r * 3 + c) % 26), static_cast<std::uint8_t>(0x17 + r)};
 }
 
 TEST(FatalReport, UnitNameAndAddressPerOperation) {
@@ -43,11 +44,11 @@ TEST(FatalReport, UnitNameAndAddressPerOperation) {
 
     // Every operation of the program has an address of its own, the same
     // every time.
-    const char* operations[] = {"ConfirmQuit",   "SetBorderColour", "PlaceMousePointer", "CentreInField",
-                                "FlushKeyboard", "RemoveChars",     "LeftInField",       "StartPageGenerator",
-                                "OpenForInput",  "OpenForOutput",   "AtEnd",             "ReadLine",
-                                "WriteLine",     "CloseFile",       "CloseAllFiles",     "ResolvePath",
-                                "ChangeFolder",  "MakeFolder",      "DeleteFile"};
+    const char* operations[] = {
+        "ConfirmQuit", "SetBorderColour", "PlaceMousePointer",  "CentreInField", "FlushKeyboard",
+        "RemoveChars", "LeftInField",     "StartPageGenerator", "OpenForInput",  "OpenForOutput",
+        "AtEnd",       "ReadLine",        "WriteLine",          "CloseFile",     "CloseAllFiles",
+        "ResolvePath", "ChangeFolder",    "MakeFolder",         "DeleteFile"};
     std::set<std::string> seen;
     const std::regex form("[0-9A-F]{4}:[0-9A-F]{4}");
     for (const char* op : operations) {
@@ -64,10 +65,11 @@ TEST(FatalReport, MessageLineOfEachKindOfFailure) {
         const char* operation;
         const char* start;
     };
-    for (Case c : {Case{dos::kFileNotFound, "StartPageGenerator", "File not found in module TILBERON at address "},
-                   Case{dos::kPathFileAccessError, "DeleteFile", "Path/File access error in module TILBERON at address "},
-                   Case{dos::kIllegalFunctionCall, "CentreInField", "Illegal function call in module GENTOOLS at address "},
-                   Case{dos::kDiskFull, "WriteLine", "Disk full in module TILBERON at address "}}) {
+    for (Case c :
+         {Case{dos::kFileNotFound, "StartPageGenerator", "File not found in module TILBERON at address "},
+          Case{dos::kPathFileAccessError, "DeleteFile", "Path/File access error in module TILBERON at address "},
+          Case{dos::kIllegalFunctionCall, "CentreInField", "Illegal function call in module GENTOOLS at address "},
+          Case{dos::kDiskFull, "WriteLine", "Disk full in module TILBERON at address "}}) {
         dos::DosError e(c.code, c.operation);
         EXPECT_EQ(app::FatalMessageLine(e), c.start + app::FatalAddress(c.operation));
     }
@@ -224,19 +226,23 @@ TEST(FatalReport, OutOfMemoryIsToldAsSuch) {
         void (*fail)();
         const char* message;
     };
-    for (Case c : {Case{"allocation", [] { throw std::bad_alloc(); }, "Out of memory"},
-                   Case{"thread", [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
-                        "Out of memory"},
-                   Case{"memory map", [] { throw std::system_error(std::make_error_code(std::errc::not_enough_memory)); },
-                        "Out of memory"},
-                   Case{"another system error", [] { throw std::system_error(std::make_error_code(std::errc::invalid_argument)); },
-                        "Illegal function call"}}) {
+    for (Case c :
+         {Case{"allocation", [] { throw std::bad_alloc(); }, "Out of memory"},
+          Case{"thread",
+               [] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); },
+               "Out of memory"},
+          Case{"memory map", [] { throw std::system_error(std::make_error_code(std::errc::not_enough_memory)); },
+               "Out of memory"},
+          Case{"another system error",
+               [] { throw std::system_error(std::make_error_code(std::errc::invalid_argument)); },
+               "Illegal function call"}}) {
         SCOPED_TRACE(c.name);
         ChildResult r = RunInChild([&] { app::RunGuarded(c.fail, "GenerateSite"); });
         ASSERT_TRUE(r.exited);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.err.rfind(std::string(c.message) + " in module TILBERON at address ", 0), 0u) << r.err;
-        EXPECT_EQ(r.err.find("Pas assez de m\u00e9moire") != std::string::npos, std::string(c.message) == "Out of memory")
+        EXPECT_EQ(r.err.find("Pas assez de m\u00e9moire") != std::string::npos,
+                  std::string(c.message) == "Out of memory")
             << r.err;
     }
 }

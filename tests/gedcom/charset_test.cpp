@@ -86,15 +86,17 @@ TEST(Charsets, AnselMarksStandBeforeTheirLetter) {
         const char* utf8;
     };
     const Case cases[] = {
-        {"VACQU\342E", "VACQUÉ"},          // acute on the capital that follows
-        {"H\342el\341ene", "Hélène"},   // one mark per letter, in order
-        {"Fran\360cois", "François"},      // cedilla
-        {"Ra\xE8" "issa", "Raïssa"},          // diaeresis
-        {"\343a\351c", "âč"},           // circumflex, caron
-        {"\xF2\343a", "ậ"},                // two marks on one letter: composed as far as Unicode goes
-        {"\xA5\xA6\xB2", "ÆŒø"},              // spacing letters
+        {"VACQU\342E", "VACQUÉ"},      // acute on the capital that follows
+        {"H\342el\341ene", "Hélène"},  // one mark per letter, in order
+        {"Fran\360cois", "François"},  // cedilla
+        {"Ra\xE8"
+         "issa",
+         "Raïssa"},               // diaeresis
+        {"\343a\351c", "âč"},     // circumflex, caron
+        {"\xF2\343a", "ậ"},       // two marks on one letter: composed as far as Unicode goes
+        {"\xA5\xA6\xB2", "ÆŒø"},  // spacing letters
         {"\xC3 1997", "© 1997"},
-        {"x\xE2", "x\xC2\xA0\xCC\x81"},       // a mark with no letter after it rests on a no-break space
+        {"x\xE2", "x\xC2\xA0\xCC\x81"},  // a mark with no letter after it rests on a no-break space
     };
     for (const Case& c : cases) EXPECT_EQ(ansel.Decode(c.bytes), c.utf8) << c.utf8;
 }
@@ -114,7 +116,8 @@ TEST(Charsets, SingleByteTablesAndStrayBytes) {
 TEST(Charsets, ContinuationLinesAreJoinedBeforeDecoding) {
     // A UTF-8 character cut in two by a CONC line, as some products write.
     std::string file =
-        "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Ivan /Petrov/\r\n1 NOTE \xD0\x9F\xD1\r\n2 CONC \x80\xD0\xB8\r\n"
+        "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n1 NAME Ivan /Petrov/\r\n1 NOTE \xD0\x9F\xD1\r\n2 CONC "
+        "\x80\xD0\xB8\r\n"
         "2 CONT second line\r\n0 TRLR\r\n";
     gedcom::Tree tree = gedcom::ReadTree(file);
     ASSERT_EQ(tree.people.size(), 1u);

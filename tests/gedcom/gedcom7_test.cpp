@@ -53,7 +53,8 @@ TEST(Gedcom7, VoidPointersNoEventsSharedNotesAndEscapes) {
 }
 
 TEST(Gedcom7, OlderFilesUnescapeEveryDoubledAt) {
-    gedcom::Tree tree = gedcom::ReadTree("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n1 NOTE jean@@example.org\n0 TRLR\n");
+    gedcom::Tree tree =
+        gedcom::ReadTree("0 HEAD\n1 GEDC\n2 VERS 5.5.1\n0 @I1@ INDI\n1 NOTE jean@@example.org\n0 TRLR\n");
     ASSERT_EQ(tree.people[0].notes.size(), 1u);
     EXPECT_EQ(tree.notes[tree.people[0].notes[0]], "jean@example.org");
     // A TITL is what it says, even "N"; a "1 DIV N" is no divorce.

@@ -9,14 +9,14 @@
 namespace {
 
 TEST(FrenchOrder, AccentsAndCaseAreIgnored) {
-    std::vector<std::string> names = {"Zola",   "élise",     "Émile", "EMILE",  "Durand", "d'Alembert",
-                                      "Dupré",  "DUPRE",     "Œuvre", "Oeuf",   "Ångström", "Ábel",
-                                      "Abel",   "Straße",    "Strasse", "Çelik", "Cyrano", "10e régiment"};
+    std::vector<std::string> names = {"Zola",  "élise",  "Émile",   "EMILE", "Durand",   "d'Alembert",
+                                      "Dupré", "DUPRE",  "Œuvre",   "Oeuf",  "Ångström", "Ábel",
+                                      "Abel",  "Straße", "Strasse", "Çelik", "Cyrano",   "10e régiment"};
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return gedcom::CompareFrench(a, b) < 0; });
-    const std::vector<std::string> expected = {"10e régiment", "Abel",   "Ábel",   "Ångström", "Çelik",  "Cyrano",
-                                               "d'Alembert",   "DUPRE",  "Dupré",  "Durand",   "élise",  "EMILE",
-                                               "Émile",        "Oeuf",   "Œuvre",  "Strasse",  "Straße", "Zola"};
+    const std::vector<std::string> expected = {"10e régiment", "Abel",  "Ábel",  "Ångström", "Çelik",  "Cyrano",
+                                               "d'Alembert",   "DUPRE", "Dupré", "Durand",   "élise",  "EMILE",
+                                               "Émile",        "Oeuf",  "Œuvre", "Strasse",  "Straße", "Zola"};
     EXPECT_EQ(names, expected);
 }
 

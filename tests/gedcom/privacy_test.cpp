@@ -94,8 +94,11 @@ TEST(Privacy, RepublicanCalendarAgainstKnownDays) {
     };
     // The 9 Thermidor, the 18 Brumaire, the proclamation of the Empire, the
     // last day of the calendar.
-    const Day known[] = {{2, 11, 9, 1794, 7, 27}, {8, 2, 18, 1799, 11, 9}, {12, 8, 28, 1804, 5, 18},
-                         {14, 4, 10, 1805, 12, 31}, {3, 13, 6, 1795, 9, 22}};
+    const Day known[] = {{2, 11, 9, 1794, 7, 27},
+                         {8, 2, 18, 1799, 11, 9},
+                         {12, 8, 28, 1804, 5, 18},
+                         {14, 4, 10, 1805, 12, 31},
+                         {3, 13, 6, 1795, 9, 22}};
     for (const Day& k : known) {
         int y, m, d;
         ASSERT_TRUE(gedcom::RepublicanToGregorian(k.year, k.month, k.day, y, m, d)) << k.year << "/" << k.month;

@@ -18,7 +18,9 @@ constexpr std::uint64_t kNoPlace = gedcom::CharsetDecision::kNoPlace;
 
 TEST(CharsetDecision, FromTheHeaderAndTheBytes) {
     const std::string head = "0 HEAD\r\n1 SOUR X\r\n";
-    const std::string person = "0 @I1@ INDI\r\n1 NAME Zo\xC3\xA9 /\xC3\x89tienne-M\xC3\xBC" "ller/\r\n";
+    const std::string person =
+        "0 @I1@ INDI\r\n1 NAME Zo\xC3\xA9 /\xC3\x89tienne-M\xC3\xBC"
+        "ller/\r\n";
     struct Case {
         const char* name;
         std::string input;
@@ -29,8 +31,8 @@ TEST(CharsetDecision, FromTheHeaderAndTheBytes) {
         bool gedcom7 = false;
     };
     const Case cases[] = {
-        {"no CHAR line, UTF-8 bytes: UTF-8, its CHAR line before the first record", head + person,
-         SourceCharset::kUtf8, Charset::kUtf8, "no CHAR line, UTF-8 bytes", head.size()},
+        {"no CHAR line, UTF-8 bytes: UTF-8, its CHAR line before the first record", head + person, SourceCharset::kUtf8,
+         Charset::kUtf8, "no CHAR line, UTF-8 bytes", head.size()},
         {"no CHAR line, UTF-8 bytes, no header record: nowhere to put a CHAR line", person, SourceCharset::kUtf8,
          Charset::kUtf8, "no CHAR line, UTF-8 bytes"},
         {"no CHAR line, bytes that are not UTF-8", head + "1 NOTE Ren\xE9\r\n", SourceCharset::kOther,
@@ -54,16 +56,23 @@ TEST(CharsetDecision, FromTheHeaderAndTheBytes) {
          SourceCharset::kOther, Charset::kUtf8, "1 CHAR MACINTOSH"},
         {"GEDCOM 7.0.14", head + "1 GEDC\r\n2 VERS 7.0.14\r\n1 CHAR ANSEL\r\n1 NOTE \xE9\r\n", SourceCharset::kUtf8,
          Charset::kUtf8, "GEDCOM 7.0.14", kNoPlace, true},
-        {"GEDCOM 8.0 is no GEDCOM 7", head + "1 GEDC\r\n2 VERS 8.0\r\n" + person, SourceCharset::kUtf8,
-         Charset::kUtf8, "no CHAR line, UTF-8 bytes", head.size() + 20},
-        {"the first version of GEDC counts, not a product's", "0 HEAD\n1 SOUR X\n2 VERS 7.0\n1 GEDC\n2 VERS 5.5\n2 VERS 7",
-         SourceCharset::kOther, Charset::kUtf8, "no CHAR line"},
+        {"GEDCOM 8.0 is no GEDCOM 7", head + "1 GEDC\r\n2 VERS 8.0\r\n" + person, SourceCharset::kUtf8, Charset::kUtf8,
+         "no CHAR line, UTF-8 bytes", head.size() + 20},
+        {"the first version of GEDC counts, not a product's",
+         "0 HEAD\n1 SOUR X\n2 VERS 7.0\n1 GEDC\n2 VERS 5.5\n2 VERS 7", SourceCharset::kOther, Charset::kUtf8,
+         "no CHAR line"},
         {"a UTF-8 byte-order mark, GEDCOM 7", "\xEF\xBB\2770 HEAD\n1 GEDC\n2 VERS 7.0\n", SourceCharset::kUtf8,
          Charset::kUtf8, "byte-order mark", kNoPlace, true},
-        {"UTF-16LE bytes, GEDCOM 7", "0\0 \0H\0E\0A\0D\0\n\0" "1\0 \0G\0E\0D\0C\0\n\0" "2\0 \0V\0E\0R\0S\0 \0" "7\0"s,
+        {"UTF-16LE bytes, GEDCOM 7",
+         "0\0 \0H\0E\0A\0D\0\n\0"
+         "1\0 \0G\0E\0D\0C\0\n\0"
+         "2\0 \0V\0E\0R\0S\0 \0"
+         "7\0"s,
          SourceCharset::kUtf16Le, Charset::kUtf8, "UTF-16 bytes", kNoPlace, true},
-        {"UTF-16BE with its mark", "\xFE\xFF\0" "0\0 \0H\0E\0A\0D"s, SourceCharset::kUtf16Be, Charset::kUtf8,
-         "byte-order mark"},
+        {"UTF-16BE with its mark",
+         "\xFE\xFF\0"
+         "0\0 \0H\0E\0A\0D"s,
+         SourceCharset::kUtf16Be, Charset::kUtf8, "byte-order mark"},
     };
     for (const Case& c : cases) {
         const gedcom::CharsetDecision d = gedcom::DecideCharset(c.input);
@@ -82,7 +91,8 @@ TEST(CharsetDecision, TheReaderReadsByIt) {
     ASSERT_EQ(utf8.people.size(), 1u);
     EXPECT_EQ(utf8.people[0].given, "Zoé");
     EXPECT_EQ(utf8.people[0].surname, "Étienne-Müller");
-    gedcom::Tree cyrillic = gedcom::ReadTree("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/\n");
+    gedcom::Tree cyrillic =
+        gedcom::ReadTree("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/\n");
     ASSERT_EQ(cyrillic.people.size(), 1u);
     EXPECT_EQ(cyrillic.charset, Charset::kWindows1252);
     EXPECT_EQ(cyrillic.people[0].given, "Èâàí");

@@ -25,7 +25,9 @@ TEST(Charts, FourGenerationsUpAndThreeDown) {
     chart = chart.substr(0, chart.find("</section>"));
     EXPECT_EQ(Count(chart, "<div class=\"case\">"), 15u);
     EXPECT_EQ(Count(chart, "<span class=\"inconnu\">?</span>"), 10u);
-    EXPECT_THAT(chart, testing::HasSubstr("<div class=\"case\"><strong>Jean DUPONT</strong><br><span class=\"annees\">° 1850, † 1880</span>"));
+    EXPECT_THAT(
+        chart, testing::HasSubstr(
+                   "<div class=\"case\"><strong>Jean DUPONT</strong><br><span class=\"annees\">° 1850, † 1880</span>"));
     // Father and mother, then the father's line up to the great-grandfather.
     std::size_t at = 0;
     for (const char* id : {"I2", "I3", "I4", "I5"}) {

@@ -35,8 +35,8 @@ std::vector<fs::path> CorpusFiles() {
 // that nothing points to may have none, and it is a person all the same.
 std::size_t CountRecords(const std::string& text, const char* tag) {
     std::regex header(std::string("(^|[\\r\\n])0 (@[^@\\r\\n]+@ )?") + tag + "[ \\t]*(?=[\\r\\n]|$)");
-    return static_cast<std::size_t>(std::distance(std::sregex_iterator(text.begin(), text.end(), header),
-                                                  std::sregex_iterator()));
+    return static_cast<std::size_t>(
+        std::distance(std::sregex_iterator(text.begin(), text.end(), header), std::sregex_iterator()));
 }
 
 // tidy's report on the pages; empty when it has nothing to say.
@@ -65,7 +65,8 @@ std::string TidyReport(const std::vector<fs::path>& pages, int& status) {
 // publish: a year after 1900 or an e-mail address; empty when none.
 std::string Unpublishable(const std::string& page) {
     static const std::regex tag("<[^>]*>");
-    static const std::regex leak("(^|[^0-9])(19[0-9][1-9]|19[1-9]0|2[01][0-9][0-9])($|[^0-9])|[A-Za-z0-9._-]@[A-Za-z0-9-]+\\.[A-Za-z]");
+    static const std::regex leak(
+        "(^|[^0-9])(19[0-9][1-9]|19[1-9]0|2[01][0-9][0-9])($|[^0-9])|[A-Za-z0-9._-]@[A-Za-z0-9-]+\\.[A-Za-z]");
     // Neither an identifier ("individu @I1950@ (absent du fichier)"), nor a
     // year before the era, nor a count of the indexes, nor a place's
     // coordinates is one of those.

@@ -19,11 +19,14 @@ using namespace pagegen_test;
 // 400 AUBERT (one letter over a page), 100 BERNARD, one ZOLA.
 std::string LongTree() {
     std::string g = "0 HEAD\r\n1 CHAR UTF-8\r\n";
-    for (int i = 0; i < 400; ++i) g += "0 @A" + std::to_string(i) + "@ INDI\r\n1 NAME Jean" + std::to_string(1000 + i) + " /Aubert/\r\n1 DEAT Y\r\n";
+    for (int i = 0; i < 400; ++i)
+        g += "0 @A" + std::to_string(i) + "@ INDI\r\n1 NAME Jean" + std::to_string(1000 + i) +
+             " /Aubert/\r\n1 DEAT Y\r\n";
     for (int i = 0; i < 100; ++i) g += "0 @B" + std::to_string(i) + "@ INDI\r\n1 NAME Paul /Bernard/\r\n1 DEAT Y\r\n";
     // 350 unions: each AUBERT with a BERNARD.
     for (int i = 0; i < 350; ++i)
-        g += "0 @F" + std::to_string(i) + "@ FAM\r\n1 HUSB @A" + std::to_string(i) + "@\r\n1 WIFE @B" + std::to_string(i % 100) + "@\r\n";
+        g += "0 @F" + std::to_string(i) + "@ FAM\r\n1 HUSB @A" + std::to_string(i) + "@\r\n1 WIFE @B" +
+             std::to_string(i % 100) + "@\r\n";
     g += "0 @Z1@ INDI\r\n1 NAME \xC3\x89mile /Zola/\r\n1 BIRT\r\n2 DATE 1840\r\n1 DEAT\r\n2 DATE 1902\r\n0 TRLR\r\n";
     return g;
 }
@@ -110,7 +113,8 @@ TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
     drive.Prepare(LongTree());
     pagegen::GenerateSite(nullptr);
     // 400 AUBERT: two pages of 200, in order of the given names.
-    auto surname = CheckParts(drive.site() / "patro", {"AUBERT.htm", "AUBERT__p2.htm"}, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
+    auto surname =
+        CheckParts(drive.site() / "patro", {"AUBERT.htm", "AUBERT__p2.htm"}, "<li><a href=\"\\.\\./indiv/([^\"]+)\">");
     ASSERT_EQ(surname.size(), 2u);
     EXPECT_EQ(surname[0].size(), 200u);
     EXPECT_EQ(surname[1].size(), 200u);
@@ -124,7 +128,8 @@ TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
     EXPECT_EQ(Matches(husbands, "<li><a href=\"([^\"]+)\">"), (std::vector<std::string>{"A.htm", "A-2.htm"}));
     auto lines = CheckParts(drive.site() / "epoux", {"A.htm", "A-2.htm"}, "<li><a href=\"\\.\\./familles/([^\"]+)\">");
     EXPECT_EQ(lines[0].size() + lines[1].size(), 350u);
-    EXPECT_THAT(ReadFile(drive.site() / "epouses" / "index.htm"), testing::HasSubstr("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"));
+    EXPECT_THAT(ReadFile(drive.site() / "epouses" / "index.htm"),
+                testing::HasSubstr("<a href=\"B-2.htm\">B (2)</a> : BERNARD Paul"));
     EXPECT_TRUE(fs::exists(drive.site() / "epouses" / "B-2.htm"));
     // Every page, the lists' included, in columns read left to right.
     EXPECT_THAT(ReadFile(drive.site() / "genealogie.css"), testing::HasSubstr("ul.liste { display: grid;"));
@@ -133,9 +138,10 @@ TEST(LongLists, SurnamePagesAndSpouseListsCutIntoLinkedParts) {
 
 TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
     TempDrive drive;
-    drive.Prepare("0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
-                  "0 @I2@ INDI\r\n1 NAME Anne /Roux/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
-                  "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n0 TRLR\r\n");
+    drive.Prepare(
+        "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
+        "0 @I2@ INDI\r\n1 NAME Anne /Roux/\r\n1 DEAT Y\r\n1 FAMS @F1@\r\n"
+        "0 @F1@ FAM\r\n1 HUSB @I1@\r\n1 WIFE @I2@\r\n0 TRLR\r\n");
     pagegen::GenerateSite(nullptr);
     std::string home = ReadFile(drive.site() / "index.htm");
     EXPECT_THAT(home, testing::HasSubstr("<A HREF=\"personnes/index.htm\">Index des individus</A>"));
@@ -146,7 +152,8 @@ TEST(AllPersons, ReachedFromTheHomePageAndEveryPage) {
         const std::string base = name.find('/') == std::string::npos ? "" : "../";
         EXPECT_THAT(page, testing::HasSubstr("<a href=\"" + base + "personnes/index.htm\">Individus</a>")) << name;
         EXPECT_THAT(page, testing::HasSubstr("<input type=\"search\" id=\"recherche\"")) << name;
-        EXPECT_THAT(page, testing::HasSubstr("<script src=\"" + base + "recherche.js\" data-index=\"recherche/\" defer></script>"))
+        EXPECT_THAT(page, testing::HasSubstr("<script src=\"" + base +
+                                             "recherche.js\" data-index=\"recherche/\" defer></script>"))
             << name;
     }
     // A short list stays on one page, under letter headings.
@@ -178,27 +185,30 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
     drive.Prepare(LongTree());
     pagegen::GenerateSite(nullptr);
     std::string out = Search(drive.site(), {"emile", "ZOL ém", "jean13", "paul bern", "xyz", "\"<", "é"});
-    EXPECT_EQ(out,
-              "? emile\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
-              "? ZOL ém\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
-              "? jean13\n"
-              // 100 matches: the first 50 shown, and how many there are.
-              + [] {
-                    std::string s;
-                    for (int i = 1300; i < 1350; ++i) s += "AUBERT Jean" + std::to_string(i) + "\t\tindiv/A" + std::to_string(i - 1000) + ".htm\n";
-                    return s;
-                }() +
-              "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
-              "? paul bern\n" +
-              [] {
-                  std::string s;
-                  for (int i = 0; i < 50; ++i) s += "BERNARD Paul\t\tindiv/B" + std::to_string(i) + ".htm\n";
-                  return s;
-              }() +
-              "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
-              "? xyz\n! Aucun individu trouvé.\n"
-              "? \"<\n"
-              "? é\n! Tapez au moins deux lettres.\n");
+    EXPECT_EQ(
+        out,
+        "? emile\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
+        "? ZOL ém\nZOLA \xC3\x89mile\t (° 1840)\tindiv/Z1.htm\n"
+        "? jean13\n"
+            // 100 matches: the first 50 shown, and how many there are.
+            +
+            [] {
+                std::string s;
+                for (int i = 1300; i < 1350; ++i)
+                    s += "AUBERT Jean" + std::to_string(i) + "\t\tindiv/A" + std::to_string(i - 1000) + ".htm\n";
+                return s;
+            }() +
+            "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
+            "? paul bern\n" +
+            [] {
+                std::string s;
+                for (int i = 0; i < 50; ++i) s += "BERNARD Paul\t\tindiv/B" + std::to_string(i) + ".htm\n";
+                return s;
+            }() +
+            "! 100 individus trouvés ; les 50 premiers sont affichés.\n"
+            "? xyz\n! Aucun individu trouvé.\n"
+            "? \"<\n"
+            "? é\n! Tapez au moins deux lettres.\n");
     // Each name is in the file of each of its words' first two letters
     // only, and only those files are written.
     std::vector<std::string> written;
@@ -209,8 +219,9 @@ TEST(Search, ResultsAsTypedFromEveryWordAccentsIgnored) {
         EXPECT_EQ(content.find("ZOLA") != std::string::npos, key == "zo" || key == "em") << name;
         EXPECT_EQ(content.find("AUBERT") != std::string::npos, key == "au" || key == "je") << name;
         // ASCII only: read alike by a page in any encoding (the home page says none).
-        EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            << name;
+        EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << name;
     }
     EXPECT_EQ(written, (std::vector<std::string>{"au.js", "be.js", "em.js", "je.js", "pa.js", "zo.js"}));
 }
@@ -222,7 +233,8 @@ TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
     std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
     // Each given name a word of its own: "Thomas Bcd".
     auto letters = [](int i) {
-        return std::string{static_cast<char>('B' + i / 400), static_cast<char>('a' + i / 20 % 20), static_cast<char>('a' + i % 20)};
+        return std::string{static_cast<char>('B' + i / 400), static_cast<char>('a' + i / 20 % 20),
+                           static_cast<char>('a' + i % 20)};
     };
     for (int i = 0; i < 12000; ++i)
         gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME " + (i % 2 ? "Thomas " : "Thibault ") + letters(i) +
@@ -241,9 +253,14 @@ TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
                                             "martin thomas " + letters(5999)});
     EXPECT_EQ(out,
               "? th\n! Tapez au moins trois lettres.\n"
-              "? thomas " + letters(4999) + "\nMARTIN Thomas " + letters(4999) + "\t\tindiv/I4999.htm\n"
-              "? thibault " + letters(4998) + " mar\nMARTIN Thibault " + letters(4998) + "\t\tindiv/I4998.htm\n"
-              "? martin thomas " + letters(5999) + "\nMARTIN Thomas " + letters(5999) + "\t\tindiv/I5999.htm\n");
+              "? thomas " +
+                  letters(4999) + "\nMARTIN Thomas " + letters(4999) +
+                  "\t\tindiv/I4999.htm\n"
+                  "? thibault " +
+                  letters(4998) + " mar\nMARTIN Thibault " + letters(4998) +
+                  "\t\tindiv/I4998.htm\n"
+                  "? martin thomas " +
+                  letters(5999) + "\nMARTIN Thomas " + letters(5999) + "\t\tindiv/I5999.htm\n");
 }
 
 }  // namespace

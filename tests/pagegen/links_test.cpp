@@ -8,10 +8,10 @@
 #include <regex>
 #include <set>
 
-#include "pagegen/public/file_names.h"
-#include "pagegen/generator.h"
-#include "pagegen/site/page_folder.h"
 #include "gedcom/tree.h"
+#include "pagegen/generator.h"
+#include "pagegen/public/file_names.h"
+#include "pagegen/site/page_folder.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
 
@@ -70,11 +70,15 @@ TEST(FileNames, OnlyLettersDigitsDashAndUnderscore) {
         const char* stem;
     };
     const Case cases[] = {
-        {"I12", "I12"},         {"F0-386", "F0-386"},
+        {"I12", "I12"},
+        {"F0-386", "F0-386"},
         {"../../etc/passwd", "_2E_2E_2F_2E_2E_2Fetc_2Fpasswd"},
-        {"a\\b", "a_5Cb"},      {"Abraham_Simpson", "Abraham_5FSimpson"},
-        {"x y", "x_20y"},       {"", "__0"},
-        {"\xC3\xA9", "_C3_A9"}, {"nul\x01", "nul_01"},
+        {"a\\b", "a_5Cb"},
+        {"Abraham_Simpson", "Abraham_5FSimpson"},
+        {"x y", "x_20y"},
+        {"", "__0"},
+        {"\xC3\xA9", "_C3_A9"},
+        {"nul\x01", "nul_01"},
     };
     const std::regex safe("[A-Za-z0-9_-]+");
     for (const Case& c : cases) {
@@ -104,7 +108,8 @@ TEST(FileNames, HostileIdentifiersStayInTheirFolder) {
     TempDrive drive;
     drive.Prepare(
         "0 HEAD\r\n0 @../../OUT@ INDI\r\n1 NAME Eve /Evil/\r\n1 FAMS @..\\F@\r\n"
-        "0 @..\\F@ FAM\r\n1 WIFE @../../OUT@\r\n0 @i1@ INDI\r\n1 NAME A /B/\r\n0 @I1@ INDI\r\n1 NAME C /D/\r\n0 TRLR\r\n");
+        "0 @..\\F@ FAM\r\n1 WIFE @../../OUT@\r\n0 @i1@ INDI\r\n1 NAME A /B/\r\n0 @I1@ INDI\r\n1 NAME C /D/\r\n0 "
+        "TRLR\r\n");
     pagegen::GenerateSite(nullptr);
     std::set<std::string> top;
     for (const auto& e : fs::directory_iterator(drive.root())) top.insert(e.path().filename().string());

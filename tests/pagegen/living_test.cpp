@@ -25,8 +25,9 @@ TEST(Living, NamedInNoIndexSearchPlaceSourceOrChart) {
     }
     // Her father's descendants say she is there, and no more.
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_THAT(jean, testing::HasSubstr("<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li>avec conjoint inconnu\n<ul>\n"
-                       "<li><span class=\"vivant\">Personne vivante</span></li>"));
+    EXPECT_THAT(jean, testing::HasSubstr(
+                          "<h2>Descendance</h2>\n<div class=\"descendance\">\n<ul>\n<li>avec conjoint inconnu\n<ul>\n"
+                          "<li><span class=\"vivant\">Personne vivante</span></li>"));
     std::string index = ReadFile(drive.site() / "personnes" / "index.htm");
     EXPECT_THAT(index, testing::HasSubstr("6 individus. 1 personne vivante n'est pas listée."));
 }

@@ -19,7 +19,7 @@ TEST(Numbers, LongYearsAreNoYearsAndNothingOverflows) {
         {"@#DFRENCH R@ 1 VEND " + std::string(20, 'I'), false},  // no year of the calendar
         {"@#DFRENCH R@ " + std::string(3'000'000, 'C'), false},
         {"@#DFRENCH R@ 1 VEND XIV", true},
-        {"1 JAN " + std::string(100, '9'), false},  // far beyond 1900: hidden
+        {"1 JAN " + std::string(100, '9'), false},     // far beyond 1900: hidden
         {std::string(100, '9') + " JAN 1850", false},  // no day: every number counts
         {"BET 1850 AND " + std::string(40, '9'), false},
     };

@@ -71,7 +71,9 @@ TEST(Statistics, FiguresOfThePublishedPeopleAndShownDatesOnly) {
     EXPECT_EQ(ages[6], "60 à 69 ans=1");
     EXPECT_EQ(ages[7], "70 à 79 ans=1");
     EXPECT_EQ(ages[10], "100 ans et plus=0");
-    EXPECT_THAT(page, HasSubstr("Âge médian : 58 ans ; la moitié des personnes sont mortes entre 0 et 60 ans (sur 4 personnes"));
+    EXPECT_THAT(
+        page,
+        HasSubstr("Âge médian : 58 ans ; la moitié des personnes sont mortes entre 0 et 60 ans (sur 4 personnes"));
     // Births by month: the three of March (not the approximate one, nor the baptism).
     std::vector<std::string> months = Rows(page, "mois");
     ASSERT_EQ(months.size(), 12u);
@@ -112,8 +114,9 @@ TEST(FrontDoor, SaysWhatTheHomePageSaysAndLeadsEverywhere) {
     EXPECT_THAT(door, HasSubstr("<li><strong>2</strong> familles</li>"));
     EXPECT_THAT(door, HasSubstr("<li><strong>2</strong> patronymes</li>"));
     EXPECT_THAT(door, HasSubstr("de <strong>1790</strong> à <strong>1890</strong>"));
-    for (const char* link : {"patro/index.htm", "personnes/index.htm", "epoux/index.htm", "epouses/index.htm",
-                             "sources/index.htm", "lieux/index.htm", "statistiques/index.htm", "parente/index.htm", "index.htm"})
+    for (const char* link :
+         {"patro/index.htm", "personnes/index.htm", "epoux/index.htm", "epouses/index.htm", "sources/index.htm",
+          "lieux/index.htm", "statistiques/index.htm", "parente/index.htm", "index.htm"})
         EXPECT_THAT(door, HasSubstr(std::string("<a href=\"") + link + "\">")) << link;
     // The home page keeps its bytes; every page's bar leads to the front door.
     EXPECT_EQ(ReadFile(drive.site() / "index.htm").rfind(TenLineHomePage(), 0), 0u);
@@ -131,7 +134,8 @@ TEST(FrontDoor, ReadsTheHomePageAsWrittenOrAsTheUserLeftIt) {
     const Case cases[] = {
         {home, {"La Page de Généalogie", "Jean Martin", "jm@example.org", "22/12/2026"}},
         // What an older program wrote: the answers in the screen's code page.
-        {"<P ALIGN=\"CENTER\">La Page de G&eacute;n&eacute;alogie</P>\r\n<P ALIGN=\"CENTER\">de Ren\x82 Dupr\x82</P>\r\n"
+        {"<P ALIGN=\"CENTER\">La Page de G&eacute;n&eacute;alogie</P>\r\n<P ALIGN=\"CENTER\">de Ren\x82 "
+         "Dupr\x82</P>\r\n"
          "<A HREF=\"mailto:rd@exemple.fr\">",
          {"La Page de Généalogie", "René Dupré", "rd@exemple.fr", ""}},
         // Answers as this program writes them, references and all.
@@ -181,9 +185,10 @@ TEST(Kinship, RulesGiveTheFrenchWordsAndTheChain) {
     fs::path script = drive.root() / "parente.js";
     WriteFile(script, std::string(pagegen::KinshipScript()));
     int status = 0;
-    std::string out = RunCommand("node '" + (fs::path(TILBERON_SOURCE_DIR) / "tests/pagegen/kinship/cases.js").string() +
-                              "' '" + script.string() + "' 2>&1",
-                          status);
+    std::string out =
+        RunCommand("node '" + (fs::path(TILBERON_SOURCE_DIR) / "tests/pagegen/kinship/cases.js").string() + "' '" +
+                       script.string() + "' 2>&1",
+                   status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_THAT(out, HasSubstr("kinship: 52 of 52 as expected"));
 }
@@ -192,13 +197,15 @@ TEST(Kinship, RulesGiveTheFrenchWordsAndTheChain) {
 // an answer given again from its address (the first person is number 0).
 TEST(Kinship, FinderPageAnswersFromTheNamesPickedOrItsAddress) {
     fs::path jsdom = fs::path(TILBERON_SOURCE_DIR) / "tools" / "site-check" / "node_modules" / "jsdom";
-    if (!HasNode() || !fs::exists(jsdom)) GTEST_SKIP() << "node or " << jsdom << " is absent: tools/ensure-packages.sh installs them";
+    if (!HasNode() || !fs::exists(jsdom))
+        GTEST_SKIP() << "node or " << jsdom << " is absent: tools/ensure-packages.sh installs them";
     TempDrive drive;
     drive.Prepare(kFamily);
     pagegen::GenerateSite(nullptr);
     const std::string finder = (fs::path(TILBERON_SOURCE_DIR) / "tests/pagegen/kinship/finder.js").string();
     int status = 0;
-    std::string out = RunCommand("node '" + finder + "' '" + drive.site().string() + "' 'jacques' 'durand mar' 2>&1", status);
+    std::string out =
+        RunCommand("node '" + finder + "' '" + drive.site().string() + "' 'jacques' 'durand mar' 2>&1", status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out,
               "grand-mère\nMarie DURAND est la grand-mère de Jacques MARTIN.\n"
@@ -245,7 +252,8 @@ TEST(Kinship, DataHoldThePublishedPeopleOnlyInFilesCutBySize) {
     for (std::size_t k = 0; k < first.size(); ++k) {
         std::string file = ReadFile(many.site() / "parente" / ("n" + std::to_string(k) + ".js"));
         EXPECT_LE(file.size(), 64u * 1024u) << k;
-        int entries = static_cast<int>(std::count(file.begin(), file.end(), '\n')) - 2;  // the opening and closing lines
+        int entries =
+            static_cast<int>(std::count(file.begin(), file.end(), '\n')) - 2;  // the opening and closing lines
         int next = k + 1 < first.size() ? first[k + 1] : 3000;
         EXPECT_EQ(entries, next - first[k]) << k;
     }
@@ -256,18 +264,20 @@ TEST(Kinship, DataHoldThePublishedPeopleOnlyInFilesCutBySize) {
 TEST(OwnPages, ValidAndAccessible) {
     fs::path check = fs::path(TILBERON_SOURCE_DIR) / "tools" / "site-check";
     if (!HasNode() || std::system("java -version >/dev/null 2>&1") != 0 || !fs::exists(check / "node_modules"))
-        GTEST_SKIP() << "node, java or " << (check / "node_modules") << " is absent: tools/ensure-packages.sh installs them";
+        GTEST_SKIP() << "node, java or " << (check / "node_modules")
+                     << " is absent: tools/ensure-packages.sh installs them";
     TempDrive drive;
     drive.Prepare(kFamily);
     pagegen::GenerateSite(nullptr);
     int status = 0;
     std::string out = RunCommand("cd '" + drive.site().string() + "' && node '" + (check / "check.js").string() +
-                              "' index.html statistiques/index.htm parente/index.htm indiv/I1.htm 2>&1",
-                          status);
+                                     "' index.html statistiques/index.htm parente/index.htm indiv/I1.htm 2>&1",
+                                 status);
     EXPECT_EQ(out, "");
     EXPECT_EQ(status, 0);
     // The check finds what is wrong: the home page TILBERON writes is the old HTML it is.
-    out = RunCommand("cd '" + drive.site().string() + "' && node '" + (check / "check.js").string() + "' index.htm 2>&1", status);
+    out = RunCommand(
+        "cd '" + drive.site().string() + "' && node '" + (check / "check.js").string() + "' index.htm 2>&1", status);
     EXPECT_THAT(out, HasSubstr("index.htm: nu: error: Start tag seen without seeing a doctype first."));
     EXPECT_THAT(out, HasSubstr("index.htm: axe: html-has-lang"));
     EXPECT_NE(status, 0);

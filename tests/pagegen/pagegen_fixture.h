@@ -4,9 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,9 +15,9 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <vector>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos_drive.h"
 #include "support/files.h"
@@ -35,9 +35,11 @@ inline std::string TenLineHomePage() {
            "<BODY LINK=\"#0000ff\" VLINK=\"#800080\" BACKGROUND=\"IMAGE1.JPG\">\r\n"
            "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">La Page de G&eacute;n&eacute;alogie</P>\r\n"
            "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">de Jean Martin</P>\r\n"
-           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\"><A HREF=\"mailto:jm@example.org\"><B>Ecrivez-moi</B></A></P></BODY>\r\n"
+           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\"><A "
+           "HREF=\"mailto:jm@example.org\"><B>Ecrivez-moi</B></A></P></BODY>\r\n"
            "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\">mise &agrave; jour le 22/12/2026</P>\r\n"
-           "<B><FONT SIZE=3 COLOR=\"#000000\"><P ALIGN=\"CENTER\">Pour les respect des lois, les dates apr&egrave;s 1900 "
+           "<B><FONT SIZE=3 COLOR=\"#000000\"><P ALIGN=\"CENTER\">Pour les respect des lois, les dates apr&egrave;s "
+           "1900 "
            "sont volontairement supprim&eacute;es</P>\r\n\r\n";
 }
 

@@ -33,8 +33,9 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     // Named, as the tree gives them, in a file beside GEDCOM.GED.
     const fs::path list = drive.root() / "IMAGES-INTROUVABLES.TXT";
     EXPECT_EQ(summary.missingPictureList, list.string());
-    EXPECT_EQ(ReadFile(list), pagegen::MissingPicturesText({"C:\\photos\\absent.jpg", "photos/notes.txt", "D:\\jean.jpg",
-                                                            "..\\..\\..\\etc\\hostname", "photos/lien.jpg"}));
+    EXPECT_EQ(ReadFile(list),
+              pagegen::MissingPicturesText({"C:\\photos\\absent.jpg", "photos/notes.txt", "D:\\jean.jpg",
+                                            "..\\..\\..\\etc\\hostname", "photos/lien.jpg"}));
     EXPECT_EQ(ReadFile(list).rfind("Images de GEDCOM.GED introuvables ou illisibles", 0), 0u);
     auto files = drive.SiteFiles();
     std::vector<std::string> pictures;
@@ -44,8 +45,10 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     EXPECT_EQ(files["images/jean.jpg"], jpeg);
     EXPECT_EQ(files["images/mariage.png"], png);
     std::string page = files["indiv/I1.htm"];
-    EXPECT_THAT(page, testing::HasSubstr("<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
-                        "<figcaption>Jean vers 1870</figcaption></figure>"));
+    EXPECT_THAT(page,
+                testing::HasSubstr(
+                    "<figure class=\"image\"><img src=\"../images/jean.jpg\" alt=\"Jean vers 1870\" loading=\"lazy\">"
+                    "<figcaption>Jean vers 1870</figcaption></figure>"));
     EXPECT_THAT(page, testing::HasSubstr("<img src=\"../images/mariage.png\" alt=\"Le mariage &lt;1848&gt;\""));
     // Every picture shown is in the site: no broken image anywhere.
     static const std::regex src("src=\"\\.\\./([^\"]+)\"");
@@ -64,7 +67,8 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     // one goes.
     static const std::regex shown(
         "<figure class=\"image\"><a href=\"\\.\\./images/jean\\.jpg\"><img src=\"\\.\\./images/"
-        "(jean-vignette-[0-9a-f]{8}\\.jpg)\" width=\"240\" height=\"120\" alt=\"Jean vers 1870\" loading=\"lazy\"></a>");
+        "(jean-vignette-[0-9a-f]{8}\\.jpg)\" width=\"240\" height=\"120\" alt=\"Jean vers 1870\" "
+        "loading=\"lazy\"></a>");
     std::string thumbnail;
     for (int size : {1000, 1200}) {
         SCOPED_TRACE(size);
@@ -86,12 +90,13 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
 // generator did not write stays.
 TEST(Pictures, TheListOfThoseNotFoundGoesWhenAllAreFound) {
     TempDrive drive;
-    const std::string one = "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n"
-                            "1 OBJE\r\n2 FILE photos\\jean.jpg\r\n1 OBJE\r\n2 FILE photos\\jean.jpg\r\n0 TRLR\r\n";
+    const std::string one =
+        "0 HEAD\r\n0 @I1@ INDI\r\n1 NAME Jean /Dupont/\r\n1 DEAT Y\r\n"
+        "1 OBJE\r\n2 FILE photos\\jean.jpg\r\n1 OBJE\r\n2 FILE photos\\jean.jpg\r\n0 TRLR\r\n";
     drive.Prepare(one);
     const fs::path list = drive.root() / "IMAGES-INTROUVABLES.TXT";
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
-    EXPECT_EQ(summary.missingPictures, 2u);  // each picture of the tree counts
+    EXPECT_EQ(summary.missingPictures, 2u);                                         // each picture of the tree counts
     EXPECT_EQ(ReadFile(list), pagegen::MissingPicturesText({"photos\\jean.jpg"}));  // each file named once
     fs::create_directories(drive.root() / "photos");
     WriteFile(drive.root() / "photos" / "jean.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j'));

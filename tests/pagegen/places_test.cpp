@@ -31,24 +31,32 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     std::string index = ReadFile(dir / "index.htm");
     // Three spellings of Évreux are one place; Rouen the other.
     EXPECT_THAT(index, testing::HasSubstr("<p>2 lieux.</p>"));
-    EXPECT_THAT(index, testing::HasSubstr("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span class=\"annees\">(3 événements)</span></li>"));
+    EXPECT_THAT(index, testing::HasSubstr("<li><a href=\"EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a> <span "
+                                          "class=\"annees\">(3 événements)</span></li>"));
     EXPECT_THAT(index, testing::HasSubstr("<a href=\"ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a>"));
     std::string evreux = ReadFile(dir / "EVREUX-27229-EURE.htm");
     EXPECT_THAT(evreux, testing::HasSubstr("<h1>Évreux, 27229, Eure</h1>"));
-    EXPECT_THAT(evreux, testing::HasSubstr("coordonnées : <a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508#map=13/49.0241/1.1508\""));
+    EXPECT_THAT(evreux,
+                testing::HasSubstr(
+                    "coordonnées : <a class=\"carte\" "
+                    "href=\"https://www.openstreetmap.org/?mlat=49.0241&amp;mlon=1.1508#map=13/49.0241/1.1508\""));
     // The events there in date order, each linked to its page.
     std::size_t pierre = evreux.find("<li>Naissance 1820 : <a href=\"../indiv/I2.htm\">Pierre DUPONT</a>");
-    std::size_t marriage = evreux.find("<li>Mariage 1848 : <a href=\"../familles/F1.htm\">DUPONT Pierre et ROUX Marie</a>");
+    std::size_t marriage =
+        evreux.find("<li>Mariage 1848 : <a href=\"../familles/F1.htm\">DUPONT Pierre et ROUX Marie</a>");
     std::size_t jean = evreux.find("<li>Naissance 1850 : <a href=\"../indiv/I1.htm\">Jean DUPONT</a>");
     ASSERT_NE(jean, std::string::npos) << evreux;
     EXPECT_LT(pierre, marriage);
     EXPECT_LT(marriage, jean);
     // And back from the events' rows, the coordinates left to the place's page.
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_THAT(page, testing::HasSubstr("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a></td>"));
+    EXPECT_THAT(page,
+                testing::HasSubstr("<td><a href=\"../lieux/EVREUX-27229-EURE.htm\">Évreux, 27229, Eure</a></td>"));
     EXPECT_THAT(page, testing::Not(testing::HasSubstr("openstreetmap")));
-    EXPECT_THAT(page, testing::HasSubstr("<a href=\"../lieux/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"));
-    EXPECT_THAT(ReadFile(drive.site() / "familles" / "F1.htm"), testing::HasSubstr("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"));
+    EXPECT_THAT(page,
+                testing::HasSubstr("<a href=\"../lieux/ROUEN-SEINE-MARITIME.htm\">Rouen, Seine-Maritime</a></td>"));
+    EXPECT_THAT(ReadFile(drive.site() / "familles" / "F1.htm"),
+                testing::HasSubstr("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 

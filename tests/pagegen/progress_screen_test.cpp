@@ -9,13 +9,13 @@
 
 #include "pagegen/page_kinds.h"
 #include "pagegen/progress_window.h"
-#include "screen/cp437.h"
 #include "pagegen/summary_lines.h"
-#include "text/helpers.h"
+#include "screen/cp437.h"
+#include "screen/screen.h"
 #include "support/scripted_device.h"
+#include "text/helpers.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -56,8 +56,9 @@ TEST(Screen, ProgressWindowShowsCountersAndBars) {
         pagegen::ProgressWindow window;
         const int top = pagegen::ProgressWindow::Top();
         EXPECT_THAT(s.Text(top), testing::HasSubstr(" CREATION DES PAGES DE VOTRE SITE "));
-        EXPECT_EQ(s.at(top, 4).ch, 218);      // the frame
-        EXPECT_EQ(s.at(top + pagegen::ProgressWindow::LabelRow(Stage::kReading) - 1, 4).ch, 195);  // the rule under the heading
+        EXPECT_EQ(s.at(top, 4).ch, 218);  // the frame
+        EXPECT_EQ(s.at(top + pagegen::ProgressWindow::LabelRow(Stage::kReading) - 1, 4).ch,
+                  195);  // the rule under the heading
         const Stage individuals = pagegen::StageOf("individus");
         const int indivLabel = top + pagegen::ProgressWindow::LabelRow(individuals);
         EXPECT_THAT(s.Text(indivLabel), testing::HasSubstr("Pages des individus"));
@@ -162,13 +163,12 @@ TEST(Screen, FinalAlertCountsThePicturesNotFoundAndTellsOfABadSiteAddress) {
     }
     ASSERT_NE(all, "") << "no alert counted the pictures";
     // The summary, the file that names the pictures, the warning on the living.
-    for (const char* line : {"Personnes publi\202es : 10 ; tenues pour vivantes : 12",
-                             "Fichiers \202crits : 5 ; inchang\x82s : 40 ; pages retir\202es : 2",
-                             "Images copi\202es : 4 ; plan du site : non \202crit",
-                             "3 images introuvables ou illisibles, nomm\202es dans",
-                             "IMAGES-INTROUVABLES.TXT \x85 c\x93t\x82 de GEDCOM.GED",
-                             "Plus de la moiti\x82 des personnes sont tenues pour vivantes",
-                             "README.md"})
+    for (const char* line :
+         {"Personnes publi\202es : 10 ; tenues pour vivantes : 12",
+          "Fichiers \202crits : 5 ; inchang\x82s : 40 ; pages retir\202es : 2",
+          "Images copi\202es : 4 ; plan du site : non \202crit", "3 images introuvables ou illisibles, nomm\202es dans",
+          "IMAGES-INTROUVABLES.TXT \x85 c\x93t\x82 de GEDCOM.GED",
+          "Plus de la moiti\x82 des personnes sont tenues pour vivantes", "README.md"})
         EXPECT_THAT(all, HasSubstr(line));
     EXPECT_THAT(all, testing::HasSubstr("ADRESSE-DU-SITE.TXT ignor\x82 : pas de sitemap.xml"));
     // Everything else still in the box, its button too.
@@ -196,8 +196,9 @@ TEST(Screen, FinalAlertTellsWhyTheAddressWasIgnored) {
     pagegen::SiteSummary summary;
     summary.homePage = "/home/marie/site/index.htm";
     summary.siteAddressRefused = true;
-    summary.notes = {"Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse contient un blanc (au caractère 22), "
-                     "qui n'a pas sa place dans une adresse ; sitemap.xml n'est pas écrit."};
+    summary.notes = {
+        "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse contient un blanc (au caractère 22), "
+        "qui n'a pas sa place dans une adresse ; sitemap.xml n'est pas écrit."};
     const std::string text = pagegen::SiteReadyText(summary);
     EXPECT_THAT(text, HasSubstr("|Adresse du site ignor\202e (ADRESSE-DU-SITE.TXT) : l'adresse|"
                                 "contient un blanc (au caract\x8Are 22), qui n'a pas sa place dans|"

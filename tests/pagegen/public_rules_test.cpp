@@ -21,9 +21,9 @@ TEST(PublicText, YearsAfter1900ContactsAndShortYearDatesAreMarked) {
         {"né en 1850, mort en 1901", "né en 1850, mort en […]"},
         {"1900 et 1901", "1900 et […]"},
         {"la guerre de 1914-1918", "la guerre de […]-[…]"},
-        {"en １９５０ à Tokyo", "en […] à Tokyo"},   // fullwidth digits
+        {"en １９５０ à Tokyo", "en […] à Tokyo"},  // fullwidth digits
         {"سنة ١٩٥٠", "سنة […]"},                    // Arabic-Indic digits
-        {"le 12/03/50 à Caen", "le […] à Caen"},      // century unknown
+        {"le 12/03/50 à Caen", "le […] à Caen"},    // century unknown
         {"le 12.03.1850 à Caen", "le 12.03.1850 à Caen"},
         {"le 1850-03-12", "le 1850-03-12"},
         {"écrire à jean.dupont@example.org.", "écrire à […]."},
@@ -86,7 +86,11 @@ std::vector<bool> LivingPeople(const gedcom::Tree& tree, int year) {
 TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
     // 0: 1925, 1: 1926, 2: buried, 3: nothing, 4: "AFT 1800" (no end),
     // 5: "BET 1900 AND 1930".
-    gedcom::Tree tree = MakeTree({{"1925", false}, {"1926", false}, {"2007", true}, {"", false}, {"AFT 1800", false},
+    gedcom::Tree tree = MakeTree({{"1925", false},
+                                  {"1926", false},
+                                  {"2007", true},
+                                  {"", false},
+                                  {"AFT 1800", false},
                                   {"BET 1900 AND 1930", false}});
     std::vector<bool> living = LivingPeople(tree, 2026);
     EXPECT_EQ(living, (std::vector<bool>{false, true, false, true, true, true}));
@@ -95,8 +99,17 @@ TEST(Living, OwnYearsThenRelativesYearsWithGenerationGaps) {
     // is the child of 1 (1990): living. 3 (no date) married 4 (1840).
     // 5 and 6 (no dates) married in 1870. 7 (no date) is the parent of 8
     // (no date), child of 9 (1800): 8 about 1820, 7 about 1800.
-    tree = MakeTree({{"", false}, {"1990", false}, {"", false}, {"", false}, {"1840", false}, {"", false}, {"", false},
-                     {"", false}, {"", false}, {"1800", false}, {"1850", false}});
+    tree = MakeTree({{"", false},
+                     {"1990", false},
+                     {"", false},
+                     {"", false},
+                     {"1840", false},
+                     {"", false},
+                     {"", false},
+                     {"", false},
+                     {"", false},
+                     {"1800", false},
+                     {"1850", false}});
     AddFamily(tree, 0, gedcom::kNone, {10});
     AddFamily(tree, 1, gedcom::kNone, {2});
     AddFamily(tree, 3, 4, {});
@@ -152,15 +165,9 @@ namespace {
 
 TEST(ShownSurname, CapitalsButForTheParticlesWrittenInSmallLetters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"de Rohan", "de ROHAN"},
-        {"a VIRAU", "a VIRAU"},
-        {"Garner von Zieliński", "GARNER von ZIELIŃSKI"},
-        {"van der Berg", "van der BERG"},
-        {"d'Arc", "d'ARC"},
-        {"l\xE2\x80\x99Huillier", "l\xE2\x80\x99HUILLIER"},
-        {"DE MONTFORT", "DE MONTFORT"},
-        {"dupont", "DUPONT"},
-        {"martin dupont", "MARTIN DUPONT"},
+        {"de Rohan", "de ROHAN"},         {"a VIRAU", "a VIRAU"}, {"Garner von Zieliński", "GARNER von ZIELIŃSKI"},
+        {"van der Berg", "van der BERG"}, {"d'Arc", "d'ARC"},     {"l\xE2\x80\x99Huillier", "l\xE2\x80\x99HUILLIER"},
+        {"DE MONTFORT", "DE MONTFORT"},   {"dupont", "DUPONT"},   {"martin dupont", "MARTIN DUPONT"},
         {"Lefèvre", "LEFÈVRE"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(pagegen::ShownSurname(in), out) << in;

@@ -47,9 +47,9 @@ protected:
 };
 
 TEST_F(PublicSite, NothingOfTheLivingNoLaterYearAndNoContactOnAnyPage) {
-    const char* secret[] = {"Lucie", "Jacques", "Zoé", "Lyon", "Villeurbanne", "piano", "Union de Jacques",
-                            "2007",  "2005",    "1901", "1921", "1920", "1990", "1930", "1952",
-                            "example.org", "01 23 45", "98 76", "rue des Lilas"};
+    const char* secret[] = {"Lucie", "Jacques",     "Zoé",      "Lyon",  "Villeurbanne", "piano", "Union de Jacques",
+                            "2007",  "2005",        "1901",     "1921",  "1920",         "1990",  "1930",
+                            "1952",  "example.org", "01 23 45", "98 76", "rue des Lilas"};
     for (const auto& [name, bytes] : files_) {
         if (name == "index.htm" || name == "IMAGE1.JPG") continue;  // the webmaster's page; the image
         // The front door gives the webmaster's address, and no other.
@@ -88,7 +88,8 @@ TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
     const std::string& guillaume = Page("indiv/I1.htm");
     EXPECT_TRUE(Before(guillaume, "Naissance", "Résidence"));
     EXPECT_TRUE(Before(guillaume, "Résidence", "Décès"));
-    EXPECT_THAT(guillaume, testing::HasSubstr("Installé à Rouen en 1860, puis à Caen en […].<br>\nÉcrire à […] ou au […]."))
+    EXPECT_THAT(guillaume,
+                testing::HasSubstr("Installé à Rouen en 1860, puis à Caen en […].<br>\nÉcrire à […] ou au […]."))
         << guillaume;
     EXPECT_THAT(guillaume, testing::HasSubstr("Notaire"));
     // DIV N is no divorce; DEAT Y a death without a date.
@@ -103,8 +104,9 @@ TEST_F(PublicSite, TheDeadAreShownWithTheirPublicDatesInOrder) {
         EXPECT_TRUE(Before(page, "I3.htm", "I9.htm")) << p;
     }
     // The spouse lists give each one's years.
-    EXPECT_THAT(Page("epoux/index.htm"), testing::HasSubstr("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "
-                                           "époux de LEFÈVRE Marie, mariage : 1865"));
+    EXPECT_THAT(Page("epoux/index.htm"),
+                testing::HasSubstr("DE MONTFORT Guillaume</a> <span class=\"annees\">(° 1840, † 1900)</span>, "
+                                   "époux de LEFÈVRE Marie, mariage : 1865"));
     EXPECT_THAT(Page("epoux/index.htm"), testing::HasSubstr("1 union d'une personne vivante n'est pas listée."));
 }
 

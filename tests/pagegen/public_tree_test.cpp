@@ -105,7 +105,8 @@ std::vector<bool> LivingTheLongWay(const gedcom::Tree& tree, int currentYear) {
     std::vector<bool> living;
     for (std::size_t i = 0; i < tree.people.size(); ++i) {
         bool dead = false;
-        for (const gedcom::Event& e : tree.people[i].events) dead = dead || e.tag == "DEAT" || e.tag == "BURI" || e.tag == "CREM";
+        for (const gedcom::Event& e : tree.people[i].events)
+            dead = dead || e.tag == "DEAT" || e.tag == "BURI" || e.tag == "CREM";
         living.push_back(!dead && (known[i] == kUnknown || currentYear - known[i] <= pagegen::kLivingYears));
     }
     return living;
@@ -123,8 +124,10 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
         const int people = 1 + below(24);
         for (int i = 0; i < people; ++i) {
             gedcom::Person p;
-            if (below(5) == 0) p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", ""});
-            if (below(12) == 0) p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", ""});
+            if (below(5) == 0)
+                p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", ""});
+            if (below(12) == 0)
+                p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", ""});
             tree.people.push_back(p);
         }
         const int families = below(people + 4);
@@ -134,7 +137,8 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
             f.husband = anyone();
             f.wife = below(10) == 0 ? f.husband : anyone();
             for (int c = below(4); c > 0; --c) f.children.push_back(below(people));
-            if (below(4) == 0) f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", ""});
+            if (below(4) == 0)
+                f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", ""});
             tree.families.push_back(f);
         }
         const int year = 1990 + below(60);
@@ -174,8 +178,8 @@ TEST(PublicTree, NothingOfAUnionWithALivingSpouseReachesTheSite) {
     std::map<std::string, std::string> files = drive.SiteFiles();
     // Her name (her surname is filed, as every surname is), and every event,
     // place, date, note and citation of her union.
-    const char* secret[] = {"Jeanne", "Marc", "Honfleur", "Trouville",
-                            "Banquet", "Noces",  "Union heureuse", "acte des noces", "registre des unions", "1899"};
+    const char* secret[] = {"Jeanne", "Marc",           "Honfleur",       "Trouville",           "Banquet",
+                            "Noces",  "Union heureuse", "acte des noces", "registre des unions", "1899"};
     for (const auto& [name, bytes] : files) {
         if (name == "index.htm" || name == "IMAGE1.JPG") continue;
         for (const char* s : secret) EXPECT_THAT(bytes, Not(HasSubstr(s))) << "in " << name;

@@ -39,8 +39,7 @@ TEST(RenderAhead, LongPagesAreMadeAheadByTheFewNotByTheHundred) {
             out.assign(1 << 20, static_cast<char>('a' + i % 26));
             std::size_t ahead = ++made - written.load();
             std::size_t seen = most.load();
-            while (ahead > seen && !most.compare_exchange_weak(seen, ahead)) {
-            }
+            while (ahead > seen && !most.compare_exchange_weak(seen, ahead)) {}
         },
         [&](std::size_t i, const std::string& page) {
             ASSERT_EQ(page.size(), std::size_t{1} << 20);

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <optional>
 #include <vector>
 
 #include "app/site_layout.h"
@@ -238,8 +238,8 @@ TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
     EXPECT_EQ(back->sheet, 0u);
     for (const char* line : {"", "/INDEX.HTML", "#empreinte", "#empreinte ab 1 2 3", "#empreinte ab 1 2 3 4 zz 0"})
         EXPECT_FALSE(pagegen::ParseRecordLine(line).has_value()) << line;
-    pagegen::PictureSource picture{"photos/Jean 100%\n.jpg", "album/jean.jpg", 0x803, 123456, 65536,
-                                   1700000000123456789ull, 1700000000987654321ull};
+    pagegen::PictureSource picture{"photos/Jean 100%\n.jpg", "album/jean.jpg",      0x803, 123456, 65536,
+                                   1700000000123456789ull,   1700000000987654321ull};
     std::optional<pagegen::PictureSource> same = pagegen::ParsePictureLine(pagegen::PictureLine(picture));
     ASSERT_TRUE(same.has_value());
     EXPECT_EQ(same->resolved, picture.resolved);

@@ -75,7 +75,8 @@ TEST_F(ShownFacts, UnionsByMarriageDateChildrenByBirthTheUndatedAfter) {
 
 TEST_F(ShownFacts, TitleNicknameSuffixOtherNamesAndParticlesAsWritten) {
     const std::string& guillaume = Page("indiv/I1.htm");
-    EXPECT_TRUE(Has(guillaume, "<h1>Dr. Guillaume de ROHAN Jr</h1>\n<p class=\"surnom\">dit « Le Grand »</p>")) << guillaume;
+    EXPECT_TRUE(Has(guillaume, "<h1>Dr. Guillaume de ROHAN Jr</h1>\n<p class=\"surnom\">dit « Le Grand »</p>"))
+        << guillaume;
     EXPECT_TRUE(Has(guillaume, "Patronyme : <a href=\"../patro/ROHAN.htm\">de ROHAN</a>"));
     EXPECT_TRUE(Has(guillaume, "Autres noms : Guillaume ROHAN (aussi nommé ainsi), Guy ROHAN</p>"));
     EXPECT_TRUE(Has(Page("indiv/I3.htm"), "<h1>Jeanne a VIRAU</h1>"));
@@ -92,8 +93,8 @@ TEST_F(ShownFacts, EventsWithTheirTypeCauseAndAgeAndEveryAttributeWithItsValue) 
     EXPECT_TRUE(Has(guillaume, "<th scope=\"row\">Décès</th><td>3 mars 1850</td>"));
     EXPECT_TRUE(Has(guillaume, "class=\"precisions\">cause : Fièvre · âge : 69 ans 10 mois</td>"));
     EXPECT_TRUE(Has(guillaume, "<th scope=\"row\">Service militaire</th><td>1798</td>"));
-    for (const char* attribute : {"Études : Collège de Vannes", "Religion : Catholique", "Description : Grand, brun",
-                                  "Titre : Comte"})
+    for (const char* attribute :
+         {"Études : Collège de Vannes", "Religion : Catholique", "Description : Grand, brun", "Titre : Comte"})
         EXPECT_TRUE(Has(guillaume, std::string("<th scope=\"row\">") + attribute + "</th>")) << attribute;
 }
 

@@ -4,8 +4,8 @@
 // page that cannot be written; and a second run that rewrites nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,8 +20,8 @@
 #include "pagegen/site/pictures.h"
 #include "pagegen_fixture.h"
 #include "platform/dos_error.h"
-#include "support/dos_codes.h"
 #include "platform/host_file.h"
+#include "support/dos_codes.h"
 
 namespace {
 
@@ -78,8 +78,10 @@ TEST(SiteFiles, AHomePageThatIsALinkIsReplacedNotFollowed) {
     EXPECT_EQ(home.rfind(pagegen::kHomeMarker, 0), 0u) << home;
     EXPECT_THAT(home, testing::Not(testing::HasSubstr("mot de passe")));
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien vers " + (elsewhere.root() / "secret").string() +
-                            " : il n'a pas \u00e9t\u00e9 suivi ; elle est remplac\u00e9e par une page qui ne tient que les liens du site.");
+    EXPECT_EQ(notes[0], "La page d'accueil C:\\SITE\\index.htm \u00e9tait un lien vers " +
+                            (elsewhere.root() / "secret").string() +
+                            " : il n'a pas \u00e9t\u00e9 suivi ; elle est remplac\u00e9e par une page qui ne tient que "
+                            "les liens du site.");
     // The pages are written all the same.
     EXPECT_TRUE(fs::exists(drive.site() / "indiv" / "I1.htm"));
 
@@ -110,8 +112,9 @@ TEST(SiteFiles, AFolderLeadingOutOfTheStartFolderIsRefused) {
 
         ChildRun r = RunGenerator(drive.root());
         EXPECT_EQ(r.status, 255);
-        EXPECT_THAT(r.err, testing::HasSubstr(std::string("Le dossier ") + c.dos + " est un lien vers " +
-                             (elsewhere.root() / "target").string() + ", hors du dossier de d\u00e9part"))
+        EXPECT_THAT(r.err,
+                    testing::HasSubstr(std::string("Le dossier ") + c.dos + " est un lien vers " +
+                                       (elsewhere.root() / "target").string() + ", hors du dossier de d\u00e9part"))
             << r.err;
         EXPECT_THAT(r.err, testing::HasSubstr("Path/File access error in module TILBERON"));
         EXPECT_TRUE(fs::is_empty(elsewhere.root() / "target")) << c.link;
@@ -146,7 +149,8 @@ TEST(SiteFiles, APictureFolderSwappedForALinkOutIsNotCopiedFrom) {
         WriteFile(drive.root() / "photos" / "jean.jpg", jpeg);
         WriteFile(elsewhere.root() / "jean.jpg", jpeg + "hors du disque");
         dos::SetDriveRoot(drive.root().string());
-        gedcom::Tree tree = gedcom::ReadTree("0 HEAD\n0 @I1@ INDI\n1 NAME Jean /Martin/\n1 OBJE\n2 FILE photos\\jean.jpg\n0 TRLR\n");
+        gedcom::Tree tree =
+            gedcom::ReadTree("0 HEAD\n0 @I1@ INDI\n1 NAME Jean /Martin/\n1 OBJE\n2 FILE photos\\jean.jpg\n0 TRLR\n");
         ASSERT_EQ(tree.people.size(), 1u);
         std::map<std::string, std::string> copied;
         pagegen::PictureSink sink;
@@ -177,8 +181,9 @@ TEST(SiteFiles, AReadOnlyDriveIsNamedInTheMessage) {
         bool folders;  // every folder of the site there already
         const char* said;
     };
-    for (Case c : {Case{false, "Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."},
-                   Case{true, "Liste des pages C:\\SITE.PAG : impossible de l'\u00e9crire (le disque est en lecture seule)."}}) {
+    for (Case c :
+         {Case{false, "Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."},
+          Case{true, "Liste des pages C:\\SITE.PAG : impossible de l'\u00e9crire (le disque est en lecture seule)."}}) {
         SCOPED_TRACE(c.said);
         TempDrive drive;
         drive.Prepare(Family());
@@ -231,7 +236,8 @@ TEST(SiteFiles, AGedcomFileThatChangesWhileReadIsADeviceError) {
         gGrow = grow;
         WriteFile(gChanging, Family());
         platform::FileDescriptor fd = platform::OpenRegularFile(gChanging.string(), "ReadGedcom");
-        EXPECT_EQ(DosCodeOf([&] { platform::ReadWholeFile(fd.get(), "ReadGedcom", ChangingRead); }), dos::kDeviceIoError)
+        EXPECT_EQ(DosCodeOf([&] { platform::ReadWholeFile(fd.get(), "ReadGedcom", ChangingRead); }),
+                  dos::kDeviceIoError)
             << (grow ? "grown" : "shrunk");
     }
     WriteFile(gChanging, Family());
@@ -427,9 +433,12 @@ TEST(SiteFiles, APlantedPageListRemovesNothingTheGeneratorDidNotWrite) {
         EXPECT_EQ(summary.keptUnrecorded, c.old ? 3u : 0u);
         EXPECT_EQ(summary.keptChanged, c.old ? 0u : 3u);
         EXPECT_EQ(summary.keptNotFile, 0u);
-        EXPECT_EQ(pagegen::KeptLine(summary),
-                  c.old ? "3 fichiers qu'une liste ancienne nomme sans dire ce qui y fut \u00e9crit sont laiss\u00e9s en place."
-                        : "3 fichiers qui ne sont plus tels que le g\u00e9n\u00e9rateur les a \u00e9crits sont laiss\u00e9s en place.");
+        EXPECT_EQ(
+            pagegen::KeptLine(summary),
+            c.old
+                ? "3 fichiers qu'une liste ancienne nomme sans dire ce qui y fut \u00e9crit sont laiss\u00e9s en place."
+                : "3 fichiers qui ne sont plus tels que le g\u00e9n\u00e9rateur les a \u00e9crits sont laiss\u00e9s en "
+                  "place.");
         // The list is kept beside GEDCOM.GED, never in the site; the older
         // one is gone once read.
         EXPECT_FALSE(fs::exists(drive.site() / ".pages-du-site"));

@@ -77,8 +77,10 @@ TEST(SiteAddress, ReadOnlyFromASmallRegularFileOfTheDrive) {
         const char* why;
     };
     const Case cases[] = {
-        {"a regular file", [&](const fs::path& f, const fs::path&) { WriteFile(f, line); }, "https://exemple.fr/famille/", ""},
-        {"a file of 4 kB", [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(4096 - line.size(), '\n')); },
+        {"a regular file", [&](const fs::path& f, const fs::path&) { WriteFile(f, line); },
+         "https://exemple.fr/famille/", ""},
+        {"a file of 4 kB",
+         [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(4096 - line.size(), '\n')); },
          "https://exemple.fr/famille/", ""},
         {"missing", [](const fs::path&, const fs::path&) {}, nullptr, ""},
         {"a link out of the drive",
@@ -93,8 +95,9 @@ TEST(SiteAddress, ReadOnlyFromASmallRegularFileOfTheDrive) {
              ASSERT_EQ(symlink("autre.txt", f.c_str()), 0);
          },
          nullptr, "le fichier est un lien, qui n'est pas suivi"},
-        {"a file larger than 4 kB", [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(5000, '\n')); },
-         nullptr, "le fichier est trop grand pour une adresse (plus de 4 Ko)"},
+        {"a file larger than 4 kB",
+         [&](const fs::path& f, const fs::path&) { WriteFile(f, line + std::string(5000, '\n')); }, nullptr,
+         "le fichier est trop grand pour une adresse (plus de 4 Ko)"},
         {"a folder", [](const fs::path& f, const fs::path&) { fs::create_directory(f); }, nullptr,
          "le fichier ne peut pas être lu (Path/File access error)"},
     };
@@ -123,7 +126,8 @@ TEST(Sitemap, OneFileOrAnIndexOfFilesOfAtMostTheLimit) {
               "</urlset>\n");
 
     std::vector<pagegen::MappedPage> pages;
-    for (std::size_t i = 0; i < pagegen::kSitemapLimit + 1; ++i) pages.push_back({"indiv/I" + std::to_string(i) + ".htm"});
+    for (std::size_t i = 0; i < pagegen::kSitemapLimit + 1; ++i)
+        pages.push_back({"indiv/I" + std::to_string(i) + ".htm"});
     files = pagegen::SitemapFiles("https://exemple.fr/", pages);
     ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0].second,
@@ -156,9 +160,10 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     auto files = drive.SiteFiles();
     ASSERT_EQ(files.count("sitemap.xml"), 1u);
     const std::string& map = files["sitemap.xml"];
-    EXPECT_TRUE(map.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
-                                "<url><loc>https://exemple.fr/famille/index.htm</loc><lastmod>"))
+    EXPECT_TRUE(
+        map.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n"
+                        "<url><loc>https://exemple.fr/famille/index.htm</loc><lastmod>"))
         << map;
     std::set<std::string> mapped, pages;
     static const std::regex loc("<loc>https://exemple\\.fr/famille/([^<]+)</loc>");
@@ -176,7 +181,9 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     ASSERT_EQ(utimensat(AT_FDCWD, page.c_str(), noon, 0), 0);
     WriteFile(drive.root() / "adresse-du-site.txt", "https://exemple.org/\n");
     pagegen::GenerateSite(nullptr);
-    EXPECT_THAT(ReadFile(drive.site() / "sitemap.xml"), testing::HasSubstr("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"));
+    EXPECT_THAT(
+        ReadFile(drive.site() / "sitemap.xml"),
+        testing::HasSubstr("<url><loc>https://exemple.org/indiv/I1.htm</loc><lastmod>2020-01-01</lastmod></url>\n"));
 
     // An address that is not one: no map, and the user is told why.
     WriteFile(drive.root() / "adresse-du-site.txt", "exemple.fr/famille\n");
@@ -185,8 +192,9 @@ TEST(Sitemap, EveryPublicPageAtTheSitesAddressAndOnlyWhenItIsGiven) {
     EXPECT_FALSE(fs::exists(drive.site() / "sitemap.xml"));
     const std::vector<std::string>& notes = refused.notes;
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0], "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse doit commencer par https:// ou "
-                        "http:// ; sitemap.xml n'est pas écrit.");
+    EXPECT_EQ(notes[0],
+              "Adresse du site ignorée (ADRESSE-DU-SITE.TXT) : l'adresse doit commencer par https:// ou "
+              "http:// ; sitemap.xml n'est pas écrit.");
 }
 
 }  // namespace

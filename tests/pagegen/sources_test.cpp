@@ -61,16 +61,23 @@ TEST(Sources, APagePerSourceLinkedBothWaysWithPageAndQuality) {
                               "<a href=\"index.htm\">Toutes les sources</a>"})
         EXPECT_THAT(s1, testing::HasSubstr(shown)) << shown;
     // Who cites it: the birth, the person, the marriage; each page back.
-    EXPECT_THAT(s1, testing::HasSubstr("<a href=\"../indiv/I1.htm\">Jean DUPONT</a> <span class=\"annees\">(° 1850, † 1880)</span> : "
-                      "Naissance, folio 12, fiabilité : directe</li>"));
+    EXPECT_THAT(s1, testing::HasSubstr(
+                        "<a href=\"../indiv/I1.htm\">Jean DUPONT</a> <span class=\"annees\">(° 1850, † 1880)</span> : "
+                        "Naissance, folio 12, fiabilité : directe</li>"));
     EXPECT_THAT(s1, testing::HasSubstr("(° 1850, † 1880)</span>, folio 40, fiabilité : douteuse</li>"));
-    EXPECT_THAT(s1, testing::HasSubstr("<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"));
+    EXPECT_THAT(s1,
+                testing::HasSubstr(
+                    "<a href=\"../familles/F1.htm\">Famille DUPONT Pierre et ROUX Marie</a> : Mariage, folio 9</li>"));
     std::string jean = ReadFile(drive.site() / "indiv" / "I1.htm");
-    EXPECT_THAT(jean, testing::HasSubstr("Source : <a href=\"../sources/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
-                        "fiabilité : directe : « Jean, fils de Pierre »"));
+    EXPECT_THAT(jean, testing::HasSubstr(
+                          "Source : <a href=\"../sources/S1.htm\">Registre paroissial d&#39;Évreux</a>, folio 12, "
+                          "fiabilité : directe : « Jean, fils de Pierre »"));
     EXPECT_THAT(jean, testing::HasSubstr("Source : Souvenir de famille</span>"));
     EXPECT_THAT(jean, testing::HasSubstr("<span class=\"absent\">source @S9@ (absent du fichier)</span>"));
-    EXPECT_THAT(jean, testing::HasSubstr("<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../sources/S2.htm\">"));
+    EXPECT_THAT(
+        jean,
+        testing::HasSubstr(
+            "<h2>Sources</h2>\n<p class=\"sources\"><span class=\"citation\">Source : <a href=\"../sources/S2.htm\">"));
     std::string family = ReadFile(drive.site() / "familles" / "F1.htm");
     EXPECT_THAT(family, testing::HasSubstr("<a href=\"../sources/S1.htm\">"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});

@@ -25,7 +25,8 @@ std::string WithOrientation(const std::string& jpeg, int orientation, const char
                        std::string("\0\0", 2) + std::string(4, '\0');
     std::string app1 = std::string("Exif\0\0", 6) + tiff;
     std::size_t length = app1.size() + 2;
-    std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) + app1;
+    std::string segment =
+        std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) + app1;
     return jpeg.substr(0, 2) + segment + jpeg.substr(2);
 }
 
@@ -55,7 +56,8 @@ TEST(Thumbnail, FitsTheSquareAndKeepsEachColourWhereItWas) {
     };
     for (const Case c : {Case{1000, 500, 240, 120}, Case{300, 2400, 30, 240}, Case{241, 241, 240, 240}}) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-        std::optional<pagegen::Thumbnail> t = pagegen::MakeThumbnail(Jpeg(Halves(c.width, c.height), c.width, c.height));
+        std::optional<pagegen::Thumbnail> t =
+            pagegen::MakeThumbnail(Jpeg(Halves(c.width, c.height), c.width, c.height));
         ASSERT_TRUE(t.has_value());
         EXPECT_EQ(t->width, c.thumbWidth);
         EXPECT_EQ(t->height, c.thumbHeight);

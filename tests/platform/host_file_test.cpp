@@ -1,7 +1,7 @@
 // Host files on a file system without modes: a mode change it refuses
 // leaves the file as it was made, and is no failure.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +31,8 @@ TEST(HostFile, AModeChangeTheFileSystemRefusesIsNoFailure) {
     };
     // As FAT (EPERM), or a file system with no modes at all; a failure of
     // the disk stays one.
-    for (Case c : {Case{ENOSYS, 0}, Case{EPERM, 0}, Case{ENOTSUP, 0}, Case{EOPNOTSUPP, 0}, Case{EIO, EIO},
-                   Case{EROFS, EROFS}}) {
+    for (Case c :
+         {Case{ENOSYS, 0}, Case{EPERM, 0}, Case{ENOTSUP, 0}, Case{EOPNOTSUPP, 0}, Case{EIO, EIO}, Case{EROFS, EROFS}}) {
         SCOPED_TRACE(c.err);
         gRefusal = c.err;
         EXPECT_EQ(platform::KeepMode(fd.get(), 0644, RefusingChange), c.result);

@@ -80,15 +80,17 @@ TEST(InputDecoder, KeysTable) {
         {"\x1bOM", {13}},                      // keypad Enter
         {"\x1b[?1;2c", {}},                    // a terminal's reply: not a key
         {"\x1b[99~", {}},
-        {std::string("\0", 1), {0, 3}},  // Ctrl+@
+        {std::string("\0", 1), {0, 3}},         // Ctrl+@
         {"\xE2\x82\xAC", Ext(scan::kRefused)},  // € has no CP437 byte
         {"\xE2\x98\xBA", Ext(scan::kRefused)},  // ☺ would read as Ctrl+A
         {"a\xE2\x82\254b", {'a', 0, scan::kRefused, 'b'}},
-        {"\377a", {'a'}},         // a byte that starts nothing
-        {"\xE6", Ext(33)},            // eighth-bit Meta: Alt+f
-        {"\xE6" "x", {0, 33, 'x'}},
-        {"\xC1", Ext(30)},            // Alt+A
-        {"\303a", {0, 46, 'a'}},   // a cut sequence: Alt+C
+        {"\377a", {'a'}},   // a byte that starts nothing
+        {"\xE6", Ext(33)},  // eighth-bit Meta: Alt+f
+        {"\xE6"
+         "x",
+         {0, 33, 'x'}},
+        {"\xC1", Ext(30)},        // Alt+A
+        {"\303a", {0, 46, 'a'}},  // a cut sequence: Alt+C
         {"x\x1b[Ay", {'x', 0, scan::kUp, 'y'}},
     };
     for (const Case& c : cases) {
@@ -137,20 +139,20 @@ TEST(InputDecoder, SgrMouse) {
         bool left, right;
     };
     const Case cases[] = {
-        {{"\x1b[<0;10;5M"}, 5, 10, true, false},                                // press
-        {{"\x1b[<0;10;5M", "\x1b[<32;12;6M"}, 6, 12, true, false},              // dragged: still held
+        {{"\x1b[<0;10;5M"}, 5, 10, true, false},                    // press
+        {{"\x1b[<0;10;5M", "\x1b[<32;12;6M"}, 6, 12, true, false},  // dragged: still held
         {{"\x1b[<0;10;5M", "\x1b[<32;12;6M", "\x1b[<0;12;6m"}, 6, 12, false, false},
-        {{"\x1b[<35;1;1M"}, 1, 1, false, false},                                // motion, nothing held
-        {{"\x1b[<32;3;4M"}, 4, 3, true, false},                                 // press missed, drag seen
-        {{"\x1b[<0;3;4M", "\x1b[<35;3;4M"}, 4, 3, false, false},                // release missed, motion seen
+        {{"\x1b[<35;1;1M"}, 1, 1, false, false},                  // motion, nothing held
+        {{"\x1b[<32;3;4M"}, 4, 3, true, false},                   // press missed, drag seen
+        {{"\x1b[<0;3;4M", "\x1b[<35;3;4M"}, 4, 3, false, false},  // release missed, motion seen
         {{"\x1b[<2;7;8M"}, 8, 7, false, true},
         {{"\x1b[<2;7;8M", "\x1b[<0;7;8M", "\x1b[<2;7;8m"}, 8, 7, true, false},
-        {{"\x1b[<1;7;8M"}, 8, 7, false, false},                                 // middle: not a DOS button
-        {{"\x1b[<0;7;8M", "\x1b[<64;9;9M"}, 9, 9, true, false},                 // wheel moves only
-        {{"\x1b[<35;120;40M"}, 25, 80, false, false},                           // beyond the screen
-        {{"\x1b[<16;2;3M"}, 3, 2, true, false},                                 // Ctrl held
-        {{"\x1b[M \x2a\x25"}, 5, 10, true, false},                              // X10 press
-        {{"\x1b[M \x2a\x25", "\x1b[M#\x2a\x25"}, 5, 10, false, false},          // X10 release
+        {{"\x1b[<1;7;8M"}, 8, 7, false, false},                         // middle: not a DOS button
+        {{"\x1b[<0;7;8M", "\x1b[<64;9;9M"}, 9, 9, true, false},         // wheel moves only
+        {{"\x1b[<35;120;40M"}, 25, 80, false, false},                   // beyond the screen
+        {{"\x1b[<16;2;3M"}, 3, 2, true, false},                         // Ctrl held
+        {{"\x1b[M \x2a\x25"}, 5, 10, true, false},                      // X10 press
+        {{"\x1b[M \x2a\x25", "\x1b[M#\x2a\x25"}, 5, 10, false, false},  // X10 release
     };
     for (const Case& c : cases) {
         InputDecoder decoder;

@@ -25,7 +25,8 @@ video::Screen Sample() {
     video::Screen s;
     for (int r = 1; r <= video::kRows; ++r)
         for (int c = 1; c <= video::kCols; ++c)
-            s.at(r, c) = video::Cell{static_cast<std::uint8_t>((r * 80 + c) % 256), static_cast<std::uint8_t>((r * 7 + c) % 128)};
+            s.at(r, c) = video::Cell{static_cast<std::uint8_t>((r * 80 + c) % 256),
+                                     static_cast<std::uint8_t>((r * 7 + c) % 128)};
     s.cursorVisible = false;
     return s;
 }
@@ -250,9 +251,9 @@ TEST(FrameWriter, MessageInASmallerTerminalAndTheScreenBackAfterwards) {
         int rows, cols;
         std::vector<std::string> lines;
     };
-    for (const Narrow& n : {Narrow{10, 40, {"Agrandissez le terminal à 80 × 25 au", "moins", "(actuellement 40 × 10)"}},
-                            Narrow{6, 20,
-                                   {"Agrandissez le", "terminal à 80 × 25", "au moins", "(actuellement 20 ×", "6)"}}}) {
+    for (const Narrow& n :
+         {Narrow{10, 40, {"Agrandissez le terminal à 80 × 25 au", "moins", "(actuellement 40 × 10)"}},
+          Narrow{6, 20, {"Agrandissez le", "terminal à 80 × 25", "au moins", "(actuellement 20 ×", "6)"}}}) {
         SCOPED_TRACE(n.cols);
         FrameWriter fresh(ColourMode::kTrueColour);
         VtScreen vt(n.rows, n.cols);

@@ -50,7 +50,7 @@ void ApplyEnvironment(const std::vector<std::string>& env) {
 std::unique_ptr<PtySession> PtySession::Launch(const std::function<void()>& child, const LaunchOptions& options,
                                                std::string* error) {
     std::unique_ptr<PtySession> session(new PtySession());
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(options.rows);
     ws.ws_col = static_cast<unsigned short>(options.cols);
     std::fflush(nullptr);
@@ -113,8 +113,7 @@ PtySession::~PtySession() {
     if (pid_ > 0 && !exit_) {
         kill(pid_, SIGKILL);
         int status;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     }
     if (master_ >= 0) close(master_);
 }
@@ -187,7 +186,7 @@ void PtySession::WaitQuiet(int quietMs, int timeoutMs) {
 
 void PtySession::Resize(int rows, int cols) {
     Pump(0);
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
     screen_->Resize(rows, cols);

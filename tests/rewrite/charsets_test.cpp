@@ -62,7 +62,8 @@ void ExpectSamePeople(const std::vector<std::string>& a, const std::vector<std::
 // The output's lines.
 std::vector<std::string> Lines(const std::string& out) {
     std::vector<std::string> lines;
-    for (std::size_t p = 0, e; (e = out.find("\r\n", p)) != std::string::npos; p = e + 2) lines.push_back(out.substr(p, e - p));
+    for (std::size_t p = 0, e; (e = out.find("\r\n", p)) != std::string::npos; p = e + 2)
+        lines.push_back(out.substr(p, e - p));
     return lines;
 }
 

@@ -2,8 +2,8 @@
 // where they looked, when its folder is absent.
 #pragma once
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 

@@ -4,8 +4,8 @@
 // character-set line is in the header part. Skipped when the corpus folder
 // is absent.
 #include <dirent.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "rewrite/normalise_engine.h"
 #include "corpus_fixture.h"
 #include "gedcom_reference.h"
+#include "rewrite/normalise_engine.h"
 
 namespace {
 
@@ -73,9 +73,8 @@ TEST_F(Corpus, RewrittenFilesStayWholeGedcom) {
         const std::string out = gedcom::NormaliseToString(in);
         const std::vector<std::string> before = reference::TextLines(in, reference::Decide(in));
         const std::vector<std::string> after = reference::Lines(out);
-        const bool trailer = std::any_of(before.begin(), before.end(), [](const std::string& l) {
-            return text::TrimTrailingBlanks(l) == "0 TRLR";
-        });
+        const bool trailer = std::any_of(before.begin(), before.end(),
+                                         [](const std::string& l) { return text::TrimTrailingBlanks(l) == "0 TRLR"; });
         if (trailer) {
             EXPECT_TRUE(!after.empty() && after.back() == "0 TRLR") << "the trailer is not last";
         }

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "rewrite/normalise_engine.h"
 #include "platform/dos_error.h"
+#include "rewrite/normalise_engine.h"
 #include "support/dos_codes.h"
 
 namespace {
@@ -71,9 +71,7 @@ protected:
         dir_ = tmpl;
         ged_ = dir_ + "/GEDCOM.GED";
     }
-    void TearDown() override {
-        std::system(("chmod -R u+w " + dir_ + " 2>/dev/null; rm -rf " + dir_).c_str());
-    }
+    void TearDown() override { std::system(("chmod -R u+w " + dir_ + " 2>/dev/null; rm -rf " + dir_).c_str()); }
     std::string dir_, ged_;
 };
 
@@ -134,8 +132,8 @@ TEST_F(Safety, FailedWritesLeaveTheOriginal) {
         std::size_t after;
         int code;
     };
-    for (Row r : {Row{ENOSPC, 0, dos::kDiskFull}, Row{ENOSPC, 3000000, dos::kDiskFull}, Row{EDQUOT, 100, dos::kDiskFull},
-                  Row{EIO, 1 << 20, dos::kDeviceIoError}}) {
+    for (Row r : {Row{ENOSPC, 0, dos::kDiskFull}, Row{ENOSPC, 3000000, dos::kDiskFull},
+                  Row{EDQUOT, 100, dos::kDiskFull}, Row{EIO, 1 << 20, dos::kDeviceIoError}}) {
         g_failErrno = r.err;
         g_failAfter = r.after;
         gedcom::EngineOptions options;
@@ -185,8 +183,7 @@ TEST_F(Safety, KilledInTheMiddle) {
         options.write = SlowWrite;
         try {
             gedcom::NormaliseFile(ged_, ged_, nullptr, options);
-        } catch (...) {
-        }
+        } catch (...) {}
         _exit(0);
     }
     // Wait until its temporary file has grown, then kill it.
@@ -216,12 +213,13 @@ TEST_F(Safety, LeftOversOfDeadProcessesOnly) {
     waitpid(dead, nullptr, 0);
     const std::string deadFile = ".tilberon-" + std::to_string(dead) + ".tmp";
     const std::string liveFile = ".tilberon-" + std::to_string(getppid()) + ".tmp";
-    for (const std::string& name : {deadFile, liveFile, std::string("entete.txt"), std::string(".tilberon-x.tmp"),
-                                    std::string("12.ind")})
+    for (const std::string& name :
+         {deadFile, liveFile, std::string("entete.txt"), std::string(".tilberon-x.tmp"), std::string("12.ind")})
         Write(dir_ + "/" + name, "x");
     gedcom::RemoveLeftOverWorkFiles(dir_);
     EXPECT_EQ(WorkFiles(dir_), std::vector<std::string>{liveFile});
-    for (const char* name : {"entete.txt", ".tilberon-x.tmp", "12.ind"}) EXPECT_EQ(Read(dir_ + "/" + name), "x") << name;
+    for (const char* name : {"entete.txt", ".tilberon-x.tmp", "12.ind"})
+        EXPECT_EQ(Read(dir_ + "/" + name), "x") << name;
     EXPECT_TRUE(gedcom::IsWorkFileName(".tilberon-123.tmp"));
     EXPECT_FALSE(gedcom::IsWorkFileName(".tilberon-.tmp"));
     EXPECT_FALSE(gedcom::IsWorkFileName("tilberon-1.tmp"));
@@ -251,9 +249,10 @@ TEST_F(Command, StatusAndMessages) {
     Write(ged_, "0 HEAD\r\n1 SOUR Parent\xE8le\r\n2 VERS Version 2.5.1a 1999\r\n0 @3@ INDI\r\n0 @I1@ INDI\r\n");
     const std::string original = Read(ged_);
     EXPECT_EQ(Run("--check " + ged_, &out, &err), 0);
-    EXPECT_EQ(out, "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n"
-                   "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\n"
-                   "records renamed: 1\npointers renamed: 0\ntrailer: none\n");
+    EXPECT_EQ(out,
+              "Parent\xC3\xA8le Version 2.5.1a\nNeedsTreatment\n"
+              "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\n"
+              "records renamed: 1\npointers renamed: 0\ntrailer: none\n");
     EXPECT_EQ(Read(ged_), original);
     EXPECT_EQ(Run(ged_ + " -o " + dir_ + "/OUT.GED", &out, &err), 0);
     EXPECT_EQ(Read(ged_), original);
@@ -282,7 +281,8 @@ TEST_F(Command, CheckReportsTheChanges) {
          "charset: ANSI/IBMPC/other (no CHAR line), folded as Windows ANSI in every line\nrecords renamed: 2\n"
          "pointers renamed: 0\npointers kept: @5@ (more than one record has that identifier)\ntrailer: none\n"},
         {"\xEF\xBB\2770 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n0 TRLR\n",
-         "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
+         "charset: UTF-8 (byte-order mark), nothing folded\nrecords renamed: 0\npointers renamed: 0\ntrailer: last "
+         "already\n"},
         {"0 HEAD\n1 CHAR ANSI\n0 @I2@ INDI\n0 @I1@ INDI\n0 TRLR\n",
          "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first 1 CHAR ANSI, IBMPC or UTF-8 "
          "line\nrecords renamed: 0\npointers renamed: 0\ntrailer: last already\n"},
@@ -298,8 +298,9 @@ TEST_F(Command, CheckReportsTheChanges) {
         {std::string("\xFF\3760\0 \0H\0E\0A\0D\0\n\0", 16),
          "charset: UTF-16LE (byte-order mark), written as UTF-8 with 1 CHAR UTF-8, nothing folded\n"
          "records renamed: 0\npointers renamed: 0\ntrailer: none\n"},
-        {"0 HEAD\n1 CHAR ANSI\n", "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first "
-                                  "1 CHAR ANSI, IBMPC or UTF-8 line\nrecords renamed: 0\npointers renamed: 0\ntrailer: none\n"},
+        {"0 HEAD\n1 CHAR ANSI\n",
+         "charset: ANSI/IBMPC/other (1 CHAR ANSI), folded as Windows ANSI up to the first "
+         "1 CHAR ANSI, IBMPC or UTF-8 line\nrecords renamed: 0\npointers renamed: 0\ntrailer: none\n"},
     };
     for (const Row& r : rows) {
         Write(ged_, r.input);

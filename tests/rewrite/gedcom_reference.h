@@ -115,10 +115,12 @@ inline bool Utf8WithHighBytes(std::string_view in) {
         std::size_t n = 0;
         if (b >= 0xC2 && b <= 0xDF) n = in_range(1, 0x80, 0xBF) ? 2 : 0;
         else if (b == 0xE0) n = in_range(1, 0xA0, 0xBF) && in_range(2, 0x80, 0xBF) ? 3 : 0;
-        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) ? 3 : 0;
+        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF)
+            n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) ? 3 : 0;
         else if (b == 0xED) n = in_range(1, 0x80, 0x9F) && in_range(2, 0x80, 0xBF) ? 3 : 0;
         else if (b == 0xF0) n = in_range(1, 0x90, 0xBF) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
-        else if (b >= 0xF1 && b <= 0xF3) n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
+        else if (b >= 0xF1 && b <= 0xF3)
+            n = in_range(1, 0x80, 0xBF) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
         else if (b == 0xF4) n = in_range(1, 0x80, 0x8F) && in_range(2, 0x80, 0xBF) && in_range(3, 0x80, 0xBF) ? 4 : 0;
         if (n == 0) return false;
         i += n;
@@ -154,7 +156,8 @@ inline Decision Decide(std::string_view in) {
         d.mode = Mode::kNone;
     } else if (StartsWith(charValue, "ANSEL")) {
         // Bytes that ANSEL leaves unassigned: not ANSEL, nothing folded.
-        const bool ansel = std::all_of(in.begin(), in.end(), [](char c) { return AnselHas(static_cast<unsigned char>(c)); });
+        const bool ansel =
+            std::all_of(in.begin(), in.end(), [](char c) { return AnselHas(static_cast<unsigned char>(c)); });
         d.mode = ansel ? Mode::kAnsel : Mode::kNone;
     } else if (!charSeen && Utf8WithHighBytes(in)) {
         d.mode = Mode::kNone;
@@ -174,7 +177,8 @@ inline std::vector<std::string> TextLines(std::string_view in, const Decision& d
             lines[i] = "1 CHAR UTF-8";
             return lines;
         }
-    if (!lines.empty() && text::TrimTrailingBlanks(lines[0]) == "0 HEAD") lines.insert(lines.begin() + 1, "1 CHAR UTF-8");
+    if (!lines.empty() && text::TrimTrailingBlanks(lines[0]) == "0 HEAD")
+        lines.insert(lines.begin() + 1, "1 CHAR UTF-8");
     return lines;
 }
 
@@ -182,11 +186,11 @@ inline std::vector<std::string> TextLines(std::string_view in, const Decision& d
 // and the rest from 127 up dropped (the tilde is ASCII).
 inline std::string AnselPlain(unsigned char b) {
     static const std::map<int, std::string> plain = {
-        {0xA1, "L"},   {0xA2, "O"},  {0xA3, "D"},  {0xA4, "TH"}, {0xA5, "AE"}, {0xA6, "OE"},  {0xA7, "'"},
-        {0xA8, "."},   {0xAA, "(R)"}, {0xAB, "+-"}, {0xAC, "O"}, {0xAD, "U"},  {0xAE, "'"},   {0xB0, "'"},
-        {0xB1, "l"},   {0xB2, "o"},  {0xB3, "d"},  {0xB4, "th"}, {0xB5, "ae"}, {0xB6, "oe"},  {0xB7, "\""},
-        {0xB8, "i"},   {0xB9, "L"},  {0xBA, "d"},  {0xBC, "o"},  {0xBD, "u"},  {0xC1, "l"},   {0xC2, "(P)"},
-        {0xC3, "(c)"}, {0xC4, "#"},  {0xC5, "?"},  {0xC6, "!"},  {0xC7, "ss"}, {0xC8, "EUR"}, {0xCD, "e"},
+        {0xA1, "L"},   {0xA2, "O"},   {0xA3, "D"},  {0xA4, "TH"}, {0xA5, "AE"}, {0xA6, "OE"},  {0xA7, "'"},
+        {0xA8, "."},   {0xAA, "(R)"}, {0xAB, "+-"}, {0xAC, "O"},  {0xAD, "U"},  {0xAE, "'"},   {0xB0, "'"},
+        {0xB1, "l"},   {0xB2, "o"},   {0xB3, "d"},  {0xB4, "th"}, {0xB5, "ae"}, {0xB6, "oe"},  {0xB7, "\""},
+        {0xB8, "i"},   {0xB9, "L"},   {0xBA, "d"},  {0xBC, "o"},  {0xBD, "u"},  {0xC1, "l"},   {0xC2, "(P)"},
+        {0xC3, "(c)"}, {0xC4, "#"},   {0xC5, "?"},  {0xC6, "!"},  {0xC7, "ss"}, {0xC8, "EUR"}, {0xCD, "e"},
         {0xCE, "o"},   {0xCF, "ss"}};
     auto it = plain.find(b);
     return it == plain.end() ? "" : it->second;

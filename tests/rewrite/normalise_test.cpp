@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "gedcom_reference.h"
 #include "platform/text_lines.h"
 #include "rewrite/normalise_engine.h"
 #include "rewrite/transform.h"
 #include "rewrite/work_sharing.h"
-#include "gedcom_reference.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ const Case kCases[] = {
      Crlf({"0 @I1@ INDI", "0 @I1@ INDI", "0 @I1_2@ INDI", "1 FAMC @F1@", "0 @F1@ FAM", "1 CHIL @I1_2@"})},
     {"the first suffix free of the names as read and of those given to earlier records",
      Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @1_2@ INDI", "0 @4@ INDI", "0 @I4@ INDI", "0 @I4_2@ INDI", "0 @2@ INDI",
-           "0 @2@ INDI", "0 @@ INDI", "0 @I@ INDI", "0 @@ INDI", "0 @F@ FAM", "1 HUSB @1_2@", "1 WIFE @4@", "1 CHIL @2@"}),
+           "0 @2@ INDI", "0 @@ INDI", "0 @I@ INDI", "0 @@ INDI", "0 @F@ FAM", "1 HUSB @1_2@", "1 WIFE @4@",
+           "1 CHIL @2@"}),
      Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "0 @I4@ INDI", "0 @I1_2@ INDI", "0 @I1_2_2@ INDI", "0 @I4_3@ INDI",
            "0 @I4_2@ INDI", "0 @I2_2@ INDI", "0 @I_2@ INDI", "0 @I@ INDI", "0 @I_3@ INDI", "0 @F@ FAM",
            "1 HUSB @I1_2_2@", "1 WIFE @I4_3@", "1 CHIL @2@"})},
@@ -101,10 +102,12 @@ const Case kCases[] = {
      Crlf({"1 CHAR ANSI X", "1 A \xC9", "1 CHAR ANSI   ", "1 B \xC9"}),
      Crlf({"1 CHAR ANSI X", "1 A E", "1 CHAR ANSI", "1 B \xC9"})},
     {"UTF-8 declared in the header: no line folded, those before the declaration included",
-     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
-     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
-    {"a UTF-8 byte-order mark: nothing folded, the mark kept",
-     Crlf({"\xEF\xBB\2770 HEAD", "1 NOTE \xC3\x89"}), Crlf({"\xEF\xBB\2770 HEAD", "1 NOTE \xC3\x89"})},
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI",
+           "1 NAME H\xC3\xA9l\xC3\xA8ne"}),
+     Crlf({"0 HEAD", "1 SOUR G\xC3\xA9n\xC3\xA9rateur \xC2\xA9", "1 CHAR UTF-8", "0 @I1@ INDI",
+           "1 NAME H\xC3\xA9l\xC3\xA8ne"})},
+    {"a UTF-8 byte-order mark: nothing folded, the mark kept", Crlf({"\xEF\xBB\2770 HEAD", "1 NOTE \xC3\x89"}),
+     Crlf({"\xEF\xBB\2770 HEAD", "1 NOTE \xC3\x89"})},
     {"GEDCOM 7 (1 GEDC, 2 VERS 7.0) is UTF-8 without a CHAR line",
      Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"}),
      Crlf({"0 HEAD", "1 GEDC", "2 VERS 7.0", "0 @I1@ INDI", "1 NAME \xC3\x89lise"})},
@@ -126,28 +129,33 @@ const Case kCases[] = {
      Crlf({"0 HEAD", "1 NOTE \xC3\xA9", "1 CHAR UTF-8", "0 @I1@ INDI", "0 HEAD", "1 NOTE \xC3\xA9", "0 @I2@ INDI",
            "0 TRLR"})},
     {"undeclared UTF-8 without a header record: nothing folded, nothing added",
-     Crlf({"0 @I1@ INDI", "1 CHAR ANSI", "1 NAME \xC3\x89lise"}), Crlf({"0 @I1@ INDI", "1 CHAR ANSI", "1 NAME \xC3\x89lise"})},
-    {"pure ASCII without a CHAR line is folded as before",
-     Crlf({"0 HEAD", "1 NOTE a~b"}), Crlf({"0 HEAD", "1 NOTE ab"})},
+     Crlf({"0 @I1@ INDI", "1 CHAR ANSI", "1 NAME \xC3\x89lise"}),
+     Crlf({"0 @I1@ INDI", "1 CHAR ANSI", "1 NAME \xC3\x89lise"})},
+    {"pure ASCII without a CHAR line is folded as before", Crlf({"0 HEAD", "1 NOTE a~b"}),
+     Crlf({"0 HEAD", "1 NOTE ab"})},
     {"ANSEL declared, Windows-1251 bytes: codes ANSEL leaves unassigned, so nothing folded, the bytes kept",
-     Crlf({"0 HEAD", "1 CHAR ANSEL", "0 @I1@ INDI", "1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/ ", "1 NOTE ~"}),
-     Crlf({"0 HEAD", "1 CHAR ANSEL", "0 @I1@ INDI", "1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/", "1 NOTE ~"})},
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "0 @I1@ INDI", "1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/ ",
+           "1 NOTE ~"}),
+     Crlf({"0 HEAD", "1 CHAR ANSEL", "0 @I1@ INDI", "1 NAME \xC8\xE2\xE0\xED /\xCE\xC2\xC5\xD7\xCA\xC8\xCD/",
+           "1 NOTE ~"})},
     {"UTF-16 little-endian with its mark: decoded, 1 CHAR UTF-8, the final NUL no line",
      "\xFF\xFE"s + Utf16(u"0 HEAD\r\n1 CHAR UNICODE\r\n0 @I1@ INDI\r\n1 NAME \u00C9lise \u0141\r\n\0"sv, false),
      Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\x89lise \xC5\x81"})},
     {"UTF-16 big-endian without mark or CHAR line: one added after 0 HEAD",
-     Utf16(u"0 HEAD\n0 @I1@ INDI\n1 NAME \u00E9\n", true), Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\xA9"})},
+     Utf16(u"0 HEAD\n0 @I1@ INDI\n1 NAME \u00E9\n", true),
+     Crlf({"0 HEAD", "1 CHAR UTF-8", "0 @I1@ INDI", "1 NAME \xC3\xA9"})},
     {"capitals folded, small accented letters and other codes 126-255 removed",
      Crlf({"1 NAME H\xE9l\xE8ne /\xC9L\xC8VE/", "1 NOTE a~b\x7F\xC6\xD0\xD1\xD7\xD8\xDE\xDF\xC7\xDD\xCC\xD2\xD9"}),
      Crlf({"1 NAME Hlne /ELEVE/", "1 NOTE abCYIOU"})},
-    {"blanks left at the end by the folding go too",
-     Crlf({"1 NAME Anne \xE9", "1 NOTE x \xE9 \xE8  "}), Crlf({"1 NAME Anne", "1 NOTE x"})},
-    {"trailing blanks go from every line, other blanks stay",
-     Crlf({"0 HEAD  ", " 1 NOTE  a  b ", "   "}), Crlf({"0 HEAD", " 1 NOTE  a  b", ""})},
+    {"blanks left at the end by the folding go too", Crlf({"1 NAME Anne \xE9", "1 NOTE x \xE9 \xE8  "}),
+     Crlf({"1 NAME Anne", "1 NOTE x"})},
+    {"trailing blanks go from every line, other blanks stay", Crlf({"0 HEAD  ", " 1 NOTE  a  b ", "   "}),
+     Crlf({"0 HEAD", " 1 NOTE  a  b", ""})},
     {"the trailer is written once, last, whatever block it sat in",
      Crlf({"0 HEAD", "0 @F1@ FAM", "0 @I2@ INDI", "0 TRLR", "1 NOTE after", "0 @I1@ INDI", "0 TRLR  "}),
      Crlf({"0 HEAD", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE after", "0 @F1@ FAM", "0 TRLR"})},
-    {"a trailer in the header part", Crlf({"0 HEAD", "0 TRLR", "0 @I1@ INDI"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
+    {"a trailer in the header part", Crlf({"0 HEAD", "0 TRLR", "0 @I1@ INDI"}),
+     Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
     {"LF, CR, CR LF and a last line without an end; NUL dropped",
      "0 HEAD\n1 CHAR ANSI\r0 @I2@ INDI\r\n1 NAME B\0b\n\n0 @I1@ INDI"s,
      Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "0 @I2@ INDI", "1 NAME Bb", ""})},
@@ -155,8 +163,7 @@ const Case kCases[] = {
     {"equal numbers keep their input order",
      Crlf({"0 @I2@ INDI", "1 NOTE first two", "0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE second two"}),
      Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "1 NOTE first two", "0 @I2@ INDI", "1 NOTE second two"})},
-    {"leading zeros: @I007@ is 7, @I0@ is 0",
-     Crlf({"0 @I8@ INDI", "0 @I007@ INDI", "0 @I0@ INDI", "0 @I06@ INDI"}),
+    {"leading zeros: @I007@ is 7, @I0@ is 0", Crlf({"0 @I8@ INDI", "0 @I007@ INDI", "0 @I0@ INDI", "0 @I06@ INDI"}),
      Crlf({"0 @I0@ INDI", "0 @I06@ INDI", "0 @I007@ INDI", "0 @I8@ INDI"})},
     {"long and large numbers are neither cut nor bounded",
      Crlf({"0 @I123456@ INDI", "0 @I40000@ INDI", "0 @I32767@ INDI", "0 @I12345678901234567890123@ INDI",
@@ -173,10 +180,10 @@ const Case kCases[] = {
     {"the kind's letters and blanks are not part of the number",
      Crlf({"0 @3I@ INDI", "0 @I1 2@ INDI", "0 @I2N@ INDI", "0 @181U@ FAM", "0 @FAM9@ FAM"}),
      Crlf({"0 @I2N@ INDI", "0 @I3I@ INDI", "0 @I1 2@ INDI", "0 @FAM9@ FAM", "0 @F181U@ FAM"})},
-    {"a number up to the next @ or the end of the line",
-     Crlf({"0 @I12", "0 @I3@4@ INDI", "0 @I"}), Crlf({"0 @I3@4@ INDI", "0 @I12", "0 @I"})},
-    {"a line that becomes a header once folded begins a record",
-     Crlf({"0 @I5@ INDI", "\3510 @I1@ INDI"}), Crlf({"0 @I1@ INDI", "0 @I5@ INDI"})},
+    {"a number up to the next @ or the end of the line", Crlf({"0 @I12", "0 @I3@4@ INDI", "0 @I"}),
+     Crlf({"0 @I3@4@ INDI", "0 @I12", "0 @I"})},
+    {"a line that becomes a header once folded begins a record", Crlf({"0 @I5@ INDI", "\3510 @I1@ INDI"}),
+     Crlf({"0 @I1@ INDI", "0 @I5@ INDI"})},
     {"no families", Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"}), Crlf({"0 HEAD", "0 @I1@ INDI", "0 TRLR"})},
     {"empty input", "", ""},
     {"only blank lines", "\n\n", Crlf({"", ""})},
@@ -205,15 +212,18 @@ TEST(Normalise, LinesContinuedByConcKeepTheirBlanks) {
          {"0 @N1@ NOTE the Lady Leslie\", ", "1 CONC who ", "0 TRLR"},
          {"0 @N1@ NOTE the Lady Leslie\", ", "1 CONC who", "0 TRLR"}},
         {"a record header, still fixed and filed by its number",
-         {"0 @2@ INDI", "0 @1@ INDI  ", "1 CONC x"}, {"0 @I1@ INDI  ", "1 CONC x", "0 @I2@ INDI"}},
+         {"0 @2@ INDI", "0 @1@ INDI  ", "1 CONC x"},
+         {"0 @I1@ INDI  ", "1 CONC x", "0 @I2@ INDI"}},
         {"blanks between the level and the tag",
-         {"1 NOTE a", "2     CONT Line ", "2     CONC 4"}, {"1 NOTE a", "2     CONT Line ", "2     CONC 4"}},
+         {"1 NOTE a", "2     CONT Line ", "2     CONC 4"},
+         {"1 NOTE a", "2     CONT Line ", "2     CONC 4"}},
         {"leading blanks and a CONC without text, which loses its lone blank",
-         {"1 NOTE a ", "  2 CONC ", "1 NOTE b "}, {"1 NOTE a ", "  2 CONC", "1 NOTE b"}},
-        {"a folded line keeps the blank before its CONC",
-         {"1 NOTE \xE9t\xE9 ", "2 CONC x"}, {"1 NOTE t ", "2 CONC x"}},
+         {"1 NOTE a ", "  2 CONC ", "1 NOTE b "},
+         {"1 NOTE a ", "  2 CONC", "1 NOTE b"}},
+        {"a folded line keeps the blank before its CONC", {"1 NOTE \xE9t\xE9 ", "2 CONC x"}, {"1 NOTE t ", "2 CONC x"}},
         {"no CONC after it: CONCX, CONT, a CONC without a level",
-         {"1 NOTE a ", "2 CONCX b ", "2 CONT c ", "CONC d"}, {"1 NOTE a", "2 CONCX b", "2 CONT c", "CONC d"}},
+         {"1 NOTE a ", "2 CONCX b ", "2 CONT c ", "CONC d"},
+         {"1 NOTE a", "2 CONCX b", "2 CONT c", "CONC d"}},
     };
     for (const ConcCase& c : cases) {
         EXPECT_EQ(gedcom::NormaliseToString(Crlf(c.input)), Crlf(c.expected)) << c.name;
@@ -227,7 +237,8 @@ std::string LinkProblems(std::string_view text) {
     std::set<std::string> ids;
     const std::vector<std::string> lines = reference::Lines(text);
     for (const std::string& l : lines)
-        if (!reference::Xref(l).empty() && !ids.insert(reference::Xref(l)).second) return "@" + reference::Xref(l) + "@ twice";
+        if (!reference::Xref(l).empty() && !ids.insert(reference::Xref(l)).second)
+            return "@" + reference::Xref(l) + "@ twice";
     for (const std::string& l : lines) {
         const std::string id = reference::Pointer(l);
         if (!id.empty() && !ids.count(id)) return "dangling: " + l;
@@ -236,11 +247,10 @@ std::string LinkProblems(std::string_view text) {
 }
 
 TEST(Normalise, TakenNamesLeaveNoPointerDanglingAndNoIdentifierTwice) {
-    for (const std::string& in :
-         {Crlf({"0 HEAD", "0 @1@ INDI", "1 FAMS @F1@", "0 @I1@ INDI", "1 FAMS @F1@", "0 @F1@ FAM", "1 HUSB @1@",
-                "1 WIFE @I1@", "0 TRLR"}),
-          Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @1@ INDI", "1 FAMC @F1@", "0 @F1@ FAM", "1 HUSB @I1@",
-                "1 CHIL @1@", "0 TRLR"})}) {
+    for (const std::string& in : {Crlf({"0 HEAD", "0 @1@ INDI", "1 FAMS @F1@", "0 @I1@ INDI", "1 FAMS @F1@",
+                                        "0 @F1@ FAM", "1 HUSB @1@", "1 WIFE @I1@", "0 TRLR"}),
+                                  Crlf({"0 HEAD", "0 @I1@ INDI", "1 FAMS @F1@", "0 @1@ INDI", "1 FAMC @F1@",
+                                        "0 @F1@ FAM", "1 HUSB @I1@", "1 CHIL @1@", "0 TRLR"})}) {
         const std::string out = gedcom::NormaliseToString(in);
         EXPECT_EQ(LinkProblems(out), "") << out;
         EXPECT_THAT(out, testing::HasSubstr("0 @I1_2@ INDI\r\n"));
@@ -253,10 +263,8 @@ TEST(Normalise, TakenNamesLeaveNoPointerDanglingAndNoIdentifierTwice) {
 TEST(Normalise, TakenNamesInTheSummary) {
     std::string out;
     gedcom::StringSink sink(out);
-    const gedcom::NormaliseSummary sum =
-        gedcom::NormaliseText(Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @5@ INDI", "0 @5@ FAM", "0 @F1@ FAM", "1 WIFE @5@",
-                                    "1 HUSB @1@"}),
-                              sink);
+    const gedcom::NormaliseSummary sum = gedcom::NormaliseText(
+        Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @5@ INDI", "0 @5@ FAM", "0 @F1@ FAM", "1 WIFE @5@", "1 HUSB @1@"}), sink);
     ASSERT_EQ(sum.suffixed.size(), 1u);
     EXPECT_EQ(sum.suffixed[0].id, "1");
     EXPECT_EQ(sum.suffixed[0].name, "I1_2");
@@ -273,7 +281,8 @@ TEST(Normalise, PlainKeysGiveTheClassicOrder) {
     // Keys 1 to 32767 without leading zeros, each used once: header, then
     // individuals 1, 2, ... up to the highest, then families likewise.
     std::string in = Crlf({"0 HEAD", "1 CHAR ANSI"});
-    for (int n : {32767, 5, 1, 300}) in += Crlf({"0 @I" + std::to_string(n) + "@ INDI", "1 NOTE i" + std::to_string(n)});
+    for (int n : {32767, 5, 1, 300})
+        in += Crlf({"0 @I" + std::to_string(n) + "@ INDI", "1 NOTE i" + std::to_string(n)});
     for (int n : {2, 32767, 1}) in += Crlf({"0 @F" + std::to_string(n) + "@ FAM"});
     EXPECT_EQ(gedcom::NormaliseToString(in),
               Crlf({"0 HEAD", "1 CHAR ANSI", "0 @I1@ INDI", "1 NOTE i1", "0 @I5@ INDI", "1 NOTE i5", "0 @I300@ INDI",
@@ -300,8 +309,9 @@ TEST(Normalise, SummaryCountsAndHighestNumbers) {
 // normalised in one piece and in many small chunks and slices on several
 // threads: always the reference's result.
 TEST(Normalise, SameResultForAnySharingOfTheWork) {
-    const char* fragments[] = {"0 @I", "0 @F", "@ INDI", "@ FAM", "\r\n", "\n", "\r", "\0", " ", "1 CHAR ANSI",
-                               "1 CHAR UTF-8", "\xC9", "\xE9", "12", "007", "0 TRLR", "1 NOTE x", "0 @", "INDI", "FAM"};
+    const char* fragments[] = {"0 @I", "0 @F",   "@ INDI",      "@ FAM",        "\r\n", "\n",   "\r",
+                               "\0",   " ",      "1 CHAR ANSI", "1 CHAR UTF-8", "\xC9", "\xE9", "12",
+                               "007",  "0 TRLR", "1 NOTE x",    "0 @",          "INDI", "FAM"};
     const std::size_t lengths[] = {4, 4, 6, 5, 2, 1, 1, 1, 1, 11, 12, 1, 1, 2, 3, 6, 8, 3, 4, 3};
     std::uint64_t seed = 42;
     auto next = [&seed] {

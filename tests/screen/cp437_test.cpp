@@ -71,8 +71,9 @@ TEST(Utf8, EncodeAndDecode) {
         char32_t code;
         std::string utf8;
     };
-    for (const Case& c : {Case{U'A', "A"}, Case{U'é', "\xC3\xA9"}, Case{U'►', "\xE2\x96\xBA"},
-                          Case{U'€', "\xE2\x82\xAC"}, Case{0x1F600, "\xF0\x9F\x98\x80"}, Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}}) {
+    for (const Case& c :
+         {Case{U'A', "A"}, Case{U'é', "\xC3\xA9"}, Case{U'►', "\xE2\x96\xBA"}, Case{U'€', "\xE2\x82\xAC"},
+          Case{0x1F600, "\xF0\x9F\x98\x80"}, Case{0x10FFFF, "\xF4\x8F\xBF\xBF"}}) {
         EXPECT_EQ(video::EncodeUtf8(c.code), c.utf8);
         video::Utf8Step step = video::DecodeUtf8(c.utf8 + "z");
         EXPECT_EQ(step.code, c.code);

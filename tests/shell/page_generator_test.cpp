@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "support/child_process.h"
+#include "app/fatal_report.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
-#include "app/fatal_report.h"
 #include "shell/page_generator.h"
+#include "support/child_process.h"
 #include "ui/console.h"
 
 namespace {
@@ -117,8 +117,8 @@ struct HandOff {
     std::string screenAtRestore;
 };
 
-HandOff RunHandOff(const TempFolder& folder, const std::function<void()>& prepare = [] {},
-                   const fs::path& programFolder = {}) {
+HandOff RunHandOff(
+    const TempFolder& folder, const std::function<void()>& prepare = [] {}, const fs::path& programFolder = {}) {
     const std::string dump = (folder / "screen-at-restore").string();
     HandOff h;
     h.child = RunInChild([&] {
@@ -156,7 +156,8 @@ TEST(PageGenerator, HandOffStartsTheSiblingWithNoArgumentsInTheCurrentFolder) {
             WriteStub(drive / "TILBERO1.EXE", "root");
         }
         HandOff h = RunHandOff(
-            drive, [&] {
+            drive,
+            [&] {
                 if (!c.folder.empty()) dos::CurrentDrive().ChangeFolder(c.folder);
             },
             c.installed ? install.path() : fs::path());
@@ -189,13 +190,11 @@ TEST(PageGenerator, SiblingThatCannotBeStartedEndsInTheReport) {
         {"a folder", [](const TempFolder& d) { fs::create_directory(d / "tilbero1"); }, [] {}, access},
         {"not executable", [](const TempFolder& d) { WriteStub(d / "tilbero1", "x", 0644); }, [] {}, access},
         {"unreadable", [](const TempFolder& d) { WriteStub(d / "tilbero1", "x", 0311); }, [] {}, access},
-        {"no file handle left",
-         [](const TempFolder& d) { WriteStub(d / "tilbero1", "x"); },
+        {"no file handle left", [](const TempFolder& d) { WriteStub(d / "tilbero1", "x"); },
          [] {
              rlimit lim{32, 32};
              setrlimit(RLIMIT_NOFILE, &lim);
-             while (dup(0) >= 0) {
-             }
+             while (dup(0) >= 0) {}
          },
          tooMany},
     };

@@ -47,7 +47,8 @@ protected:
     // Starts build/tilberon (or the installed copy) in the test's folder.
     pty_harness::PtySession& Start(int rows = 25, int cols = 80) {
         pty_harness::LaunchOptions options;
-        options.program = install_.empty() ? std::string(TILBERON_BINARY_DIR) + "/tilberon" : (install_ / "tilberon").string();
+        options.program =
+            install_.empty() ? std::string(TILBERON_BINARY_DIR) + "/tilberon" : (install_ / "tilberon").string();
         options.workingDir = folder_.string();
         options.rows = rows;
         options.cols = cols;

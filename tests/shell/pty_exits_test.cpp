@@ -7,11 +7,11 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "support/child_process.h"
+#include "app/fatal_report.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "pty/pty_session.h"
-#include "app/fatal_report.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -143,8 +143,8 @@ TEST_F(QuitInTerminal, EscapeLeavesTheProgramRunningWithTheMenuIdle) {
     ASSERT_FALSE(session_->WaitExit(300).has_value()) << "the program ended";
     Cells now = Snapshot(*session_, kRows, kCols);
     for (std::size_t i = 0; i < now.cells.size(); ++i)
-        ASSERT_TRUE(Same(now.cells[i], idle_.cells[i]))
-            << "cell " << i / kCols + 1 << "," << i % kCols + 1 << "\n" << session_->ScreenText();
+        ASSERT_TRUE(Same(now.cells[i], idle_.cells[i])) << "cell " << i / kCols + 1 << "," << i % kCols + 1 << "\n"
+                                                        << session_->ScreenText();
     // The menu still answers, and the program still quits.
     OpenQuitAlert();
     session_->Send(keys::kEnter);

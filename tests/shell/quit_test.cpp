@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "support/child_process.h"
+#include "app/program_end.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "shell/quit.h"
+#include "support/child_process.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
 #include "ui/machine.h"
-#include "app/program_end.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -30,7 +30,8 @@ protected:
         video::Screen& s = ui::M().screen();
         for (int r = 1; r <= video::kRows; ++r)
             for (int c = 1; c <= video::kCols; ++c)
-                s.at(r, c) = video::Cell{static_cast<std::uint8_t>(176 + (r + c) % 3), static_cast<std::uint8_t>(0x18 + c % 5)};
+                s.at(r, c) =
+                    video::Cell{static_cast<std::uint8_t>(176 + (r + c) % 3), static_cast<std::uint8_t>(0x18 + c % 5)};
         s.palette[1] = 0x39;
         s.palette[6] = 0x2A;
         s.palette[8] = 0x15;
@@ -96,7 +97,8 @@ TEST_F(Quit, EachAnswerToTheConfirmation) {
         {"Escape", [](ScriptedDevice& d) { d.Keys("\x1b"); }, 0},
         {"close box", [](ScriptedDevice& d) { d.Click(10, 24); }, 0},
         {"other keys and the menu bar ignored",
-         [](ScriptedDevice& d) { d.Keys("n").Key(kF1).Key(platform::scan::kF10).Click(1, 3).Keys(" ").Keys("\x1b"); }, 0},
+         [](ScriptedDevice& d) { d.Keys("n").Key(kF1).Key(platform::scan::kF10).Click(1, 3).Keys(" ").Keys("\x1b"); },
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +174,8 @@ TEST(QuitSteps, RemoveOnlyTheLeftOverWorkDataThenEndWithStatusZero) {
     const std::string leftOver = ".tilberon-" + std::to_string(EndedProcess()) + ".tmp";
     // Work data of a run that is still going (process 1 always runs).
     const std::string running = ".tilberon-1.tmp";
-    const std::vector<std::string> kept = {"entete.txt", "ENTETE.TXT.bak", "12.ind", "7.fam", "GEDCOM.GED", "notes.txt",
-                                           running};
+    const std::vector<std::string> kept = {"entete.txt", "ENTETE.TXT.bak", "12.ind", "7.fam",
+                                           "GEDCOM.GED", "notes.txt",      running};
     for (const std::string& f : kept) child_test::WriteFile(drive / "Famille" / f, "x\r\n");
     child_test::WriteFile(drive / "Famille" / leftOver, "0 HEAD\r\n");
     child_test::WriteFile(drive / leftOver, "0 HEAD\r\n");  // another folder

@@ -6,16 +6,16 @@
 
 #include "platform/command_line.h"
 
+#include "screen/screen.h"
 #include "shell/startup.h"
 #include "support/scripted_device.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
 
 using testing_support::InstallScriptedMachine;
-using testing_support::ScriptEnded;
 using testing_support::ScriptedDevice;
+using testing_support::ScriptEnded;
 
 // Runs the title window on a script; true when it closed.
 bool TitleCloses(ScriptedDevice&) {
@@ -44,7 +44,8 @@ TEST(TitleScreen, ClosingRules) {
         {"press on the row above", [](ScriptedDevice& d) { d.Mouse(17, 40, true).Idle(); }, false},
         {"any key with the pointer on the button", [](ScriptedDevice& d) { d.Mouse(18, 40).Keys("x"); }, true},
         {"pointer resting on the button, no key", [](ScriptedDevice& d) { d.Mouse(18, 40).Idle(3); }, false},
-        {"button held while moving onto it", [](ScriptedDevice& d) { d.Mouse(10, 10, true).Mouse(18, 41, true).Idle(); }, true},
+        {"button held while moving onto it",
+         [](ScriptedDevice& d) { d.Mouse(10, 10, true).Mouse(18, 41, true).Idle(); }, true},
         {"right button on the button", [](ScriptedDevice& d) { d.Mouse(18, 40, false, true).Idle(); }, false},
         {"Enter typed before the window is discarded", [](ScriptedDevice& d) { d.Preload("\r"); }, false},
     };
@@ -60,8 +61,7 @@ TEST(TitleScreen, StartUpFillsTheScreenAndDrawsTheTitleWindow) {
     dev.Idle();
     try {
         shell::StartUp();
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     const video::Screen& during = dev.lastFrame();
     // rows 1 and 25 still show the fill while the title is up
     EXPECT_EQ(during.Text(1), std::string(80, '\xB1'));

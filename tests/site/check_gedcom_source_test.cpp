@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "site/check_gedcom_source.h"
+#include "app/program_end.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "screen/screen.h"
+#include "site/check_gedcom_source.h"
 #include "support/scripted_device.h"
 #include "ui/machine.h"
-#include "app/program_end.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -46,23 +46,40 @@ TEST(SourceCheck, VerdictOfHeaders) {
         Verdict verdict;
     };
     const Row rows[] = {
-        {"four-letter tag: its blank is squashed away", {"0 HEAD", "1 SOUR HEREDIS", "2 VERS 98 PC 4.0"}, true,
-         "HEREDIS 98 PC 4.0", Verdict::kNeedsTreatment},
+        {"four-letter tag: its blank is squashed away",
+         {"0 HEAD", "1 SOUR HEREDIS", "2 VERS 98 PC 4.0"},
+         true,
+         "HEREDIS 98 PC 4.0",
+         Verdict::kNeedsTreatment},
         {"comma made point", {"1 SOUR FSB", "2 VERS 3,0"}, true, "FSB 3.0", Verdict::kCompatible},
         {"Windows è (232) and a trailing date",
-         {"1 SOUR Parent\xE8le  ", "2 VERS Version 2.5.1a 12/03/1999"}, true, "Parent\x8Ale Version 2.5.1a",
+         {"1 SOUR Parent\xE8le  ", "2 VERS Version 2.5.1a 12/03/1999"},
+         true,
+         "Parent\x8Ale Version 2.5.1a",
          Verdict::kNeedsTreatment},
         {"version before any source", {"0 HEAD", "2 VERS 5.5", "1 SOUR FSB"}, true, "5.5", Verdict::kUntested},
-        {"the second of two source lines counts", {"1 SOUR AGF", "1 SOUR FSB", "2 VERS 2.02"}, true, "FSB 2.02",
+        {"the second of two source lines counts",
+         {"1 SOUR AGF", "1 SOUR FSB", "2 VERS 2.02"},
+         true,
+         "FSB 2.02",
          Verdict::kCompatible},
         {"letter case counts", {"1 SOUR heredis", "2 VERS 98 PC 4.0"}, true, "heredis 98 PC 4.0", Verdict::kUntested},
-        {"a product the table does not list", {"1 SOUR Gramps", "2 VERS 5.1.5"}, true, "Gramps 5.1.5",
+        {"a product the table does not list",
+         {"1 SOUR Gramps", "2 VERS 5.1.5"},
+         true,
+         "Gramps 5.1.5",
          Verdict::kUntested},
-        {"a listed untested product", {"1 SOUR BROSKEEP", "2 VERS 5.2 WINDOWS"}, true, "BROSKEEP 5.2 WINDOWS",
+        {"a listed untested product",
+         {"1 SOUR BROSKEEP", "2 VERS 5.2 WINDOWS"},
+         true,
+         "BROSKEEP 5.2 WINDOWS",
          Verdict::kUntested},
         {"not working", {"1 SOUR AGF", "2 VERS 2.00"}, true, "AGF 2.00", Verdict::kNotWorking},
-        {"runs of blanks squashed", {"1 SOUR  GENEATIQUE_POUR_WINDOWS  ", "2 VERS 97.2   32  bits"}, true,
-         "GENEATIQUE_POUR_WINDOWS 97.2 32 bits", Verdict::kNeedsTreatment},
+        {"runs of blanks squashed",
+         {"1 SOUR  GENEATIQUE_POUR_WINDOWS  ", "2 VERS 97.2   32  bits"},
+         true,
+         "GENEATIQUE_POUR_WINDOWS 97.2 32 bits",
+         Verdict::kNeedsTreatment},
         {"empty values", {"1 SOUR", "2 VER"}, true, "", Verdict::kUntested},
         {"a header without a version line", {"0 HEAD", "1 CHAR ANSI", "1 SOUR FSB"}, false, "", Verdict::kUntested},
         {"an empty file", {}, false, "", Verdict::kUntested},
@@ -131,9 +148,7 @@ protected:
         dos::OpenFiles().CloseAll();
         std::system(("rm -rf " + dir_).c_str());
     }
-    void WriteGedcom(const std::string& content) {
-        std::ofstream(dir_ + "/GEDCOM.GED", std::ios::binary) << content;
-    }
+    void WriteGedcom(const std::string& content) { std::ofstream(dir_ + "/GEDCOM.GED", std::ios::binary) << content; }
     // Runs the check; true when it ended the program (status 0).
     bool Run() {
         try {
@@ -163,17 +178,39 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
     };
     const std::string noOui = "\x11 Non \x10";
     const Row rows[] = {
-        {"untested, Enter: the first button, Non", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\r", true, false,
-         " la compatibilit\x82 de Gramps 5.1 ", {"", "n'a pas \x82t\x82 test\202e", "", "souhaitez vous Continuez"},
+        {"untested, Enter: the first button, Non",
+         "1 SOUR Gramps\r\n2 VERS 5.1\r\n",
+         "\r",
+         true,
+         false,
+         " la compatibilit\x82 de Gramps 5.1 ",
+         {"", "n'a pas \x82t\x82 test\202e", "", "souhaitez vous Continuez"},
          "\x11 Oui \x10"},
         {"untested, Escape: go on", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\x1b", false, true, "", {}, ""},
         {"untested, Oui", "1 SOUR Gramps\r\n2 VERS 5.1\r\n", "\t\r", false, true, "", {}, ""},
-        {"not working, Non", "1 SOUR AGF\n2 VERS 2.00\n", "\r", true, false, " la compatibilit\x82 de AGF 2.00 ",
-         {"", "a \x82t\x82 test\202e et ne fonctionne pas", "", "souhaitez vous Continuez"}, "\x11 Oui \x10"},
+        {"not working, Non",
+         "1 SOUR AGF\n2 VERS 2.00\n",
+         "\r",
+         true,
+         false,
+         " la compatibilit\x82 de AGF 2.00 ",
+         {"", "a \x82t\x82 test\202e et ne fonctionne pas", "", "souhaitez vous Continuez"},
+         "\x11 Oui \x10"},
         {"not working, Oui", "1 SOUR AGF\n2 VERS 2.00\n", "\t\r", false, true, "", {}, ""},
-        {"compatible: one button, the file as it is", "1 SOUR FSB\r2 VERS 3,0\r", "\r", false, false, " FSB 3.0 ",
-         {"", "est compatible avec TILBERON", "", "nous contacter en cas de probl\x8Ame"}, "\x11 Continuer \x10"},
-        {"needs treatment, Continuer", "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n", "\r", false, true, " HEREDIS 98 PC 4.0 ",
+        {"compatible: one button, the file as it is",
+         "1 SOUR FSB\r2 VERS 3,0\r",
+         "\r",
+         false,
+         false,
+         " FSB 3.0 ",
+         {"", "est compatible avec TILBERON", "", "nous contacter en cas de probl\x8Ame"},
+         "\x11 Continuer \x10"},
+        {"needs treatment, Continuer",
+         "1 SOUR HEREDIS\r\n2 VERS 98 PC 4.0\r\n",
+         "\r",
+         false,
+         true,
+         " HEREDIS 98 PC 4.0 ",
          {"", "est compatible avec TILBERON", "mais necessite un petit traitement",
           "les caract\x8Ares accentu\x82s risquent d'\x88tre modifi\x82s"},
          "\x11 Abandonner \x10"},
@@ -203,7 +240,8 @@ TEST_F(CheckOnScreen, EachVerdictsAlertAndAnswers) {
         for (std::size_t i = 0; i < r.text.size(); ++i) {
             std::string row = s.Text(11 + static_cast<int>(i), 10, 71);
             std::size_t first = row.find_first_not_of(' ');
-            std::string shown = first == std::string::npos ? "" : row.substr(first, row.find_last_not_of(' ') - first + 1);
+            std::string shown =
+                first == std::string::npos ? "" : row.substr(first, row.find_last_not_of(' ') - first + 1);
             EXPECT_EQ(shown, r.text[i]) << "line " << i + 1;
         }
         if (!r.buttons.empty()) {
@@ -241,9 +279,10 @@ TEST_F(CheckOnScreen, MissingFileIsFileNotFoundSayingWhere) {
         EXPECT_EQ(e.code(), dos::kFileNotFound);
         EXPECT_STREQ(e.what(), "File not found");
         // The report keeps its line; the next one says which file, and where.
-        EXPECT_EQ(e.detail(), "GEDCOM.GED introuvable dans le dossier " + dir_ +
-                                  " : le programme le cherche dans le dossier o\u00f9 il est lanc\u00e9 (sous ce nom, en "
-                                  "majuscules ou en minuscules).");
+        EXPECT_EQ(e.detail(),
+                  "GEDCOM.GED introuvable dans le dossier " + dir_ +
+                      " : le programme le cherche dans le dossier o\u00f9 il est lanc\u00e9 (sous ce nom, en "
+                      "majuscules ou en minuscules).");
     }
     EXPECT_FALSE(device_->shown.has_value());
 }

@@ -26,7 +26,7 @@ TEST_F(DetailsDialog, WindowLabelsAndChoices) {
     site::AskDetails(details);
     const video::Screen& s = screen();
     EXPECT_EQ(s.Text(4, 4, 77).find(" ENTREZ VOS COORDONNEES "), std::size_t{25});
-    EXPECT_EQ(s.at(4, 4).ch, 218);   // the frame around rows 5-20, columns 5-76
+    EXPECT_EQ(s.at(4, 4).ch, 218);  // the frame around rows 5-20, columns 5-76
     EXPECT_EQ(s.at(21, 77).ch, 217);
     EXPECT_EQ(s.Text(10, 10, 20), "Votre Nom :");
     EXPECT_EQ(s.Text(12, 10, 23), "Votre Pr\x82nom :");
@@ -50,14 +50,18 @@ TEST_F(DetailsDialog, AnswersStoredAndShownBack) {
         std::string typed[3];
         site::WebmasterDetails stored;
     } cases[] = {
-        {"blanks around a lower-case surname", {"  dupont  ", "jean-pierre", "Jean.Dupont@Example.fr"},
+        {"blanks around a lower-case surname",
+         {"  dupont  ", "jean-pierre", "Jean.Dupont@Example.fr"},
          {"DUPONT", "Jean-Pierre", "Jean.Dupont@Example.fr"}},
         {"three empty answers", {"", "", ""}, {"", "", ""}},
-        {"accents kept as typed", {"h\x82l\x8Ane d'arc", "\x90MILE", "\x82t\x82@x.fr"},
+        {"accents kept as typed",
+         {"h\x82l\x8Ane d'arc", "\x90MILE", "\x82t\x82@x.fr"},
          {"H\x82L\x8ANE D'ARC", "\x90mile", "\x82t\x82@x.fr"}},
-        {"quoted answers keep commas and blanks", {"\"  x, y\"", "\"marie, claire\"", "\" a,b \""},
+        {"quoted answers keep commas and blanks",
+         {"\"  x, y\"", "\"marie, claire\"", "\" a,b \""},
          {"  X, Y", "Marie, Claire", " a,b "}},
-        {"a 40-character surname", {std::string("abcdefghij") + "klmnopqrst" + "uvwxyzabcd" + "efghijklmn", "a", "b"},
+        {"a 40-character surname",
+         {std::string("abcdefghij") + "klmnopqrst" + "uvwxyzabcd" + "efghijklmn", "a", "b"},
          {std::string("ABCDEFGHIJ") + "KLMNOPQRST" + "UVWXYZABCD" + "EFGHIJKLMN", "A", "b"}},
     };
     for (const auto& c : cases) {

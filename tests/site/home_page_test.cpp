@@ -36,8 +36,11 @@ std::string Page(const std::string& firstName, const std::string& name, const st
            "<META NAME=\"Date\" CONTENT=\"31/12/2001\">\r\n"
            "<BODY LINK=\"#0000ff\" VLINK=\"#800080\" BACKGROUND=\"IMAGE1.JPG\">\r\n"
            "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">La Page de G&eacute;n&eacute;alogie</P>\r\n"
-           "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">de " + firstName + " " + name + "</P>\r\n"
-           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\"><A HREF=\"mailto:" + email +
+           "<B><FONT SIZE=6 COLOR=\"#000080\"><P ALIGN=\"CENTER\">de " +
+           firstName + " " + name +
+           "</P>\r\n"
+           "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\"><A HREF=\"mailto:" +
+           email +
            "\"><B>Ecrivez-moi</B></A></P></BODY>\r\n"
            "<B><FONT SIZE=4 COLOR=\"#000080\"><P ALIGN=\"CENTER\">mise &agrave; jour le 01/01/2002</P>\r\n"
            "<B><FONT SIZE=3 COLOR=\"#000000\"><P ALIGN=\"CENTER\">Pour les respect des lois, les dates "
@@ -52,13 +55,23 @@ TEST_F(HomePage, ExactBytes) {
         site::WebmasterDetails details;
         std::string firstName, surname, email;
     } cases[] = {
-        {"plain answers", {"DUPONT", "Jean-Pierre", "jp.dupont@example.fr"}, "Jean-Pierre", "DUPONT", "jp.dupont@example.fr"},
+        {"plain answers",
+         {"DUPONT", "Jean-Pierre", "jp.dupont@example.fr"},
+         "Jean-Pierre",
+         "DUPONT",
+         "jp.dupont@example.fr"},
         {"empty answers", {"", "", ""}, "", "", ""},
         {"long answers in full", {longName, "Marie Claire", "m"}, "Marie Claire", longName, "m"},
-        {"markup characters", {"A<B>&C", "Jean \"Le Grand\"", "a&b@x.fr\"><script>"},
-         "Jean &quot;Le Grand&quot;", "A&lt;B&gt;&amp;C", "a&amp;b@x.fr&quot;&gt;&lt;script&gt;"},
-        {"code page 437 characters", {"H\x82L\x8ANE", "\x90mile \xE1\xE0", "\x87\xC4\xFF@x.fr"},
-         "&#201;mile &#223;&#945;", "H&#233;L&#232;NE", "&#231;&#9472;&#160;@x.fr"},
+        {"markup characters",
+         {"A<B>&C", "Jean \"Le Grand\"", "a&b@x.fr\"><script>"},
+         "Jean &quot;Le Grand&quot;",
+         "A&lt;B&gt;&amp;C",
+         "a&amp;b@x.fr&quot;&gt;&lt;script&gt;"},
+        {"code page 437 characters",
+         {"H\x82L\x8ANE", "\x90mile \xE1\xE0", "\x87\xC4\xFF@x.fr"},
+         "&#201;mile &#223;&#945;",
+         "H&#233;L&#232;NE",
+         "&#231;&#9472;&#160;@x.fr"},
         {"entities already typed stay visible", {"&amp;", "'x'", "&#233;"}, "'x'", "&amp;amp;", "&amp;#233;"},
     };
     for (const auto& c : cases) {

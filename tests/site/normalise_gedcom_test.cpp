@@ -12,11 +12,11 @@
 #include <sstream>
 #include <string>
 
-#include "site/normalise_gedcom.h"
 #include "platform/dos_drive.h"
+#include "screen/screen.h"
+#include "site/normalise_gedcom.h"
 #include "support/scripted_device.h"
 #include "ui/machine.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -53,7 +53,8 @@ protected:
         testing_support::InstallScriptedMachine();
         ui::UiCreateTables();
         for (int r = 1; r <= video::kRows; ++r)
-            for (int c = 1; c <= video::kCols; ++c) S().at(r, c) = video::Cell{static_cast<std::uint8_t>('a' + (r * c) % 26), 0x1E};
+            for (int c = 1; c <= video::kCols; ++c)
+                S().at(r, c) = video::Cell{static_cast<std::uint8_t>('a' + (r * c) % 26), 0x1E};
     }
     static video::Screen& S() { return ui::M().screen(); }
     static std::string At(int row, int col, std::size_t n) { return S().Text(row, col, col + static_cast<int>(n) - 1); }
@@ -150,7 +151,7 @@ TEST_F(Window, IndividualsWithoutFamilies) {
 
 TEST(BarWidth, RoundsHalfToEven) {
     using site::ProgressWindow;
-    EXPECT_EQ(ProgressWindow::BarWidth("1", "8"), 8);  // 8.5
+    EXPECT_EQ(ProgressWindow::BarWidth("1", "8"), 8);   // 8.5
     EXPECT_EQ(ProgressWindow::BarWidth("3", "8"), 26);  // 25.5
     EXPECT_EQ(ProgressWindow::BarWidth("5", "8"), 42);  // 42.5
     EXPECT_EQ(ProgressWindow::BarWidth("8", "8"), 68);

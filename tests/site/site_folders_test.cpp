@@ -44,13 +44,16 @@ TEST_F(SiteFolders, StatusLinesAndFoldersOnDisk) {
         std::vector<bool> existed;  // per site folder, in order
         std::set<std::string> after;
     } cases[] = {
-        {"none exists", {},
+        {"none exists",
+         {},
          {false, false, false, false, false, false},
          {"WORK/", "site/", "site/patro/", "site/indiv/", "site/familles/", "site/epoux/", "site/epouses/"}},
-        {"all exist", {"SITE/PATRO", "SITE/INDIV", "SITE/FAMILLES", "SITE/EPOUX", "SITE/EPOUSES"},
+        {"all exist",
+         {"SITE/PATRO", "SITE/INDIV", "SITE/FAMILLES", "SITE/EPOUX", "SITE/EPOUSES"},
          {true, true, true, true, true, true},
          {"WORK/", "SITE/", "SITE/PATRO/", "SITE/INDIV/", "SITE/FAMILLES/", "SITE/EPOUX/", "SITE/EPOUSES/"}},
-        {"some exist, in any case", {"Site/indiv", "Site/EPOUX"},
+        {"some exist, in any case",
+         {"Site/indiv", "Site/EPOUX"},
          {true, false, true, false, true, false},
          {"WORK/", "Site/", "Site/patro/", "Site/indiv/", "Site/familles/", "Site/EPOUX/", "Site/epouses/"}},
     };

@@ -15,10 +15,10 @@
 #include <set>
 #include <string>
 
-#include "screen/cp437.h"
 #include "pty/pty_session.h"
-#include "text/helpers.h"
+#include "screen/cp437.h"
 #include "screen/screen.h"
+#include "text/helpers.h"
 
 namespace {
 
@@ -76,8 +76,8 @@ protected:
     }
     // Whether row holds text (code page 437, one byte a column) from column col on.
     bool RowHas(int row, int col, const std::string& text) {
-        return video::Utf8ToCp437(session_->RowText(row)).compare(static_cast<std::size_t>(col - 1), text.size(),
-                                                                      text) == 0;
+        return video::Utf8ToCp437(session_->RowText(row))
+                   .compare(static_cast<std::size_t>(col - 1), text.size(), text) == 0;
     }
 
     fs::path folder_;
@@ -96,8 +96,7 @@ TEST_F(SiteInTerminal, AnswersEditedAndChosenFromTheKeyboard) {
     s.Send(keys::kEnd);
     s.Send(" l\xC3\xA9");  // "é" in UTF-8
     s.Send(keys::kEnter);
-    ASSERT_TRUE(s.WaitUntil([&] { return RowHas(10, 22, "DUPONT L\x82" + std::string(21, ' ')); }))
-        << s.ScreenText();
+    ASSERT_TRUE(s.WaitUntil([&] { return RowHas(10, 22, "DUPONT L\x82" + std::string(21, ' ')); })) << s.ScreenText();
     EXPECT_EQ(s.Cell(10, 22).back, kLightGrey);
     EXPECT_NE(s.Cell(10, 22).fore, s.Cell(10, 10).fore);  // shown back in colour 6, the label in 0
 
@@ -121,7 +120,7 @@ TEST_F(SiteInTerminal, AnswersEditedAndChosenFromTheKeyboard) {
     // No click: the key C takes "<Correct>".
     s.Send("c");
     ASSERT_TRUE(s.WaitForText("< appuyer sur une touche >"));
-    const char* paths[] = {"c:\\SITE", "c:\\SITE\\PATRO", "c:\\SITE\\INDIV",
+    const char* paths[] = {"c:\\SITE",           "c:\\SITE\\PATRO", "c:\\SITE\\INDIV",
                            "c:\\SITE\\FAMILLES", "c:\\SITE\\EPOUX", "c:\\SITE\\EPOUSES"};
     for (int i = 0; i < 6; ++i) {
         std::string status = " Cr\202ation de " + std::string(paths[i]) + " ---> R\x82ussie ";
@@ -141,9 +140,8 @@ TEST_F(SiteInTerminal, AnswersEditedAndChosenFromTheKeyboard) {
     EXPECT_EQ(end->code, 0);
 
     // The site stays after a refusal; the GEDCOM file is as it was.
-    EXPECT_EQ(Tree(folder_), (std::set<std::string>{"GEDCOM.GED", "site", "site/patro", "site/indiv",
-                                                     "site/familles", "site/epoux", "site/epouses",
-                                                     "site/index.htm"}));
+    EXPECT_EQ(Tree(folder_), (std::set<std::string>{"GEDCOM.GED", "site", "site/patro", "site/indiv", "site/familles",
+                                                    "site/epoux", "site/epouses", "site/index.htm"}));
     std::string page = Read(folder_ / "site" / "index.htm");
     EXPECT_THAT(page, testing::HasSubstr("\">de Jean, Paul DUPONT L&#233;</P>\r\n"));
     EXPECT_THAT(page, testing::HasSubstr("\"mailto:jp@example.fr\""));
@@ -158,7 +156,8 @@ TEST_F(SiteInTerminal, ASitePathThatCannotBeWrittenEndsInTheFatalReport) {
         {"a file named SITE", [](const fs::path& f) { std::ofstream(f / "SITE") << "x"; }},
         {"a read-only index.htm",
          [](const fs::path& f) {
-             for (const char* d : {"PATRO", "INDIV", "FAMILLES", "EPOUX", "EPOUSES"}) fs::create_directories(f / "SITE" / d);
+             for (const char* d : {"PATRO", "INDIV", "FAMILLES", "EPOUX", "EPOUSES"})
+                 fs::create_directories(f / "SITE" / d);
              std::ofstream(f / "SITE" / "index.htm") << "ancienne page";
              chmod((f / "SITE" / "index.htm").c_str(), 0444);
          }},

@@ -84,8 +84,7 @@ inline ChildResult RunInChild(const std::function<void()>& body, bool console = 
     if (console) {
         // Keep the terminal drained so that the child never blocks on it.
         char buf[4096];
-        while (read(master, buf, sizeof buf) > 0) {
-        }
+        while (read(master, buf, sizeof buf) > 0) {}
     }
     waitpid(pid, &status, 0);
     if (master >= 0) close(master);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "ui/machine.h"
 #include "screen/screen.h"
+#include "ui/machine.h"
 
 namespace testing_support {
 
@@ -25,8 +25,8 @@ struct ScriptEnded : std::runtime_error {
 };
 
 struct Step {
-    std::string keys;                              // bytes; "\0" + scan for extended keys
-    std::optional<platform::MouseState> mouse;     // a new mouse state
+    std::string keys;                           // bytes; "\0" + scan for extended keys
+    std::optional<platform::MouseState> mouse;  // a new mouse state
 };
 
 class ScriptedDevice : public platform::Device {
@@ -34,7 +34,10 @@ public:
     explicit ScriptedDevice(bool mouse = true) { mouse_.present = mouse; }
 
     // Adds steps: keys typed, then a mouse state, then an empty poll.
-    ScriptedDevice& Keys(const std::string& keys) { steps_.push_back({keys, std::nullopt}); return *this; }
+    ScriptedDevice& Keys(const std::string& keys) {
+        steps_.push_back({keys, std::nullopt});
+        return *this;
+    }
     ScriptedDevice& Key(std::uint8_t scanCode) { return Keys(std::string("\0", 1) + static_cast<char>(scanCode)); }
     ScriptedDevice& Mouse(int row, int col, bool left = false, bool right = false) {
         platform::MouseState m;
@@ -54,7 +57,10 @@ public:
         return *this;
     }
     // Keys that are in the buffer before the first poll.
-    ScriptedDevice& Preload(const std::string& keys) { preload_ += keys; return *this; }
+    ScriptedDevice& Preload(const std::string& keys) {
+        preload_ += keys;
+        return *this;
+    }
 
     void Pump(std::deque<std::uint8_t>& keys, platform::MouseState& mouse, int waitMs) override {
         if (!started_) {

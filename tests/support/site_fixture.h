@@ -13,11 +13,11 @@
 #include "platform/device.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_files.h"
+#include "screen/screen.h"
 #include "support/files.h"
 #include "support/scripted_device.h"
 #include "text/today.h"
 #include "ui/machine.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace site_testing {

@@ -45,9 +45,8 @@ TEST(ReplaceAll, TranslatesCharactersOfTheSet) {
         std::string text, set, replacement, out;
     };
     const R cases[] = {
-        {"1,5", ",", ".", "1.5"},   {"", ",", ".", ""},        {"a,b", "", ".", "a,b"},
-        {"a,b", ",", "", "a,b"},    {"a,b", ",", "xy", "axb"}, {"ABBA", "B", "C", "ACCA"},
-        {"a,b.c", ",.", " ", "a b c"},
+        {"1,5", ",", ".", "1.5"},  {"", ",", ".", ""},         {"a,b", "", ".", "a,b"},       {"a,b", ",", "", "a,b"},
+        {"a,b", ",", "xy", "axb"}, {"ABBA", "B", "C", "ACCA"}, {"a,b.c", ",.", " ", "a b c"},
     };
     for (const R& c : cases) {
         EXPECT_EQ(text::ReplaceAll(c.text, c.set, c.replacement), c.out);
@@ -62,8 +61,8 @@ TEST(CentreInField, CentresWithExtraBlankOnTheRight) {
         std::string out;
     };
     const W cases[] = {
-        {"ab", 5, " ab  "},  {"abc", 6, " abc  "}, {"abcdef", 4, "abcd"}, {"abc def", 4, "abc "},
-        {"", 3, "   "},      {"abc", 0, ""},       {" a", 4, "  a "},
+        {"ab", 5, " ab  "}, {"abc", 6, " abc  "}, {"abcdef", 4, "abcd"}, {"abc def", 4, "abc "},
+        {"", 3, "   "},     {"abc", 0, ""},       {" a", 4, "  a "},
     };
     for (const W& c : cases) EXPECT_EQ(text::CentreInField(c.text, c.width), c.out) << c.text << "/" << c.width;
     EXPECT_EQ(text::CentreInField("GEDCOM => CREATION DE SITE", 76),
@@ -84,7 +83,8 @@ TEST(LeftInField, DropsLeadingBlanksAndFitsTheWidth) {
         int width;
         std::string out;
     };
-    const W cases[] = {{"  12", 5, "12   "}, {"123456", 5, "12345"}, {"", 5, "     "}, {"1  ", 5, "1    "}, {"12   x", 5, "12   "}};
+    const W cases[] = {
+        {"  12", 5, "12   "}, {"123456", 5, "12345"}, {"", 5, "     "}, {"1  ", 5, "1    "}, {"12   x", 5, "12   "}};
     for (const W& c : cases) EXPECT_EQ(text::LeftInField(c.text, c.width), c.out);
 }
 

@@ -7,15 +7,15 @@
 #include <functional>
 
 #include "platform/device.h"
-#include "support/scripted_device.h"
 #include "screen/screen.h"
+#include "support/scripted_device.h"
 #include "ui/toolkit.h"
 
 namespace {
 
 using testing_support::InstallScriptedMachine;
-using testing_support::ScriptEnded;
 using testing_support::ScriptedDevice;
+using testing_support::ScriptEnded;
 
 // The box over rows 11-17, columns 10-71, as the program's verdicts use it.
 int Alert(const std::string& l1, const std::string& l2, const std::string& l3) {
@@ -29,25 +29,24 @@ video::Screen Shown(const std::string& l1, const std::string& l2, const std::str
     dev.Idle();
     try {
         Alert(l1, l2, l3);
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     return dev.lastFrame();
 }
 
 TEST(AlertBox, FrameTextRuleAndButtons) {
     video::Screen s = Shown("Non", "Oui", "");
-    EXPECT_EQ(s.at(10, 9).ch, '=');                         // close box in the top-left corner
-    EXPECT_EQ(s.at(10, 12).ch, 176);                        // move bar
+    EXPECT_EQ(s.at(10, 9).ch, '=');   // close box in the top-left corner
+    EXPECT_EQ(s.at(10, 12).ch, 176);  // move bar
     EXPECT_EQ(s.at(10, 72).ch, 191);
     EXPECT_THAT(s.Text(10), testing::HasSubstr(" TITRE "));
-    EXPECT_EQ(s.Text(11, 10, 71), std::string(62, ' '));   // the leading "|": an empty first line
+    EXPECT_EQ(s.Text(11, 10, 71), std::string(62, ' '));  // the leading "|": an empty first line
     EXPECT_EQ(s.Text(12, 10 + 31 - 4, 10 + 31 + 3), "premi\x8Are");
-    EXPECT_EQ(s.Text(13, 10, 71), std::string(62, ' '));   // "||": an empty line between
+    EXPECT_EQ(s.Text(13, 10, 71), std::string(62, ' '));  // "||": an empty line between
     EXPECT_EQ(s.Text(14, 10 + 31 - 4, 10 + 31 + 4), "troisi\x8Ame");
-    EXPECT_EQ(s.at(16, 9).ch, 195);                         // the rule on the second-last row
+    EXPECT_EQ(s.at(16, 9).ch, 195);  // the rule on the second-last row
     EXPECT_EQ(s.at(16, 72).ch, 180);
     EXPECT_EQ(s.at(12, 40).attr, video::MakeAttr(0, 7));
-    EXPECT_EQ(s.at(18, 74).attr, video::MakeAttr(8, 0));       // shadow
+    EXPECT_EQ(s.at(18, 74).attr, video::MakeAttr(8, 0));  // shadow
 }
 
 TEST(AlertBox, ButtonsSpreadEvenlyOverTheLastRow) {
@@ -106,7 +105,10 @@ TEST(AlertBox, AnswersWithThreeButtonsAndTheScreenPutBack) {
         {"click on the close box", [](ScriptedDevice& d) { d.Click(10, 9); }, 0},
         {"Escape", [](ScriptedDevice& d) { d.Keys("\x1b"); }, 0},
         {"other keys, clicks elsewhere and the menu bar ignored",
-         [](ScriptedDevice& d) { d.Keys("u").Keys(" ").Click(12, 40).Click(1, 3).Key(platform::scan::kF10).Keys("\r"); }, 1},
+         [](ScriptedDevice& d) {
+             d.Keys("u").Keys(" ").Click(12, 40).Click(1, 3).Key(platform::scan::kF10).Keys("\r");
+         },
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +116,8 @@ TEST(AlertBox, AnswersWithThreeButtonsAndTheScreenPutBack) {
         ui::UiCreateTables();
         for (int r = 1; r <= video::kRows; ++r)
             for (int col = 1; col <= video::kCols; ++col)
-                ui::M().screen().at(r, col) = video::Cell{static_cast<std::uint8_t>('a' + (r * col) % 26), static_cast<std::uint8_t>(r + col)};
+                ui::M().screen().at(r, col) =
+                    video::Cell{static_cast<std::uint8_t>('a' + (r * col) % 26), static_cast<std::uint8_t>(r + col)};
         const video::Screen before = ui::M().screen();
         c.script(dev);
         dev.Idle(3);

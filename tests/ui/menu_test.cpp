@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/device.h"
-#include "support/scripted_device.h"
 #include "screen/screen.h"
+#include "support/scripted_device.h"
 #include "ui/toolkit.h"
 
 namespace {
 
 using platform::scan::AltLetter;
 using testing_support::InstallScriptedMachine;
-using testing_support::ScriptEnded;
 using testing_support::ScriptedDevice;
+using testing_support::ScriptEnded;
 namespace scan = platform::scan;
 
 ScriptedDevice& MenuMachine() {
@@ -84,8 +84,7 @@ TEST(Menu, DropDownShowsEntriesAndPutsTheScreenBack) {
     dev.Key(scan::kF10).Idle();
     try {
         ui::UiMenuPollKey();
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     const video::Screen& during = dev.lastFrame();
     EXPECT_THAT(during.Text(3), testing::HasSubstr("Cr\202ation du site"));
     EXPECT_THAT(during.Text(5), testing::HasSubstr("Quitter"));
@@ -98,8 +97,7 @@ TEST(Menu, DropDownShowsEntriesAndPutsTheScreenBack) {
     dev2.Key(scan::kF10).Keys("\x1b").Idle();
     try {
         for (;;) ui::UiMenuPollKey();
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     EXPECT_EQ(ui::M().screen().grid, before.grid);
 }
 
@@ -138,8 +136,7 @@ TEST(Menu, DisabledEntriesShowInAttributeEightAndCannotBeChosen) {
     dev.Key(scan::kF10).Idle();
     try {
         ui::UiMenuPollKey();
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     std::size_t col = dev.lastFrame().Text(3).find("Cr\x82");
     ASSERT_NE(col, std::string::npos);
     EXPECT_EQ(dev.lastFrame().at(3, static_cast<int>(col) + 1).attr, video::MakeAttr(8, 7));

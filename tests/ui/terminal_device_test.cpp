@@ -19,8 +19,8 @@
 
 #include "platform/terminal.h"
 #include "pty/pty_session.h"
-#include "ui/machine.h"
 #include "screen/screen.h"
+#include "ui/machine.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
 constexpr Rgb kYellow{0xFF, 0xFF, 0x55};
 
 // The leave sequence: mouse reporting off, colours reset, main screen back.
-constexpr const char* kLeaveParts[] = {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?1000l", "\x1b[0m", "\x1b[?1049l",
-                                       "\x1b[?25h"};
+constexpr const char* kLeaveParts[] = {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?1000l",
+                                       "\x1b[0m",     "\x1b[?1049l", "\x1b[?25h"};
 
 void Put(int row, int col, const std::string& text, std::uint8_t attr) {
     for (char ch : text) {
@@ -65,7 +65,8 @@ void Burst() {
         Put(12, 1, "Compte " + std::to_string(++i), video::MakeAttr(15, 1));
         m.Refresh();
     }
-    Put(13, 1, Padded("Fini: " + std::to_string(i) + " en " + std::to_string(elapsed()) + " ms."), video::MakeAttr(15, 1));
+    Put(13, 1, Padded("Fini: " + std::to_string(i) + " en " + std::to_string(elapsed()) + " ms."),
+        video::MakeAttr(15, 1));
     m.Refresh();
     while (!m.KeyWaiting()) {
         m.PollMouse();
@@ -157,7 +158,8 @@ void ExpectTerminalGivenBack(const std::string& output) {
     EXPECT_GT(leave, enter);
     std::string tail = output.substr(output.rfind("\x1b[?1006l"));
     for (const char* part : kLeaveParts)
-        EXPECT_THAT(tail, testing::HasSubstr(part)) << testing::PrintToString(std::string(part)) << " missing at the end";
+        EXPECT_THAT(tail, testing::HasSubstr(part))
+            << testing::PrintToString(std::string(part)) << " missing at the end";
 }
 
 TEST(TerminalDevice, ShowsTheScreenInExactColoursAndCp437Glyphs) {
@@ -194,7 +196,8 @@ TEST(TerminalDevice, NearestColoursWhenTheTerminalHasNoTrueColour) {
 TEST(TerminalDevice, BorderColourInALargerTerminal) {
     auto p = StartDemo(30, 100);
     ASSERT_TRUE(p->WaitUntil([&] { return ShowsDemo(*p); })) << p->ScreenText();
-    for (auto [r, c] : {std::pair{1, 81}, {12, 100}, {26, 1}, {30, 100}}) EXPECT_EQ(p->Cell(r, c).back, kBlue) << r << "," << c;
+    for (auto [r, c] : {std::pair{1, 81}, {12, 100}, {26, 1}, {30, 100}})
+        EXPECT_EQ(p->Cell(r, c).back, kBlue) << r << "," << c;
     EXPECT_EQ(p->Cell(25, 80).ch, U'Z');
 }
 
@@ -223,10 +226,17 @@ TEST(TerminalDevice, KeysArriveAsDosKeys) {
         std::string echo;
     };
     const Case cases[] = {
-        {std::string(keys::kF10), "0 68"},     {keys::Alt('f'), "0 33"},           {std::string(keys::kUp), "0 72"},
-        {std::string(keys::kShiftTab), "0 15"}, {"\xC3\xA9", "130"},               {std::string(keys::kEnter), "13"},
-        {std::string(keys::kEscape), "27"},     {std::string(keys::kBackspace), "8"}, {keys::F(1), "0 59"},
-        {std::string(keys::kDelete), "0 83"},  {"\x1a", "26"},  // Ctrl+Z is a key, not a stop
+        {std::string(keys::kF10), "0 68"},
+        {keys::Alt('f'), "0 33"},
+        {std::string(keys::kUp), "0 72"},
+        {std::string(keys::kShiftTab), "0 15"},
+        {"\xC3\xA9", "130"},
+        {std::string(keys::kEnter), "13"},
+        {std::string(keys::kEscape), "27"},
+        {std::string(keys::kBackspace), "8"},
+        {keys::F(1), "0 59"},
+        {std::string(keys::kDelete), "0 83"},
+        {"\x1a", "26"},  // Ctrl+Z is a key, not a stop
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -450,9 +460,10 @@ TEST(TerminalFigures, ProgramStartAndIdleAtTheMenu) {
     p->Send(keys::kEnter);
     ASSERT_TRUE(p->WaitForText("GEDCOM => CREATION DE SITE")) << p->ScreenText();
     double menuCpu = IdleCpuPercent(*p, 3);
-    std::printf("tilberon: title window's first full frame %.1f ms after the start (exec included); "
-                "idle CPU over 3 s: %.3f %% at the title window, %.3f %% at the menu\n",
-                *first, titleCpu, menuCpu);
+    std::printf(
+        "tilberon: title window's first full frame %.1f ms after the start (exec included); "
+        "idle CPU over 3 s: %.3f %% at the title window, %.3f %% at the menu\n",
+        *first, titleCpu, menuCpu);
     RecordProperty("first_frame_ms", std::to_string(*first));
     RecordProperty("idle_cpu_percent_menu", std::to_string(menuCpu));
     p->Kill(SIGTERM);

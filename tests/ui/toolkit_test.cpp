@@ -2,9 +2,9 @@
 // buttons, and the screen put back byte for byte.
 #include <gtest/gtest.h>
 
+#include "screen/screen.h"
 #include "support/scripted_device.h"
 #include "ui/console.h"
-#include "screen/screen.h"
 #include "ui/toolkit.h"
 
 namespace {
@@ -19,7 +19,8 @@ protected:
         // A busy background, so that restoring it is visible.
         for (int r = 1; r <= video::kRows; ++r)
             for (int c = 1; c <= video::kCols; ++c)
-                screen().at(r, c) = video::Cell{static_cast<std::uint8_t>('A' + (r + c) % 26), static_cast<std::uint8_t>((r * 7 + c) & 0x7F)};
+                screen().at(r, c) = video::Cell{static_cast<std::uint8_t>('A' + (r + c) % 26),
+                                                static_cast<std::uint8_t>((r * 7 + c) & 0x7F)};
     }
     video::Screen& screen() { return ui::M().screen(); }
     static ui::WindowSpec Spec(int r1, int c1, int r2, int c2, std::string title = "") {

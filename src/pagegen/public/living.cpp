@@ -64,7 +64,8 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
         for (std::size_t fi = 0; fi < families; ++fi) {
             for (int p : {husband[fi], wife[fi]})
                 if (p != gedcom::kNone) spouseOf[s[p]++] = static_cast<int>(fi);
-            for (int k = childrenStart[fi]; k < childrenStart[fi + 1]; ++k) childOf[c[children[k]]++] = static_cast<int>(fi);
+            for (int k = childrenStart[fi]; k < childrenStart[fi + 1]; ++k)
+                childOf[c[children[k]]++] = static_cast<int>(fi);
         }
     }
 

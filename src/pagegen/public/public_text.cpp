@@ -160,9 +160,7 @@ DigitRun Digits(std::string_view text, std::size_t pos) {
 
 // A date with a two-digit year at pos ("12/03/50"): its end, or pos.
 std::size_t ShortYearDate(std::string_view text, std::size_t pos) {
-    auto sep = [&](const Char& c) {
-        return c.begin < text.size() && (c.cp == '/' || c.cp == '.' || c.cp == '-');
-    };
+    auto sep = [&](const Char& c) { return c.begin < text.size() && (c.cp == '/' || c.cp == '.' || c.cp == '-'); };
     DigitRun a = Digits(text, pos);
     if (a.count < 1 || a.count > 2 || !sep(a.after)) return pos;
     DigitRun b = Digits(text, a.after.end);

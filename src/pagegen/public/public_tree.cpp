@@ -51,7 +51,7 @@ std::string AgeText(const std::string& age) {
         while (i < upper.size() && upper[i] >= '0' && upper[i] <= '9') ++i;
         if (i == start || i == upper.size()) break;
         std::string n = upper.substr(start, i - start);
-        const char* unit = upper[i] == 'Y' ? (n == "1" ? " an" : " ans")
+        const char* unit = upper[i] == 'Y'   ? (n == "1" ? " an" : " ans")
                            : upper[i] == 'M' ? " mois"
                            : upper[i] == 'W' ? (n == "1" ? " semaine" : " semaines")
                            : upper[i] == 'D' ? (n == "1" ? " jour" : " jours")
@@ -291,8 +291,8 @@ std::string ListName(const gedcom::Person& p) { return Joined({ShownSurname(p.su
 
 std::string OtherNameText(const gedcom::OtherName& n) {
     static const std::unordered_map<std::string_view, const char*> types = {
-        {"aka", "aussi nommé ainsi"}, {"birth", "nom de naissance"}, {"immigrant", "nom d'immigration"},
-        {"maiden", "nom de jeune fille"}, {"married", "nom marital"}, {"religious", "nom de religion"}};
+        {"aka", "aussi nommé ainsi"},     {"birth", "nom de naissance"}, {"immigrant", "nom d'immigration"},
+        {"maiden", "nom de jeune fille"}, {"married", "nom marital"},    {"religious", "nom de religion"}};
     std::string text = Joined({n.given, ShownSurname(n.surname), n.suffix});
     if (n.type.empty()) return text;
     std::string lower = n.type;

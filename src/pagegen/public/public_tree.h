@@ -38,9 +38,9 @@ struct PublicPerson {
     // occupations are the two lists below, the record's own left empty.
     gedcom::Person record;
     std::vector<PublicEvent> events, occupations;  // in date order, undated last
-    bool living = false;  // nothing of them is published but that they exist
-    std::string file;     // the page's file name in INDIV
-    std::vector<PublicPicture> pictures;  // one for each of record.media
+    bool living = false;                           // nothing of them is published but that they exist
+    std::string file;                              // the page's file name in INDIV
+    std::vector<PublicPicture> pictures;           // one for each of record.media
 };
 
 struct PublicFamily {

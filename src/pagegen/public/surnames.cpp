@@ -16,8 +16,8 @@ std::string Lower(std::string_view s) {
 }
 
 // Longest first, so that "de la" is tried before "de".
-constexpr std::array<const char*, 15> kParticles = {"van der", "van den", "von der", "de la", "de l'", "des", "de",
-                                                     "du", "d'", "le", "la", "van", "von", "di", "da"};
+constexpr std::array<const char*, 15> kParticles = {
+    "van der", "van den", "von der", "de la", "de l'", "des", "de", "du", "d'", "le", "la", "van", "von", "di", "da"};
 
 }  // namespace
 

@@ -106,7 +106,8 @@ std::string BackgroundImage() {
             while (magnitude >> category) ++category;
             bits.Put(dc[category].bits, dc[category].length);
             if (category) {
-                std::uint32_t value = diff < 0 ? static_cast<std::uint32_t>(diff - 1) : static_cast<std::uint32_t>(diff);
+                std::uint32_t value =
+                    diff < 0 ? static_cast<std::uint32_t>(diff - 1) : static_cast<std::uint32_t>(diff);
                 bits.Put(value & ((1u << category) - 1), category);
             }
             bits.Put(0, 1);  // end of block

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <cerrno>
+#include <functional>
 
 #include "pagegen/generator.h"
 #include "platform/dos_error.h"
@@ -126,8 +126,7 @@ bool PageFolder::Write(const std::string& name, std::string_view content, platfo
         made = named ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
                      : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
     }
-    if (!made)
-        platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
+    if (!made) platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
     // The same DOS name spelt otherwise: that file was the one replaced.
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");

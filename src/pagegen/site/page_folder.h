@@ -35,8 +35,8 @@ public:
     // (from Unnamed), which then only needs its name.
     // inode: given, set to the inode of the file as left; a value it holds
     // on the call is the inode of unnamed.
-    bool Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed = platform::FileDescriptor(),
-               std::uint64_t* inode = nullptr);
+    bool Write(const std::string& name, std::string_view content,
+               platform::FileDescriptor unnamed = platform::FileDescriptor(), std::uint64_t* inode = nullptr);
     // Called before a file is made or replaced in the folder (not before a
     // page left as it was).
     void SetBeforeChange(std::function<void()> call) { beforeChange_ = std::move(call); }

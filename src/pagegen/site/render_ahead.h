@@ -28,9 +28,10 @@ namespace pagegen {
 // n), when given, is told of pages from to from + n - 1 once they are made,
 // before the first of them is written.
 template <typename Page = std::string>
-void RenderAhead(std::size_t count, const std::type_identity_t<std::function<void(Page&, std::size_t)>>& make,
-                 const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write,
-                 const std::type_identity_t<std::function<void(std::size_t, const Page*, std::size_t)>>& told = nullptr) {
+void RenderAhead(
+    std::size_t count, const std::type_identity_t<std::function<void(Page&, std::size_t)>>& make,
+    const std::type_identity_t<std::function<void(std::size_t, Page&)>>& write,
+    const std::type_identity_t<std::function<void(std::size_t, const Page*, std::size_t)>>& told = nullptr) {
     constexpr std::size_t kBatch = 128;
     constexpr std::size_t kBatchesAhead = 3;
     // A batch ends at this many bytes; a page written that was longer than

@@ -7,8 +7,8 @@
 
 #include <limits.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <limits>
@@ -22,12 +22,12 @@
 #include "app/site_layout.h"
 #include "pagegen/page_kinds.h"
 #include "pagegen/pages.h"
+#include "pagegen/search_script.h"
 #include "pagegen/site/background_image.h"
 #include "pagegen/site/missing_pictures.h"
 #include "pagegen/site/page_folder.h"
 #include "pagegen/site/pictures.h"
 #include "pagegen/site/render_ahead.h"
-#include "pagegen/search_script.h"
 #include "pagegen/site/site_record.h"
 #include "pagegen/site/sitemap.h"
 #include "pagegen/site/style_sheet.h"
@@ -77,7 +77,8 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const app::SiteFolder& f, bool make) 
     } catch (const dos::DosError& e) {
         if (!e.detail().empty()) throw;
         throw dos::DosError(e.code(), e.operation(),
-                            "Dossier " + dos + (making ? " : impossible de le créer (" : " : impossible de l'ouvrir (") +
+                            "Dossier " + dos +
+                                (making ? " : impossible de le créer (" : " : impossible de l'ouvrir (") +
                                 WhyNot(e.code(), making ? platform::ParentFolder(host) : host) + ").");
     }
     // Checked again on the folder as opened: the drive has refused a link
@@ -87,11 +88,11 @@ std::unique_ptr<PageFolder> OpenSiteFolder(const app::SiteFolder& f, bool make) 
     if (real.empty() || !drive.Contains(real)) {
         struct stat st;
         bool link = lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-        throw dos::DosError(dos::kPathFileAccessError, "OpenSiteFolder",
-                            "Dossier " + dos + " refusé : " +
-                                (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
-                                " hors du dossier de départ (" + (real.empty() ? host : real) +
-                                "), rien n'y est écrit.");
+        throw dos::DosError(
+            dos::kPathFileAccessError, "OpenSiteFolder",
+            "Dossier " + dos +
+                " refusé : " + (link ? std::string("c'est un lien symbolique qui mène") : std::string("il est")) +
+                " hors du dossier de départ (" + (real.empty() ? host : real) + "), rien n'y est écrit.");
     }
     return folder;
 }
@@ -304,7 +305,8 @@ void SiteWriter::StartPageList() {
     // run's list is in its place.
     if (site.Exists(app::kOldPageList)) {
         oldList_ = true;
-        if (std::optional<std::string> text = FileOf(site, site.OnDisk(app::kOldPageList), std::numeric_limits<off_t>::max())) {
+        if (std::optional<std::string> text =
+                FileOf(site, site.OnDisk(app::kOldPageList), std::numeric_limits<off_t>::max())) {
             PageList old = ParsePageList(*text);
             if (!list.record) list.record = old.record;
             list.files.insert(list.files.end(), old.files.begin(), old.files.end());
@@ -327,7 +329,8 @@ void SiteWriter::StartPageList() {
 
 std::span<const WrittenFile> SiteWriter::Earlier(const WrittenFile& file) const {
     auto [from, to] = std::equal_range(earlier_.begin(), earlier_.end(), file, SameFileBefore);
-    return std::span<const WrittenFile>(earlier_.data() + (from - earlier_.begin()), static_cast<std::size_t>(to - from));
+    return std::span<const WrittenFile>(earlier_.data() + (from - earlier_.begin()),
+                                        static_cast<std::size_t>(to - from));
 }
 
 bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const {
@@ -473,8 +476,8 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
                      platform::FileDescriptor unnamed, std::optional<Known> known) {
     std::string upper = text::UpperAscii(name);
     wrote_[&folder].insert(upper);
-    WrittenFile file{KeyOf(folder), name, known ? known->digest : Digest(content), content.size(),
-                     known ? known->inode : 0, true};
+    WrittenFile file{
+        KeyOf(folder), name, known ? known->digest : Digest(content), content.size(), known ? known->inode : 0, true};
     if (journal_ && !(known && known->listed)) journal_->Add(file);
     try {
         if (folder.Write(name, content, std::move(unnamed), &file.inode)) ++summary_.written;

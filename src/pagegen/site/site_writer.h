@@ -113,11 +113,11 @@ private:
     ProgressSink* sink_;
     std::string fingerprint_;
     std::optional<std::string> siteAddress_;
-    std::string siteHost_;  // the host path of the site folder
+    std::string siteHost_;                                                // the host path of the site folder
     std::array<std::unique_ptr<PageFolder>, app::kFolderCount> folders_;  // in the order of app::kSiteFolders
-    std::vector<std::string> mapped_;  // the public pages written, by path, for the site map
+    std::vector<std::string> mapped_;            // the public pages written, by path, for the site map
     std::vector<PictureSource> pictureSources_;  // the picture files copied, as read
-    std::uint64_t homeDigest_ = 0;  // of the home page as left
+    std::uint64_t homeDigest_ = 0;               // of the home page as left
     SiteSummary summary_;
     // The names written (or tried) in each folder, in capitals.
     std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
@@ -126,9 +126,9 @@ private:
     std::optional<SiteRecord> before_;
     std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
     std::unique_ptr<PageJournal> journal_;
-    std::string listed_;  // the lines of the files this run wrote
+    std::string listed_;               // the lines of the files this run wrote
     std::vector<WrittenFile> failed_;  // the files it could not write
-    bool oldList_ = false;  // an older list in the site, to remove
+    bool oldList_ = false;             // an older list in the site, to remove
 };
 
 }  // namespace pagegen

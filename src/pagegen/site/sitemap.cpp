@@ -23,8 +23,8 @@ constexpr off_t kLargestAddressFile = 4096;
 // A character that may stand in the address as it is: printable ASCII that
 // neither the XML of the map nor an address line gives another meaning.
 bool Plain(char c) {
-    return c > ' ' && c < 0x7f && c != '"' && c != '\'' && c != '<' && c != '>' && c != '\\' && c != '`' &&
-           c != '{' && c != '}' && c != '|' && c != '^';
+    return c > ' ' && c < 0x7f && c != '"' && c != '\'' && c != '<' && c != '>' && c != '\\' && c != '`' && c != '{' &&
+           c != '}' && c != '|' && c != '^';
 }
 
 // The character of text at byte i, as the user would call it: a blank, a
@@ -70,10 +70,10 @@ void AppendXml(std::string& out, std::string_view text) {
     }
 }
 
-std::string UrlSet(const std::string& address, const std::vector<MappedPage>& pages, std::size_t from,
-                   std::size_t to) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+std::string UrlSet(const std::string& address, const std::vector<MappedPage>& pages, std::size_t from, std::size_t to) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<urlset xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
     for (std::size_t i = from; i < to; ++i) {
         out += "<url><loc>";
         AppendXml(out, address);
@@ -183,8 +183,9 @@ std::vector<std::pair<std::string, std::string>> SitemapFiles(const std::string&
         files.emplace_back(app::kSitemapFile, UrlSet(address, pages, 0, pages.size()));
         return files;
     }
-    std::string index = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
+    std::string index =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<sitemapindex xmlns=\"http://www.sitemaps.org/schemas/sitemap/0.9\">\n";
     files.emplace_back(app::kSitemapFile, std::string());
     for (std::size_t from = 0, n = 1; from < pages.size(); from += kSitemapLimit, ++n) {
         std::string name = "sitemap-" + std::to_string(n) + ".xml";

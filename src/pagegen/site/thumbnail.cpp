@@ -29,8 +29,10 @@ using TjHandle = std::unique_ptr<void, TjCloser>;
 // The size of a picture of width by height fitted in the thumbnail's square.
 std::pair<int, int> Fitted(int width, int height) {
     if (width >= height)
-        return {kThumbnailSize, std::max(1, static_cast<int>((static_cast<long long>(height) * kThumbnailSize + width / 2) / width))};
-    return {std::max(1, static_cast<int>((static_cast<long long>(width) * kThumbnailSize + height / 2) / height)), kThumbnailSize};
+        return {kThumbnailSize,
+                std::max(1, static_cast<int>((static_cast<long long>(height) * kThumbnailSize + width / 2) / width))};
+    return {std::max(1, static_cast<int>((static_cast<long long>(width) * kThumbnailSize + height / 2) / height)),
+            kThumbnailSize};
 }
 
 bool Fits(int width, int height) { return width <= kThumbnailSize && height <= kThumbnailSize; }
@@ -183,13 +185,34 @@ Picture Upright(const Picture& p, int orientation) {
             // Where the pixel shown at (x, y) lies in the stored picture.
             int sx = 0, sy = 0;
             switch (orientation) {
-                case 2: sx = p.width - 1 - x; sy = y; break;
-                case 3: sx = p.width - 1 - x; sy = p.height - 1 - y; break;
-                case 4: sx = x; sy = p.height - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = p.height - 1 - x; break;
-                case 7: sx = p.width - 1 - y; sy = p.height - 1 - x; break;
-                case 8: sx = p.width - 1 - y; sy = x; break;
+                case 2:
+                    sx = p.width - 1 - x;
+                    sy = y;
+                    break;
+                case 3:
+                    sx = p.width - 1 - x;
+                    sy = p.height - 1 - y;
+                    break;
+                case 4:
+                    sx = x;
+                    sy = p.height - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = p.height - 1 - x;
+                    break;
+                case 7:
+                    sx = p.width - 1 - y;
+                    sy = p.height - 1 - x;
+                    break;
+                case 8:
+                    sx = p.width - 1 - y;
+                    sy = x;
+                    break;
             }
             std::memcpy(out.rgb.data() + (static_cast<std::size_t>(y) * out.width + x) * 3,
                         p.rgb.data() + (static_cast<std::size_t>(sy) * p.width + sx) * 3, 3);
@@ -202,7 +225,8 @@ std::optional<std::string> EncodeJpeg(const Picture& p) {
     if (!tj) return std::nullopt;
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(tj.get(), p.rgb.data(), p.width, 0, p.height, TJPF_RGB, &out, &size, TJSAMP_420, kQuality, 0) != 0) {
+    if (tjCompress2(tj.get(), p.rgb.data(), p.width, 0, p.height, TJPF_RGB, &out, &size, TJSAMP_420, kQuality, 0) !=
+        0) {
         tjFree(out);
         return std::nullopt;
     }
