@@ -228,8 +228,8 @@ int KeepMode(int fd, mode_t mode, ModeFunction change) {
     int err = errno;
     // The file is this process's own: a refusal is the file system's.
     // (ENOTSUP and EOPNOTSUPP are one value on Linux, two elsewhere.)
-    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP)
-        return 0;  // NOLINT(misc-redundant-expression)
+    // NOLINTNEXTLINE(misc-redundant-expression)
+    if (err == ENOSYS || err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) return 0;
     return err;
 }
 
