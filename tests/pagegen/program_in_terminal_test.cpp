@@ -82,6 +82,18 @@ TEST(Terminal, ProgressWindowCountsThePages) {
     EXPECT_EQ(exit->code, 0);
 }
 
+// A key after the fatal report ends the run with status 255 and gives the
+// terminal back. A key typed during the report's short pause is thrown
+// away: wait first.
+void ExpectReportEndsTheRun(pty_harness::PtySession& session) {
+    session.WaitQuiet(600);
+    session.Send(" ");
+    auto exit = session.WaitExit();
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(exit->code, 255);
+    EXPECT_FALSE(session.screen().altScreen());
+}
+
 TEST(Terminal, MissingGedcomGivesTheFatalReport) {
     TempDrive drive;
     fs::create_directories(drive.site());
@@ -89,13 +101,7 @@ TEST(Terminal, MissingGedcomGivesTheFatalReport) {
     ASSERT_NE(session, nullptr);
     ASSERT_TRUE(session->WaitForText("Hit any key to return to system")) << session->ScreenText();
     EXPECT_TRUE(session->screen().Contains("File not found in module TILBERON at address "));
-    // A key typed during the report's short pause is thrown away: wait first.
-    session->WaitQuiet(600);
-    session->Send(" ");
-    auto exit = session->WaitExit();
-    ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->code, 255);
-    EXPECT_FALSE(session->screen().altScreen());
+    ExpectReportEndsTheRun(*session);
 }
 
 TEST(Terminal, AnUnwrittenPageIsNamedOnTheAlertThenTheReport) {
@@ -111,12 +117,7 @@ TEST(Terminal, AnUnwrittenPageIsNamedOnTheAlertThenTheReport) {
     session->Send(pty_harness::keys::kEnter);
     ASSERT_TRUE(session->WaitForText("Hit any key to return to system")) << session->ScreenText();
     EXPECT_TRUE(session->screen().Contains("Path/File access error in module TILBERON at address "));
-    session->WaitQuiet(600);
-    session->Send(" ");
-    auto exit = session->WaitExit();
-    ASSERT_TRUE(exit.has_value());
-    EXPECT_EQ(exit->code, 255);
-    EXPECT_FALSE(session->screen().altScreen());
+    ExpectReportEndsTheRun(*session);
     // Once the terminal is given back, the file is named there too.
     EXPECT_TRUE(session->screen().Contains("Fichier non écrit : " + (drive.site() / "indiv").string()))
         << session->ScreenText();
