@@ -40,7 +40,7 @@ gedcom::Tree Line(int generations, bench::Rng& rng) {
     tree.people.resize(people);
     tree.families.resize(families);
     for (int i = 0; i < people; ++i) tree.people[personAt[i]].id = "I" + std::to_string(i + 1);
-    tree.people[personAt[0]].events.push_back({"BIRT", "", "", "1 JAN 1300", "", {}, {}, "", "", "", ""});
+    tree.people[personAt[0]].events.push_back({"BIRT", "", "", "1 JAN 1300", "", {}, {}, "", "", "", "", {}});
     // Generation g: the father 2g, the mother 2g + 1, their child 2g + 2.
     for (int g = 0; g < generations; ++g) {
         gedcom::Family& f = tree.families[familyAt[g]];

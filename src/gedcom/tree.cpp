@@ -219,7 +219,16 @@ private:
         if (text.empty()) return kNone;
         tree_.notes.push_back(std::move(text));
         noteRead_.push_back(true);
-        return static_cast<NoteIndex>(tree_.notes.size() - 1);
+        NoteIndex note = static_cast<NoteIndex>(tree_.notes.size() - 1);
+        NoteMedia(note, lines, i);
+        return note;
+    }
+
+    // The OBJE lines under the NOTE line or record at line i.
+    void NoteMedia(NoteIndex note, const std::vector<Line>& lines, std::size_t i) {
+        for (std::size_t j = i + 1; j < End(lines, i); ++j)
+            if (lines[j].level == lines[i].level + 1 && lines[j].tag == "OBJE")
+                AddMedia(tree_.noteMedia[note], lines, j);
     }
 
     static bool IsNote(std::string_view tag) { return tag == "NOTE" || tag == "SNOTE"; }
@@ -258,6 +267,7 @@ private:
             else if (t == "TYPE") e.type = Squash(Decoded(lines[j].value));
             else if (t == "CAUS") e.cause = Squash(FullValue(lines, j));
             else if (t == "AGE") e.age = Squash(Decoded(lines[j].value));
+            else if (t == "OBJE") AddMedia(e.media, lines, j);
             else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, j);
                 if (note != kNone) e.notes.push_back(note);
@@ -290,7 +300,7 @@ private:
             } else if (t == "SOUR") {
                 p.citations.push_back(ReadCitation(lines, i));
             } else if (t == "OBJE") {
-                for (Media& m : ReadMedia(lines, i)) p.media.push_back(std::move(m));
+                AddMedia(p.media, lines, i);
             } else if (t == "OCCU") {
                 bool happened;
                 p.occupations.push_back(ReadEvent(lines, i, happened));
@@ -370,6 +380,8 @@ private:
                 if (std::string r = Ref(lines[i].value); !r.empty()) f.childRefs.push_back(r);
             } else if (t == "SOUR") {
                 f.citations.push_back(ReadCitation(lines, i));
+            } else if (t == "OBJE") {
+                AddMedia(f.media, lines, i);
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) f.notes.push_back(note);
@@ -440,6 +452,8 @@ private:
                 for (std::size_t j = i + 1; j < End(lines, i); ++j)
                     if (lines[j].tag == "CALN" && !lines[j].value.empty())
                         s.repository += "\x1f" + Decoded(lines[j].value);
+            } else if (t == "OBJE") {
+                AddMedia(s.media, lines, i);
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) s.notes.push_back(note);
@@ -488,6 +502,10 @@ private:
         return files;
     }
 
+    void AddMedia(std::vector<Media>& media, const std::vector<Line>& lines, std::size_t i) const {
+        for (Media& m : ReadMedia(lines, i)) media.push_back(std::move(m));
+    }
+
     // Pointers to OBJE records as the files of those records.
     void ResolveMedia(std::vector<Media>& media) const {
         std::vector<Media> out;
@@ -529,6 +547,7 @@ private:
         if (noteRead_[at]) return;  // the first record of an identifier counts
         noteRead_[at] = true;
         tree_.notes[at] = FullValue(lines, 0);
+        NoteMedia(at, lines, 0);
     }
 
     static void Add(std::unordered_map<std::string, int>& map, const std::string& id, std::size_t index) {
@@ -556,16 +575,28 @@ void RecordReader::Finish() {
     for (const auto& [id, at] : sharedNotes_)
         if (!noteRead_[at]) tree_.notes[at] = "(note @" + Squash(decoder_.Decode(id)) + "@ absente du fichier)";
     // Sources: their repositories, and the citations' pointers.
-    for (Source& s : tree_.sources) ResolveRepository(s);
+    for (Source& s : tree_.sources) {
+        ResolveRepository(s);
+        ResolveMedia(s.media);
+    }
+    for (auto& [note, media] : tree_.noteMedia) ResolveMedia(media);
+    std::erase_if(tree_.noteMedia, [](const auto& n) { return n.second.empty(); });
+    auto resolve = [this](std::vector<Event>& events) {
+        for (Event& e : events) {
+            ResolveCitations(e.citations);
+            ResolveMedia(e.media);
+        }
+    };
     for (Person& p : tree_.people) {
         ResolveMedia(p.media);
         ResolveCitations(p.citations);
-        for (Event& e : p.events) ResolveCitations(e.citations);
-        for (Event& e : p.occupations) ResolveCitations(e.citations);
+        resolve(p.events);
+        resolve(p.occupations);
     }
     for (Family& f : tree_.families) {
+        ResolveMedia(f.media);
         ResolveCitations(f.citations);
-        for (Event& e : f.events) ResolveCitations(e.citations);
+        resolve(f.events);
     }
     // Links, from both sides: the family's HUSB, WIFE and CHIL lines and the
     // individual's FAMS and FAMC lines.

@@ -27,7 +27,8 @@ struct Citation {
     int quality = -1;  // QUAY, 0 (unreliable) to 3 (direct and primary); -1 when not given
 };
 
-// A picture or other file of a person (OBJE), as the tree names it.
+// A picture or other file (OBJE) of a person, an event, a family, a source
+// or a note, as the tree names it.
 struct Media {
     std::string file;   // FILE, as written (a DOS, Windows or relative path)
     std::string title;  // TITL
@@ -45,6 +46,7 @@ struct Event {
     std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
     std::string cause;                // CAUS
     std::string age;                  // AGE: of the person at the event, as written ("42y 3m")
+    std::vector<Media> media;
 };
 
 constexpr int kNone = -1;
@@ -87,6 +89,7 @@ struct Family {
     std::vector<int> children;
     std::vector<std::string> missingChildRefs;
     std::vector<Citation> citations;
+    std::vector<Media> media;
 };
 
 // A SOUR record.
@@ -95,6 +98,7 @@ struct Source {
     std::string title, author, publication, abbreviation, text;
     std::string repository;  // the NAME of its REPO record (and call number), or the text given
     std::vector<NoteIndex> notes;
+    std::vector<Media> media;  // a scan of it, most often
 };
 
 struct Tree {
@@ -105,6 +109,9 @@ struct Tree {
     // and SNOTE records, and a short text for a pointer to a note that is
     // not in the file.
     std::vector<std::string> notes;
+    // The files of the notes that have any (an OBJE under the NOTE line or
+    // record), by note.
+    std::unordered_map<NoteIndex, std::vector<Media>> noteMedia;
     std::unordered_map<std::string, int> personById, familyById;
     std::vector<Source> sources;
     std::unordered_map<std::string, int> sourceById;

@@ -125,9 +125,9 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
         for (int i = 0; i < people; ++i) {
             gedcom::Person p;
             if (below(5) == 0)
-                p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", ""});
+                p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", "", {}});
             if (below(12) == 0)
-                p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", ""});
+                p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", "", {}});
             tree.people.push_back(p);
         }
         const int families = below(people + 4);
@@ -138,7 +138,7 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
             f.wife = below(10) == 0 ? f.husband : anyone();
             for (int c = below(4); c > 0; --c) f.children.push_back(below(people));
             if (below(4) == 0)
-                f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", ""});
+                f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", "", {}});
             tree.families.push_back(f);
         }
         const int year = 1990 + below(60);
