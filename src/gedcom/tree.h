@@ -10,6 +10,7 @@
 
 #include "gedcom/charset.h"
 #include "gedcom/dates.h"
+#include "gedcom/text.h"
 
 namespace gedcom {
 
@@ -21,31 +22,31 @@ using NoteIndex = int;
 // source given as text ("2 SOUR Registre de la paroisse").
 struct Citation {
     int source = -1;   // in Tree::sources; -1 for a text, or a pointer that leads nowhere
-    std::string ref;   // the pointer as written, without its "@"
-    std::string text;  // the source given as text, or the TEXT of its DATA
-    std::string page;  // PAGE: where in the source
+    Text ref;          // the pointer as written, without its "@"
+    Text text;         // the source given as text, or the TEXT of its DATA
+    Text page;         // PAGE: where in the source
     int quality = -1;  // QUAY, 0 (unreliable) to 3 (direct and primary); -1 when not given
 };
 
 // A picture or other file (OBJE) of a person, an event, a family, a source
 // or a note, as the tree names it.
 struct Media {
-    std::string file;   // FILE, as written (a DOS, Windows or relative path)
-    std::string title;  // TITL
-    std::string ref;    // an OBJE record pointed to, until it is read
+    Text file;   // FILE, as written (a DOS, Windows or relative path)
+    Text title;  // TITL
+    Text ref;    // an OBJE record pointed to, until it is read
 };
 
 struct Event {
-    std::string tag;    // BIRT, MARR, EVEN ...
-    std::string type;   // TYPE: what an EVEN or a FACT is, or what kind of this event
-    std::string value;  // the line's own value (a title, a religion ...); "Y" is dropped
-    std::string date;   // as written; see InterpretDate
-    std::string place;
+    Text tag;    // BIRT, MARR, EVEN ...
+    Text type;   // TYPE: what an EVEN or a FACT is, or what kind of this event
+    Text value;  // the line's own value (a title, a religion ...); "Y" is dropped
+    Text date;   // as written; see InterpretDate
+    Text place;
     std::vector<NoteIndex> notes;
     std::vector<Citation> citations;
-    std::string latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
-    std::string cause;                // CAUS
-    std::string age;                  // AGE: of the person at the event, as written ("42y 3m")
+    Text latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
+    Text cause;                // CAUS
+    Text age;                  // AGE: of the person at the event, as written ("42y 3m")
     std::vector<Media> media;
 };
 
@@ -54,16 +55,16 @@ constexpr int kNone = -1;
 // A name of a person besides the first one, with its TYPE as written
 // ("aka", "married" ...).
 struct OtherName {
-    std::string given, surname, suffix, type;
+    Text given, surname, suffix, type;
 };
 
 struct Person {
-    std::string id;  // the identifier without its "@"
-    std::string given;
-    std::string surname;   // as written, without the slashes
-    std::string suffix;    // after the slashes, or NSFX
-    std::string title;     // NPFX: "Dr.", "Mgr"
-    std::string nickname;  // NICK
+    Text id;  // the identifier without its "@"
+    Text given;
+    Text surname;   // as written, without the slashes
+    Text suffix;    // after the slashes, or NSFX
+    Text title;     // NPFX: "Dr.", "Mgr"
+    Text nickname;  // NICK
     std::vector<OtherName> otherNames;
     char sex = 'U';
     std::vector<Event> events;
@@ -80,8 +81,8 @@ struct Person {
 };
 
 struct Family {
-    std::string id;
-    std::string husbandRef, wifeRef;
+    Text id;
+    Text husbandRef, wifeRef;
     std::vector<std::string> childRefs;
     std::vector<Event> events;
     std::vector<NoteIndex> notes;
@@ -94,9 +95,9 @@ struct Family {
 
 // A SOUR record.
 struct Source {
-    std::string id;
-    std::string title, author, publication, abbreviation, text;
-    std::string repository;  // the NAME of its REPO record (and call number), or the text given
+    Text id;
+    Text title, author, publication, abbreviation, text;
+    Text repository;  // the NAME of its REPO record (and call number), or the text given
     std::vector<NoteIndex> notes;
     std::vector<Media> media;  // a scan of it, most often
 };

@@ -211,7 +211,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         const PlaceEvent& pe = p.events[i];
         const PublicEvent& e = *pe.event;
         out += "<li>";
-        AppendEscaped(out, e.label.empty() ? std::string("Profession") : e.label);
+        AppendEscaped(out, e.label.empty() ? std::string_view("Profession") : e.label.view());
         if (pe.year) out += " " + YearText(pe.year);
         out += " : ";
         if (pe.person != gedcom::kNone) {

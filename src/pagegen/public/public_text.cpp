@@ -293,4 +293,9 @@ void MakeTextPublic(std::string& text) {
     if (Filter(text, out)) text = std::move(out);
 }
 
+void MakeTextPublic(gedcom::Text& text) {
+    std::string out;
+    if (Filter(text, out)) text = out;
+}
+
 }  // namespace pagegen

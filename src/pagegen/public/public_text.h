@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "gedcom/text.h"
+
 namespace pagegen {
 
 inline constexpr const char kRemovedMark[] = "[…]";
@@ -15,6 +17,7 @@ inline constexpr const char kRemovedMark[] = "[…]";
 std::string PublicText(std::string_view text);
 // The same in place: a text that loses nothing is left as it is, uncopied.
 void MakeTextPublic(std::string& text);
+void MakeTextPublic(gedcom::Text& text);
 
 // The value of a decimal digit of any script, -1 for any other character.
 int DigitValue(char32_t cp);

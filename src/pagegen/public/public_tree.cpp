@@ -14,6 +14,7 @@ namespace pagegen {
 namespace {
 
 void MakePublic(std::string& text) { MakeTextPublic(text); }
+void MakePublic(gedcom::Text& text) { MakeTextPublic(text); }
 
 // Gives a vector's room back: what was moved out of it is not held twice.
 template <typename T>
@@ -29,9 +30,9 @@ void MakePublic(std::vector<gedcom::Citation>& citations) {
 }
 
 // An age as GEDCOM writes it ("42y 3m", "< 1y", "CHILD") in French.
-std::string AgeText(const std::string& age) {
-    if (age.empty()) return age;
-    std::string upper = age;
+std::string AgeText(std::string_view age) {
+    if (age.empty()) return std::string();
+    std::string upper(age);
     for (char& c : upper)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     if (upper == "CHILD") return "enfant";
@@ -181,7 +182,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         MakePublic(r.title);
         MakePublic(r.nickname);
         for (gedcom::OtherName& n : r.otherNames)
-            for (std::string* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
+            for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
         for (gedcom::Media& m : r.media) MakePublic(m.title);
         MakePublic(r.citations);
         p.events = PublicEvents(std::move(r.events));
@@ -201,8 +202,8 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     for (std::size_t i = 0; i < tree.sources.size(); ++i) {
         PublicSource& s = out.sources[i];
         s.record = std::move(tree.sources[i]);
-        for (std::string* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
-                               &s.record.text, &s.record.repository})
+        for (gedcom::Text* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
+                                &s.record.text, &s.record.repository})
             MakePublic(*t);
         s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
     }
@@ -299,7 +300,7 @@ std::string OtherNameText(const gedcom::OtherName& n) {
     for (char& c : lower)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     auto it = types.find(lower);
-    return text + " (" + (it != types.end() ? std::string(it->second) : n.type) + ")";
+    return text + " (" + (it != types.end() ? std::string(it->second) : n.type.str()) + ")";
 }
 
 const char* EventLabel(std::string_view tag) {

@@ -22,7 +22,7 @@ using app::kLastShownYear;
 
 // An event or an occupation as it may be shown.
 struct PublicEvent : gedcom::Event {
-    std::string label;      // "Naissance", the TYPE of an EVEN; empty for an occupation
+    gedcom::Text label;     // "Naissance", the TYPE of an EVEN; empty for an occupation
     gedcom::DateView when;  // its date, interpreted under the rule of the last year shown
 };
 
@@ -39,7 +39,7 @@ struct PublicPerson {
     gedcom::Person record;
     std::vector<PublicEvent> events, occupations;  // in date order, undated last
     bool living = false;                           // nothing of them is published but that they exist
-    std::string file;                              // the page's file name in INDIV
+    gedcom::Text file;                             // the page's file name in INDIV
     std::vector<PublicPicture> pictures;           // one for each of record.media
 };
 
@@ -49,12 +49,12 @@ struct PublicFamily {
     // No spouse is living: its events, notes and citations may be shown.
     // A living spouse's union is theirs.
     bool shown = true;
-    std::string file;  // the page's file name in FAMILLES
+    gedcom::Text file;  // the page's file name in FAMILLES
 };
 
 struct PublicSource {
     gedcom::Source record;
-    std::string file;  // the page's file name in SOURCES
+    gedcom::Text file;  // the page's file name in SOURCES
 };
 
 struct PublicTree {
