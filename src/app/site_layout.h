@@ -30,6 +30,7 @@ enum class Folder : std::size_t {
     kImages,
     kStatistiques,
     kParente,
+    kDescendance,
 };
 
 struct SiteFolder {
@@ -58,6 +59,7 @@ inline constexpr SiteFolder kSiteFolders[] = {
     {Folder::kImages, "IMAGES", "c:\\SITE\\images", "images"},
     {Folder::kStatistiques, "STATISTIQUES", "c:\\SITE\\statistiques", "statistiques"},
     {Folder::kParente, "PARENTE", "c:\\SITE\\parente", "parente"},
+    {Folder::kDescendance, "DESCENDANCE", "c:\\SITE\\descendance", "descendance"},
 };
 inline constexpr std::size_t kFolderCount = std::size(kSiteFolders);
 

@@ -1,7 +1,6 @@
 // The charts of a person's page: four generations of ancestors, one column
-// per generation (stacked on a narrow screen), and three generations of
-// descendants as nested lists, each union's children under the spouse and
-// no more than kDescendantsShown of them; the brothers and sisters.
+// per generation (stacked on a narrow screen); the brothers and sisters.
+// The descendants are descendant_pages.cpp's.
 #include <algorithm>
 
 #include "gedcom/unicode.h"
@@ -63,51 +62,6 @@ void PageRenderer::PedigreeChart(std::string& out, int person) const {
         out += "</div>\n</div>\n";
     }
     out += "</div>\n</section>\n";
-}
-
-void PageRenderer::Descendants(std::string& out, int person, int depth, std::size_t& room) const {
-    out += "<ul>\n";
-    for (int fi : tree_.people[person].record.spouseFamilies) {
-        const gedcom::Family& f = tree_.families[fi].record;
-        if (f.children.empty() || room == 0) continue;
-        bool husband = f.husband == person;
-        out += "<li>avec ";
-        RelativeLink(out, husband ? f.wife : f.husband, husband ? f.wifeRef : f.husbandRef, "conjoint inconnu");
-        out += "\n<ul>\n";
-        for (int c : f.children) {
-            if (room == 0) break;
-            --room;
-            out += "<li>";
-            PersonLink(out, c);
-            // The family of someone hidden is theirs: not shown.
-            if (depth > 1 && Published(c)) {
-                bool any = false;
-                for (int cf : tree_.people[c].record.spouseFamilies)
-                    any = any || !tree_.families[cf].record.children.empty();
-                if (any && room > 0) {
-                    out += "\n";
-                    Descendants(out, c, depth - 1, room);
-                }
-            }
-            out += "</li>\n";
-        }
-        out += "</ul>\n</li>\n";
-    }
-    out += "</ul>\n";
-}
-
-void PageRenderer::DescendantList(std::string& out, int person) const {
-    bool any = false;
-    for (int fi : tree_.people[person].record.spouseFamilies) any = any || !tree_.families[fi].record.children.empty();
-    if (!any) return;
-    out += "<section>\n<h2>Descendance</h2>\n<div class=\"descendance\">\n";
-    std::size_t room = kDescendantsShown;
-    Descendants(out, person, 3, room);
-    out += "</div>\n";
-    if (room == 0)
-        out += "<p>Les " + std::to_string(kDescendantsShown) +
-               " premiers descendants sont nommés ici ; les autres, sur les pages de leurs parents.</p>\n";
-    out += "</section>\n";
 }
 
 void PageRenderer::Siblings(std::string& out, int person) const {

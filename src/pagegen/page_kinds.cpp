@@ -23,6 +23,12 @@ PageSet PersonPages(const PageInputs& in) {
             [&pages](std::size_t i) { return pages.Published(static_cast<int>(i)); }};
 }
 
+PageSet DescendantPages(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {pages.DescendantPageCount(), [&pages](std::size_t i) { return pages.DescendantPageFile(i); },
+            [&pages](std::string& out, std::size_t i) { pages.DescendantPage(out, i); }};
+}
+
 PageSet FamilyPages(const PageInputs& in) {
     const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
@@ -134,6 +140,7 @@ PageSet KinshipFinder(const PageInputs& in) {
 // Texts in UTF-8.
 constexpr PageKind kKinds[] = {
     {"individus", Folder::kIndiv, PersonPages, true, "Pages des individus"},
+    {"descendances", Folder::kDescendance, DescendantPages, true, "Pages des individus"},
     {"familles", Folder::kFamilles, FamilyPages, true, "Pages des familles"},
     {"index des patronymes", Folder::kPatro, SurnameIndex, true, "Pages des patronymes", "Patronymes",
      "Index des patronymes"},

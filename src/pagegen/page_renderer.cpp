@@ -44,6 +44,7 @@ int ThisYear() {
 PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
     Prepare();
     PrepareIndexes();
+    PrepareDescendants();
 }
 
 std::size_t PageRenderer::NamedSurnames() const {

@@ -83,6 +83,12 @@ public:
     // The search index, in files of the search folder: file name and content.
     std::vector<std::pair<std::string, std::string>> SearchIndex() const;
 
+    // The whole descendants of those whose page names only the first of
+    // them, in parts (descendant_pages.cpp).
+    std::size_t DescendantPageCount() const { return descendantPages_.size(); }
+    const std::string& DescendantPageFile(std::size_t page) const;
+    void DescendantPage(std::string& out, std::size_t page) const;
+
     // The sources: their index and a page for each (source_pages.cpp).
     std::size_t SourceCount() const { return tree_.sources.size(); }
     void SourceIndex(std::string& out) const;
@@ -134,10 +140,22 @@ private:
     // Four generations of ancestors, three of descendants (charts.cpp).
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;
+    // A person's descendants as their pages list them: each union with
+    // children (the person's, then that of the person's first child ...),
+    // then its children, each followed by the child's own unions, over three
+    // generations; at most room children, room counting down.
+    struct DescentLine {
+        int family;
+        int person;  // the child, or for a union the descendant whose union it is
+        int generation;
+        bool isUnion;
+    };
+    void DescentLines(std::vector<DescentLine>& lines, int person, int generation, std::size_t& room) const;
+    void PrepareDescendants();
+    // The descendants section of a person's page.
     void DescendantList(std::string& out, int person) const;
-    // The descendants over depth generations, each union's children under
-    // the spouse; at most room entries, room counting down.
-    void Descendants(std::string& out, int person, int depth, std::size_t& room) const;
+    // The place of a person in descendantPeople_, -1 when they have no pages.
+    std::size_t DescendantsOf(int person) const;
     // Brothers and sisters, then the half ones with the parent they share.
     void Siblings(std::string& out, int person) const;
     // The earliest and latest years of the dates shown (statistics_page.cpp).
@@ -189,6 +207,11 @@ private:
     std::vector<SpouseLine> spouseLines_[2];
     std::size_t spouseLiving_[2] = {0, 0};
     std::vector<ListPart> spouseParts_[2];
+    // Those who have descendants pages, in order, the parts of each, and
+    // each page: whose (in descendantPeople_) and which part.
+    std::vector<int> descendantPeople_;
+    std::vector<std::vector<ListPart>> descendantParts_;
+    std::vector<std::pair<std::size_t, std::size_t>> descendantPages_;
     // Who cites each source: a person or a family, what of theirs, and how.
     struct Mention {
         int person = gedcom::kNone, family = gedcom::kNone;
@@ -217,7 +240,8 @@ private:
 // The most bytes of a search file before it is cut by the third letter.
 inline constexpr std::size_t kSearchFileMost = 400 * 1024;
 
-// The most descendants a person's page lists.
+// The most descendants a person's page lists; one who has more has pages
+// of their descendants.
 inline constexpr std::size_t kDescendantsShown = 200;
 
 // Said where a living person would be named.

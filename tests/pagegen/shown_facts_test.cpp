@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "shown_facts_family.h"
 #include "site_of_tree.h"
@@ -114,7 +115,7 @@ TEST_F(ShownFacts, BrothersSistersHalfOnesByTheirParentAndSpousesInTheDescendant
 }
 
 // A patriarch, ten children, a hundred grandchildren, a thousand
-// great-grandchildren, all DURAND.
+// great-grandchildren, all DURAND; the last one born in 2000 and living.
 std::string Patriarch() {
     std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
     int next = 1;
@@ -122,8 +123,10 @@ std::string Patriarch() {
     std::string families;
     for (std::size_t i = 0; i < line.size(); ++i) {
         auto [person, generation] = line[i];
+        bool living = person == 1111;
         gedcom += "0 @I" + std::to_string(person) + "@ INDI\n1 NAME Jean" + std::to_string(person) +
-                  " /Durand/\n1 BIRT\n2 DATE " + std::to_string(1700 + 25 * generation) + "\n1 DEAT Y\n";
+                  " /Durand/\n1 BIRT\n2 DATE " + std::to_string(living ? 2000 : 1700 + 25 * generation) +
+                  (living ? "\n" : "\n1 DEAT Y\n");
         if (generation < 3) {
             gedcom += "1 FAMS @F" + std::to_string(person) + "@\n";
             families += "0 @F" + std::to_string(person) + "@ FAM\n1 HUSB @I" + std::to_string(person) + "@\n";
@@ -137,8 +140,10 @@ std::string Patriarch() {
     return gedcom + families + "0 TRLR\n";
 }
 
-// His page names a bounded part of them.
-TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
+// His page names a bounded part of them and leads to his descendants'
+// pages, where each of them stands once, numbered, in parts; a son with
+// fewer than the page names has none.
+TEST(Descendants, APatriarchsPageIsBoundedAndHisDescendantsHavePagesOfTheirOwn) {
     text::SetDateSource([] { return text::Date{24, 12, 2026}; });
     TempDrive drive;
     drive.Prepare(Patriarch());
@@ -146,8 +151,55 @@ TEST(Descendants, APatriarchsPageIsBoundedWhateverHisDescendants) {
     text::SetDateSource({});
     std::string page = ReadFile(drive.site() / "indiv" / "I1.htm");
     EXPECT_LT(page.size(), 100u * 1024) << page.size();
-    EXPECT_THAT(page, testing::HasSubstr("Les 200 premiers descendants sont nommés ici"));
+    EXPECT_THAT(page, testing::HasSubstr("Les 200 premiers des 1110 descendants sont nommés ici : "
+                                         "<a href=\"../descendance/I1.htm\">toute la descendance</a>."));
     EXPECT_THAT(page, testing::HasSubstr("indiv/I12.htm"));  // a grandchild
+    EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I2.htm"), testing::Not(testing::HasSubstr("toute la descendance")));
+
+    std::map<std::string, std::string> files = drive.SiteFiles();
+    std::vector<std::string> parts;
+    for (const auto& [name, bytes] : files)
+        if (name.rfind("descendance/", 0) == 0) parts.push_back(name);
+    EXPECT_EQ(parts, (std::vector<std::string>{"descendance/I1.htm", "descendance/I1__p2.htm", "descendance/I1__p3.htm",
+                                               "descendance/I1__p4.htm"}));
+    // Each descendant's line: "<li class="gN"><span class="numero">1.2</span> " then the person.
+    std::map<std::string, std::string> numberOf;  // person's link, or the living, with its number
+    int living = 0;
+    for (const std::string& name : parts) {
+        SCOPED_TRACE(name);
+        const std::string& part = files[name];
+        EXPECT_LT(part.size(), 100u * 1024);
+        EXPECT_THAT(part, testing::HasSubstr("<h1>Descendance de Jean1 DURAND"));
+        EXPECT_THAT(part, testing::HasSubstr("1110 descendants sur trois générations"));
+        EXPECT_THAT(part, testing::HasSubstr("aria-label=\"Pages de la liste, en bas\""));
+        // A part that begins among a union's children says whose they are.
+        if (name != parts[0]) {
+            EXPECT_THAT(part, testing::HasSubstr("avec conjoint inconnu (suite)</li>"));
+        }
+        for (std::size_t at = part.find("<li class=\"g"); at != std::string::npos;
+             at = part.find("<li class=\"g", at + 1)) {
+            const std::string numero = "<span class=\"numero\">";
+            std::size_t number = part.find(numero, at) + numero.size();
+            std::size_t end = part.find("</span> ", number);
+            std::string who = part.substr(end + 8, part.find("</li>", end) - end - 8);
+            if (who == "<span class=\"vivant\">Personne vivante</span>") {
+                ++living;
+                continue;
+            }
+            std::string link = who.substr(0, who.find("\">") + 2);
+            EXPECT_EQ(numberOf.count(link), 0u) << link;
+            numberOf[link] = part.substr(number, end - number);
+        }
+    }
+    EXPECT_EQ(numberOf.size(), 1109u);
+    EXPECT_EQ(living, 1);
+    for (int k = 2; k <= 1110; ++k)
+        EXPECT_EQ(numberOf.count("<a href=\"../indiv/I" + std::to_string(k) + ".htm\">"), 1u) << k;
+    const std::pair<const char*, const char*> numbers[] = {
+        {"I2", "1.1"}, {"I11", "1.10"}, {"I12", "1.1.1"}, {"I112", "1.1.1.1"}, {"I1110", "1.10.10.9"}};
+    for (const auto& [person, number] : numbers)
+        EXPECT_EQ(numberOf["<a href=\"../indiv/" + std::string(person) + ".htm\">"], number) << person;
+    EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
 }
 
 // The links above and below each part of a cut list are told apart.

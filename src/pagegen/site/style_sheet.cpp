@@ -35,6 +35,12 @@ table.ascendance td.g0 { background: #e0e0f5; font-weight: bold; }
 .ascendance .g0 .case { background: #e0e0f5; }
 .ascendance .g3 .case { font-size: 0.82em; }
 .descendance ul { margin: 0.2em 0; padding-left: 1.4em; }
+ul.descendants { list-style: none; padding-left: 0; }
+ul.descendants li { margin: 0.1em 0; }
+ul.descendants .g2 { margin-left: 1.6em; }
+ul.descendants .g3 { margin-left: 3.2em; }
+ul.descendants .avec { color: #555555; font-style: italic; margin-top: 0.4em; }
+ul.descendants .numero { color: #000080; font-style: normal; margin-right: 0.2em; }
 .lettres a { display: inline-block; min-width: 1.4em; text-align: center; font-weight: bold; text-decoration: none; }
 ul.liste { display: grid; grid-template-columns: repeat(auto-fill, minmax(20em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
 ul.colonnes { display: grid; grid-template-columns: repeat(auto-fill, minmax(17em, 1fr)); gap: 0.15em 1.5em; padding-left: 1.2em; }
@@ -106,6 +112,8 @@ ol.chaine .pas { color: #555555; font-style: italic; }
   .ascendance .cases { display: grid; grid-template-columns: repeat(auto-fill, minmax(9em, 1fr)); }
   .ascendance .case { font-size: 0.9em; }
   ul.parties { columns: 1; }
+  ul.descendants .g2 { margin-left: 0.8em; }
+  ul.descendants .g3 { margin-left: 1.6em; }
   ul.colonnes, ul.liste { grid-template-columns: 1fr; }
 }
 )";
