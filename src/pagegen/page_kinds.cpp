@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pagegen/kinship_script.h"
+#include "pagegen/page_inputs.h"
 #include "pagegen/search_script.h"
 
 namespace pagegen {
@@ -18,9 +19,11 @@ using app::Folder;
 PageSet PersonPages(const PageInputs& in) {
     const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
-    return {tree.people.size(), [&tree](std::size_t i) { return tree.people[i].file; },
-            [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
-            [&pages](std::size_t i) { return pages.Published(static_cast<int>(i)); }};
+    PageSet set{tree.people.size(), [&tree](std::size_t i) { return tree.people[i].file; },
+                [&pages](std::string& out, std::size_t i) { pages.PersonPage(out, static_cast<int>(i)); },
+                [&pages](std::size_t i) { return pages.Published(static_cast<int>(i)); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.PersonPage(static_cast<int>(i)); };
+    return set;
 }
 
 PageSet DescendantPages(const PageInputs& in) {
@@ -32,9 +35,11 @@ PageSet DescendantPages(const PageInputs& in) {
 PageSet FamilyPages(const PageInputs& in) {
     const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
-    return {tree.families.size(), [&tree](std::size_t i) { return tree.families[i].file; },
-            [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
-            [&pages, &tree](std::size_t i) { return pages.FamilyPublished(tree.families[i]); }};
+    PageSet set{tree.families.size(), [&tree](std::size_t i) { return tree.families[i].file; },
+                [&pages](std::string& out, std::size_t i) { pages.FamilyPage(out, static_cast<int>(i)); },
+                [&pages, &tree](std::size_t i) { return pages.FamilyPublished(tree.families[i]); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.FamilyPage(static_cast<int>(i)); };
+    return set;
 }
 
 // A folder's own first page.
@@ -44,7 +49,9 @@ std::string IndexName(std::size_t) { return app::kIndexPage; }
 // as one more, done with its last part.
 PageSet SurnameIndex(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.SurnameIndex(out); }};
+    PageSet set{1, IndexName, [&pages](std::string& out, std::size_t) { pages.SurnameIndex(out); }};
+    set.inputs = [&d = in.digests](std::size_t) { return d.SurnameIndex(); };
+    return set;
 }
 
 PageSet SurnamePages(const PageInputs& in) {
@@ -57,6 +64,9 @@ PageSet SurnamePages(const PageInputs& in) {
                 [&pages, parts](std::string& out, std::size_t k) {
                     pages.SurnamePage(out, (*parts)[k].first, (*parts)[k].second);
                 }};
+    set.inputs = [&d = in.digests, parts](std::size_t k) {
+        return d.SurnamePage((*parts)[k].first, (*parts)[k].second);
+    };
     set.steps = pages.SurnameCount();
     set.stepsDone = [parts](std::size_t k) {
         std::size_t surname = (*parts)[k].first;
@@ -68,17 +78,21 @@ PageSet SurnamePages(const PageInputs& in) {
 
 PageSet SpouseList(const PageInputs& in, bool husbands) {
     const PageRenderer& pages = in.pages;
-    return {pages.SpouseListCount(husbands),
-            [&pages, husbands](std::size_t i) { return pages.SpouseListFile(husbands, i); },
-            [&pages, husbands](std::string& out, std::size_t i) { pages.SpouseList(out, husbands, i); }};
+    PageSet set{pages.SpouseListCount(husbands),
+                [&pages, husbands](std::size_t i) { return pages.SpouseListFile(husbands, i); },
+                [&pages, husbands](std::string& out, std::size_t i) { pages.SpouseList(out, husbands, i); }};
+    set.inputs = [&d = in.digests, husbands](std::size_t i) { return d.SpouseList(husbands, i); };
+    return set;
 }
 PageSet HusbandList(const PageInputs& in) { return SpouseList(in, true); }
 PageSet WifeList(const PageInputs& in) { return SpouseList(in, false); }
 
 PageSet PersonIndex(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {pages.PersonIndexCount(), [&pages](std::size_t i) { return pages.PersonIndexFile(i); },
-            [&pages](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }};
+    PageSet set{pages.PersonIndexCount(), [&pages](std::size_t i) { return pages.PersonIndexFile(i); },
+                [&pages](std::string& out, std::size_t i) { pages.PersonIndex(out, i); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.PersonIndex(i); };
+    return set;
 }
 
 // The search index: its files, made once, each let go once it is made
@@ -91,25 +105,34 @@ PageSet SearchIndex(const PageInputs& in) {
 
 PageSet SearchScriptFile(const PageInputs& in) {
     const std::string& name = in.names.searchScript;
-    return {1, [&name](std::size_t) { return name; }, [](std::string& out, std::size_t) { out += SearchScript(); }};
+    PageSet set{1, [&name](std::size_t) { return name; }, [](std::string& out, std::size_t) { out += SearchScript(); }};
+    // The same script for every tree.
+    set.inputs = [](std::size_t) { return std::uint64_t{1}; };
+    return set;
 }
 
 PageSet SourceIndex(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.SourceIndex(out); }};
+    PageSet set{1, IndexName, [&pages](std::string& out, std::size_t) { pages.SourceIndex(out); }};
+    set.inputs = [&d = in.digests](std::size_t) { return d.SourceIndex(); };
+    return set;
 }
 
 PageSet SourcePages(const PageInputs& in) {
     const PublicTree& tree = in.tree;
     const PageRenderer& pages = in.pages;
-    return {pages.SourceCount(), [&tree](std::size_t i) { return tree.sources[i].file; },
-            [&pages](std::string& out, std::size_t i) { pages.SourcePage(out, i); }};
+    PageSet set{pages.SourceCount(), [&tree](std::size_t i) { return tree.sources[i].file; },
+                [&pages](std::string& out, std::size_t i) { pages.SourcePage(out, i); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.SourcePage(i); };
+    return set;
 }
 
 PageSet PlacePages(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {pages.PlacePageCount(), [&pages](std::size_t i) { return pages.PlacePageFile(i); },
-            [&pages](std::string& out, std::size_t i) { pages.PlacePage(out, i); }};
+    PageSet set{pages.PlacePageCount(), [&pages](std::size_t i) { return pages.PlacePageFile(i); },
+                [&pages](std::string& out, std::size_t i) { pages.PlacePage(out, i); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.PlacePage(i); };
+    return set;
 }
 
 PageSet StatisticsPage(const PageInputs& in) {

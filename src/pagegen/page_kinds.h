@@ -4,10 +4,13 @@
 // stage they count in, and its links in the navigation bar and on the home
 // page. The site writer, the navigation bar, the home page's links and the
 // progress window all read it: a new kind of page is the file that renders
-// it and one line of the list (page_kinds.cpp).
+// it and one line of the list (page_kinds.cpp). A kind that tells what
+// each of its pages is made from (PageSet::inputs) has a page made again
+// only when that changed; one that does not has all of them made each run.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -18,11 +21,15 @@
 
 namespace pagegen {
 
+class PageDigests;
+
 // What a kind is made from once the renderers are ready.
 struct PageInputs {
     const PublicTree& tree;
     const PageRenderer& pages;
     const SiteNames& names;
+    // What the pages are made from (pagegen/page_inputs.h).
+    const PageDigests& digests;
 };
 
 // The pages of one kind in a run.
@@ -37,6 +44,12 @@ struct PageSet {
     // many of them are done once page k is written; nothing: a step a page.
     std::size_t steps = 0;
     std::function<std::size_t(std::size_t)> stepsDone = {};
+
+    // The digest of what page k is made from (pagegen/page_inputs.h),
+    // cheap to work out and never 0: a page whose digest and file are as
+    // an earlier run left them is not made again (make must then be able
+    // to make a page twice). Nothing: every page is made each run.
+    std::function<std::uint64_t(std::size_t)> inputs = {};
 
     std::size_t Steps() const { return stepsDone ? steps : count; }
     std::size_t StepsDone(std::size_t k) const { return stepsDone ? stepsDone(k) : k + 1; }

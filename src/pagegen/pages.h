@@ -109,6 +109,9 @@ public:
     void KinshipPage(std::string& out, const KinshipData& data) const;
 
 private:
+    // What each page is made from reads the lists worked out here.
+    friend class PageDigests;
+
     // What the lists need of a person, worked out once.
     struct PersonInfo {
         std::string listName;

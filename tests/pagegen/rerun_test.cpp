@@ -257,4 +257,28 @@ TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
     EXPECT_NE(pagegen::Digest(std::string(9, '\0')), pagegen::Digest(std::string(10, '\0')));
 }
 
+TEST(SiteRecord, AFileLineGivesWhatThePageWasMadeFromWhenItIsKnown) {
+    pagegen::WrittenFile page{"INDIV", "Jean 100%.htm", 0xabc, 42, 7, 0x1234567890abcdefull, true};
+    std::optional<pagegen::WrittenFile> back = pagegen::ParseFileLine(pagegen::FileLine(page));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->key, "INDIV");
+    EXPECT_EQ(back->name, page.name);
+    EXPECT_EQ(back->inputs, page.inputs);
+    struct Case {
+        const char* line;
+        bool read, known;
+        std::uint64_t inputs;
+    };
+    for (const Case& c :
+         {Case{"INDIV/I1.htm 1f 20 30 ab", true, true, 0xab}, Case{"INDIV/I1.htm 1f 20 30", true, true, 0},
+          Case{"INDIV/I1.htm", true, false, 0}, Case{"INDIV/I1.htm 1f 20 30 ab cd", false, false, 0},
+          Case{"INDIV/I1.htm 1f 20 30 zz", false, false, 0}}) {
+        std::optional<pagegen::WrittenFile> f = pagegen::ParseFileLine(c.line);
+        ASSERT_EQ(f.has_value(), c.read) << c.line;
+        if (!f) continue;
+        EXPECT_EQ(f->known, c.known) << c.line;
+        EXPECT_EQ(f->inputs, c.inputs) << c.line;
+    }
+}
+
 }  // namespace

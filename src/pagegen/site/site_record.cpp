@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -183,6 +184,10 @@ std::string Fingerprint(std::string_view gedcom, int year, std::string_view site
     return Hex(Digest(gedcom)) + Hex(own);
 }
 
+std::uint64_t RunDigest(std::string_view fingerprint) {
+    return Digest(fingerprint.substr(std::min<std::size_t>(16, fingerprint.size())));
+}
+
 std::string RecordLine(const SiteRecord& r) {
     return std::string(kTag) + " " + r.fingerprint + " " + std::to_string(r.people) + " " + std::to_string(r.families) +
            " " + std::to_string(r.surnames) + " " + std::to_string(r.missingPictures) + " " + Hex(r.home) + " " +
@@ -214,6 +219,7 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
 std::string FileLine(const WrittenFile& f) {
     std::string line = Word(f.key + "/" + f.name);
     if (f.known) line += " " + Hex(f.digest) + " " + Hex(f.size) + " " + Hex(f.inode);
+    if (f.known && f.inputs) line += " " + Hex(f.inputs);
     return line;
 }
 
@@ -230,6 +236,8 @@ std::optional<WrittenFile> ParseFileLine(std::string_view line) {
     if (!line.empty()) {
         if (!ReadNumber(line, f.digest, 16) || !ReadNumber(line, f.size, 16) || !ReadNumber(line, f.inode, 16))
             return std::nullopt;
+        while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+        if (!line.empty() && !ReadNumber(line, f.inputs, 16)) return std::nullopt;
         while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
         if (!line.empty()) return std::nullopt;
         f.known = true;

@@ -62,17 +62,23 @@ std::string Fingerprint(std::string_view gedcom, int year, std::string_view site
 std::string RecordLine(const SiteRecord& record);
 std::optional<SiteRecord> ParseRecordLine(std::string_view line);
 
+// The part of a fingerprint that is not the tree: the generator, the year
+// and the site's address.
+std::uint64_t RunDigest(std::string_view fingerprint);
+
 // A file the generator wrote: the key of its folder ("" for the site
-// folder, "INDIV" ...), its name as written, and what it wrote there. An
-// older list names its files only (known false).
+// folder, "INDIV" ...), its name as written, and what it wrote there; for
+// a page, the digest of what it was made from (pagegen/page_inputs.h; 0
+// for none). An older list names its files only (known false), or gives
+// no inputs.
 struct WrittenFile {
     std::string key, name;
-    std::uint64_t digest = 0, size = 0, inode = 0;
+    std::uint64_t digest = 0, size = 0, inode = 0, inputs = 0;
     bool known = false;
 };
 
-// The file's line in the list ("KEY/NAME digest size inode"), and a file
-// read back from one (an older list's "KEY/NAME" as well).
+// The file's line in the list ("KEY/NAME digest size inode [inputs]"), and
+// a file read back from one (an older list's "KEY/NAME" as well).
 std::string FileLine(const WrittenFile& file);
 std::optional<WrittenFile> ParseFileLine(std::string_view line);
 

@@ -20,6 +20,7 @@
 
 #include "app/fatal_report.h"
 #include "app/site_layout.h"
+#include "pagegen/page_inputs.h"
 #include "pagegen/page_kinds.h"
 #include "pagegen/pages.h"
 #include "pagegen/search_script.h"
@@ -346,6 +347,31 @@ bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name
     return false;
 }
 
+const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::string& name,
+                                          std::uint64_t inputs) const {
+    // The last run that named it tells what is in it (one killed while
+    // writing it names it without its inode).
+    std::span<const WrittenFile> entries = Earlier(WrittenFile{KeyOf(folder), name});
+    if (entries.empty()) return nullptr;
+    const WrittenFile& last = entries.back();
+    if (!last.known || last.inputs != inputs || last.name != name || last.inode == 0) return nullptr;
+    return &last;
+}
+
+bool SiteWriter::KeepPage(PageFolder& folder, const std::string& name, const WrittenFile& before) {
+    struct stat st;
+    if (folder.OnDisk(name) != name || fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<std::uint64_t>(st.st_ino) != before.inode ||
+        static_cast<std::uint64_t>(st.st_size) != before.size)
+        return false;
+    wrote_[&folder].insert(text::UpperAscii(name));
+    ++summary_.unchanged;
+    if (sink_) sink_->Files(summary_.written, summary_.unchanged);
+    listed_ += FileLine(before);
+    listed_ += '\n';
+    return true;
+}
+
 void SiteWriter::CopyPictures() {
     PageFolder& images = Opened(app::Folder::kImages);
     PictureSink sink;
@@ -376,7 +402,20 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         bool beginsStage;
         std::size_t stageSteps = 0;  // of the whole stage, for the kind that begins it
         std::size_t stepsBefore = 0;
+        std::uint64_t seed = 0;  // of its pages' inputs: the run's and the kind's; 0 when none is kept
     };
+    // What every page is made from: the generator, the year, the folders'
+    // names. Without a fingerprint, no page is kept, now or next time.
+    std::uint64_t global = 0;
+    if (!fingerprint_.empty()) {
+        InputHash h(RunDigest(fingerprint_));
+        for (const std::string& folder : inputs.names.folders) h.Text(folder);
+        h.Text(inputs.names.home)
+            .Text(inputs.names.styleSheet)
+            .Text(inputs.names.searchScript)
+            .Text(inputs.names.frontDoor);
+        global = h.value();
+    }
     std::vector<Run> runs;
     const std::span<const PageKind> kinds = PageKinds();
     for (std::size_t k = 0; k < kinds.size(); ++k) {
@@ -386,6 +425,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         std::string path = kind.folder == app::Folder::kSite ? std::string() : inputs.names[kind.folder] + "/";
         runs.push_back(Run{&Opened(kind.folder), std::move(path), kind.mapped, kind.pages(inputs), stage, begins});
         Run& run = runs.back();
+        if (global && run.set.inputs) run.seed = InputHash(global).Text(kind.name).value();
         if (!begins) {
             Run* first = &runs[runs.size() - 2];
             while (!first->beginsStage) --first;
@@ -419,24 +459,35 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
     // A page as made: its content, and the same in an unnamed file of its
     // folder when that could be made there, so that writing it is only
     // giving it its name.
+    // A page made from what an earlier run made it from is not made again
+    // (before: what that run wrote), unless its file changed since.
     struct MadePage {
         std::string name, content;
         Known known;
         platform::FileDescriptor unnamed;
+        const WrittenFile* before = nullptr;
         void clear() {
             content.clear();
             unnamed.Close();
             known = Known();
+            before = nullptr;
         }
         std::size_t size() const { return content.size(); }
+    };
+    auto make = [&](MadePage& out, std::size_t r, std::size_t k) {
+        runs[r].set.make(out.content, k);
+        out.known.digest = Digest(out.content);
     };
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
-            runs[r].set.make(out.content, k);
             out.name = runs[r].set.name(k);
-            out.known.digest = Digest(out.content);
+            if (runs[r].seed) {
+                out.known.inputs = InputHash(runs[r].seed).Num(runs[r].set.inputs(k)).value();
+                if ((out.before = MadeBefore(*runs[r].folder, out.name, out.known.inputs))) return;
+            }
+            make(out, r, k);
             out.unnamed = runs[r].folder->Unnamed(out.name, out.content);
             struct stat st;
             if (out.unnamed.valid() && fstat(out.unnamed.get(), &st) == 0)
@@ -448,9 +499,11 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
             const Run& run = runs[r];
-            made.known.listed = journal_ != nullptr;
-            if (Put(*run.folder, made.name, made.content, std::move(made.unnamed), made.known) && siteAddress_ &&
-                run.mapped && (!run.set.published || run.set.published(k)))
+            bool kept = made.before && KeepPage(*run.folder, made.name, *made.before);
+            if (!kept && made.before) make(made, r, k);  // changed since: made now after all
+            made.known.listed = journal_ != nullptr && !made.before;
+            if ((kept || Put(*run.folder, made.name, made.content, std::move(made.unnamed), made.known)) &&
+                siteAddress_ && run.mapped && (!run.set.published || run.set.published(k)))
                 mapped_.push_back(run.path + made.name);
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
         },
@@ -459,9 +512,11 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             // is written: one write to it for many pages.
             if (!journal_) return;
             for (std::size_t i = 0; i < n; ++i) {
+                // One kept is in the list already, as the earlier run left it.
+                if (made[i].before) continue;
                 std::size_t r = runOf(from + i);
                 journal_->Add(WrittenFile{KeyOf(*runs[r].folder), made[i].name, made[i].known.digest,
-                                          made[i].content.size(), 0, true});
+                                          made[i].content.size(), 0, made[i].known.inputs, true});
             }
             try {
                 journal_->Flush();
@@ -476,8 +531,13 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
                      platform::FileDescriptor unnamed, std::optional<Known> known) {
     std::string upper = text::UpperAscii(name);
     wrote_[&folder].insert(upper);
-    WrittenFile file{
-        KeyOf(folder), name, known ? known->digest : Digest(content), content.size(), known ? known->inode : 0, true};
+    WrittenFile file{KeyOf(folder),
+                     name,
+                     known ? known->digest : Digest(content),
+                     content.size(),
+                     known ? known->inode : 0,
+                     known ? known->inputs : 0,
+                     true};
     if (journal_ && !(known && known->listed)) journal_->Add(file);
     try {
         if (folder.Write(name, content, std::move(unnamed), &file.inode)) ++summary_.written;
@@ -560,7 +620,8 @@ SiteSummary SiteWriter::Run() {
     summary_.living = static_cast<std::size_t>(
         std::count_if(tree_.people.begin(), tree_.people.end(), [](const PublicPerson& p) { return p.living; }));
     const PageRenderer pages(tree_, names);
-    WritePages(PageInputs{tree_, pages, names});
+    const PageDigests digests(pages);
+    WritePages(PageInputs{tree_, pages, names, digests});
 
     SiteRecord record;
     WriteStyleSheet(record);

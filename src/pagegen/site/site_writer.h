@@ -92,11 +92,19 @@ private:
     // known: what is known of the file already (its digest; its inode, for
     // the unnamed file; whether it is in the page list).
     struct Known {
-        std::uint64_t digest = 0, inode = 0;
+        std::uint64_t digest = 0, inode = 0, inputs = 0;
         bool listed = false;
     };
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
              platform::FileDescriptor unnamed = platform::FileDescriptor(), std::optional<Known> known = std::nullopt);
+    // A page an earlier run made from the same inputs, when its list says
+    // so: what it wrote; null otherwise. Safe to call while pages are
+    // written.
+    const WrittenFile* MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const;
+    // Whether that page is still the file the run left (by its inode and
+    // size, a page being replaced through a new file whenever it is
+    // written); it is then kept as it is, as written by this run.
+    bool KeepPage(PageFolder& folder, const std::string& name, const WrittenFile& before);
     // Whether an earlier run recorded the bytes now in the file name of
     // folder as its own (an older list, which records none, counts when
     // olderCounts).

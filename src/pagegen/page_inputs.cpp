@@ -1,0 +1,321 @@
+#include "pagegen/page_inputs.h"
+
+#include <algorithm>
+
+#include "pagegen/site/site_record.h"
+
+namespace pagegen {
+
+// A field added to these is shown somewhere, or changes what is: it joins
+// the digests below, then the size here.
+static_assert(sizeof(gedcom::Person) == 488, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Family) == 248, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Source) == 248, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Event) == 336, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Citation) == 112, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Media) == 96, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::OtherName) == 128, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 464, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicPerson) == 600, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicFamily) == 312, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicSource) == 280, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicPicture) == 72, "a field of PublicPicture: add it to its digest (page_inputs.cpp)");
+
+InputHash& InputHash::Num(std::uint64_t v) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    h_ = (h_ ^ v) * kMul;
+    h_ ^= h_ >> 31;
+    h_ *= 0xBF58476D1CE4E5B9ull;
+    h_ ^= h_ >> 29;
+    return *this;
+}
+
+InputHash& InputHash::Text(std::string_view s) { return Num(Digest(s)); }
+
+namespace {
+
+void Strings(InputHash& h, const std::vector<std::string>& texts) {
+    h.Num(texts.size());
+    for (const std::string& t : texts) h.Text(t);
+}
+
+void Parts(InputHash& h, const std::vector<ListPart>& parts) {
+    h.Num(parts.size());
+    for (const ListPart& p : parts) h.Text(p.initial).Num(static_cast<std::uint64_t>(p.number)).Num(p.begin).Num(p.end).Text(p.file);
+}
+
+std::uint64_t PartsDigest(const std::vector<ListPart>& parts) {
+    InputHash h;
+    Parts(h, parts);
+    return h.value();
+}
+
+}  // namespace
+
+const std::string& PageDigests::PersonFile(int person) const {
+    static const std::string none;
+    return person == gedcom::kNone ? none : tree_.people[person].file;
+}
+
+const std::string& PageDigests::FamilyFile(int family) const {
+    static const std::string none;
+    return family == gedcom::kNone ? none : tree_.families[family].file;
+}
+
+void PageDigests::Notes(InputHash& h, const std::vector<gedcom::NoteIndex>& notes) const {
+    h.Num(notes.size());
+    for (gedcom::NoteIndex n : notes) h.Num(note_[n]);
+}
+
+void PageDigests::Citations(InputHash& h, const std::vector<gedcom::Citation>& citations) const {
+    h.Num(citations.size());
+    for (const gedcom::Citation& c : citations)
+        h.Num(c.source == gedcom::kNone ? 0 : source_[c.source])
+            .Text(c.ref)
+            .Text(c.text)
+            .Text(c.page)
+            .Num(static_cast<std::uint64_t>(c.quality));
+}
+
+void PageDigests::Events(InputHash& h, const std::vector<PublicEvent>& events) const {
+    h.Num(events.size());
+    for (const PublicEvent& e : events) {
+        h.Text(e.tag).Text(e.type).Text(e.value).Text(e.date).Text(e.place);
+        Notes(h, e.notes);
+        Citations(h, e.citations);
+        h.Text(e.latitude).Text(e.longitude).Text(e.cause).Text(e.age).Text(e.label);
+        const gedcom::DateView& d = e.when;
+        h.Num(d.hidden).Text(d.text).Text(d.year).Num(static_cast<std::uint64_t>(d.yearNumber));
+        // The page its place links to.
+        auto it = r_.placeByText_.find(e.place);
+        h.Text(it == r_.placeByText_.end() ? std::string_view() : std::string_view(r_.places_[it->second].parts[0].file));
+    }
+}
+
+PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tree_) {
+    note_.reserve(tree_.notes.size());
+    for (const std::string& n : tree_.notes) note_.push_back(Digest(n));
+    source_.reserve(tree_.sources.size());
+    for (const PublicSource& ps : tree_.sources) {
+        const gedcom::Source& s = ps.record;
+        InputHash h;
+        h.Text(s.id).Text(s.title).Text(s.author).Text(s.publication).Text(s.abbreviation).Text(s.text).Text(
+            s.repository);
+        Notes(h, s.notes);
+        h.Text(ps.file);
+        source_.push_back(h.value());
+    }
+    // What a link to a person shows, and what the lists file them by.
+    link_.reserve(tree_.people.size());
+    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+        const PublicPerson& pp = tree_.people[i];
+        const PageRenderer::PersonInfo& in = r_.info_[i];
+        InputHash h;
+        h.Num(pp.living).Text(pp.file).Text(pp.record.given).Text(pp.record.surname).Text(pp.record.suffix);
+        h.Text(in.listName).Text(in.years).Text(in.key);
+        link_.push_back(h.value());
+    }
+    person_.reserve(tree_.people.size());
+    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+        const PublicPerson& pp = tree_.people[i];
+        const gedcom::Person& p = pp.record;
+        const PageRenderer::PersonInfo& in = r_.info_[i];
+        InputHash h(link_[i]);
+        h.Text(p.id).Text(p.title).Text(p.nickname).Num(static_cast<unsigned char>(p.sex));
+        h.Num(p.otherNames.size());
+        for (const gedcom::OtherName& n : p.otherNames) h.Text(n.given).Text(n.surname).Text(n.suffix).Text(n.type);
+        // The record's own events are left empty: the public ones are shown.
+        h.Num(p.events.size()).Num(p.occupations.size());
+        Events(h, pp.events);
+        Events(h, pp.occupations);
+        Notes(h, p.notes);
+        Strings(h, p.parentRefs);
+        Strings(h, p.spouseRefs);
+        h.Num(p.parentFamilies.size());
+        for (int f : p.parentFamilies) h.Text(FamilyFile(f));
+        h.Num(p.spouseFamilies.size());
+        for (int f : p.spouseFamilies) h.Text(FamilyFile(f));
+        Strings(h, p.missingParentRefs);
+        Strings(h, p.missingSpouseRefs);
+        Citations(h, p.citations);
+        h.Num(p.media.size());
+        for (const gedcom::Media& m : p.media) h.Text(m.file).Text(m.title).Text(m.ref);
+        h.Num(pp.pictures.size());
+        for (const PublicPicture& m : pp.pictures)
+            h.Text(m.file).Text(m.thumbnail).Num(static_cast<std::uint64_t>(m.thumbnailWidth)).Num(
+                static_cast<std::uint64_t>(m.thumbnailHeight));
+        if (in.surname != gedcom::kNone) h.Text(r_.surnames_[in.surname].file).Text(r_.surnames_[in.surname].text);
+        person_.push_back(h.value());
+    }
+    family_.reserve(tree_.families.size());
+    for (const PublicFamily& pf : tree_.families) {
+        const gedcom::Family& f = pf.record;
+        InputHash h;
+        h.Text(f.id).Text(f.husbandRef).Text(f.wifeRef);
+        Strings(h, f.childRefs);
+        h.Num(f.events.size());
+        Events(h, pf.events);
+        Notes(h, f.notes);
+        h.Text(PersonFile(f.husband)).Text(PersonFile(f.wife));
+        h.Num(f.children.size());
+        for (int c : f.children) h.Text(PersonFile(c));
+        Strings(h, f.missingChildRefs);
+        Citations(h, f.citations);
+        h.Num(pf.shown).Text(pf.file);
+        family_.push_back(h.value());
+    }
+    // The layouts of the cut lists, which each of their pages shows.
+    for (const std::vector<ListPart>& parts : r_.surnameParts_) surnameParts_.push_back(PartsDigest(parts));
+    indexParts_ = PartsDigest(r_.indexParts_);
+    for (int husbands = 0; husbands < 2; ++husbands) spouseParts_[husbands] = PartsDigest(r_.spouseParts_[husbands]);
+    placeIndexParts_ = PartsDigest(r_.placeIndexParts_);
+    InputHash places;
+    places.Num(r_.places_.size());
+    for (const PageRenderer::Place& p : r_.places_) places.Text(p.text).Text(p.key).Text(p.parts[0].file).Num(p.events.size());
+    placeIndex_ = places.value();
+}
+
+void PageDigests::Block(InputHash& h, int family) const {
+    const gedcom::Family& f = tree_.families[family].record;
+    h.Num(family_[family]).Num(Link(f.husband)).Num(Link(f.wife));
+    for (int c : f.children) h.Num(link_[c]);
+}
+
+void PageDigests::Descendants(InputHash& h, int person, int depth) const {
+    for (int fi : tree_.people[person].record.spouseFamilies) {
+        Block(h, fi);
+        if (depth > 1)
+            for (int c : tree_.families[fi].record.children) Descendants(h, c, depth - 1);
+    }
+}
+
+std::uint64_t PageDigests::PersonPage(int person) const {
+    const gedcom::Person& p = tree_.people[person].record;
+    InputHash h(person_[person]);
+    // Parents, brothers and sisters, the half ones.
+    for (int fi : p.parentFamilies) {
+        Block(h, fi);
+        const gedcom::Family& f = tree_.families[fi].record;
+        for (int parent : {f.husband, f.wife})
+            if (parent != gedcom::kNone)
+                for (int other : tree_.people[parent].record.spouseFamilies) Block(h, other);
+    }
+    // Unions, children and their descendants over three generations.
+    Descendants(h, person, 3);
+    // Three generations of ancestors above the parents'.
+    std::vector<int> generation{person}, next;
+    for (int g = 0; g < 3 && !generation.empty(); ++g) {
+        next.clear();
+        for (int q : generation)
+            for (int fi : tree_.people[q].record.parentFamilies) {
+                const gedcom::Family& f = tree_.families[fi].record;
+                h.Num(family_[fi]).Num(Link(f.husband)).Num(Link(f.wife));
+                for (int parent : {f.husband, f.wife})
+                    if (parent != gedcom::kNone) next.push_back(parent);
+            }
+        generation.swap(next);
+    }
+    return h.value();
+}
+
+std::uint64_t PageDigests::FamilyPage(int family) const {
+    InputHash h;
+    Block(h, family);
+    return h.value();
+}
+
+std::uint64_t PageDigests::SurnameIndex() const {
+    InputHash h;
+    h.Num(tree_.people.size()).Num(r_.surnames_.size());
+    for (const PageRenderer::Surname& s : r_.surnames_) h.Text(s.text).Text(s.key).Text(s.file).Num(s.people.size());
+    return h.value();
+}
+
+std::uint64_t PageDigests::SurnamePage(std::size_t surname, std::size_t part) const {
+    const PageRenderer::Surname& s = r_.surnames_[surname];
+    const ListPart& p = r_.surnameParts_[surname][part];
+    InputHash h(surnameParts_[surname]);
+    h.Text(s.text).Text(s.file).Num(s.people.size()).Num(part);
+    for (std::size_t i = p.begin; i < p.end; ++i) h.Num(link_[s.people[i]]);
+    return h.value();
+}
+
+void PageDigests::Spouses(InputHash& h, const gedcom::Family& f) const { h.Num(Link(f.husband)).Num(Link(f.wife)); }
+
+std::uint64_t PageDigests::SpouseList(bool husbands, std::size_t page) const {
+    const auto& lines = r_.spouseLines_[husbands];
+    InputHash h(spouseParts_[husbands]);
+    h.Num(page).Num(lines.size()).Num(r_.spouseLiving_[husbands]);
+    std::size_t begin = 0, end = lines.size();
+    if (page > 0) {
+        begin = r_.spouseParts_[husbands][page - 1].begin;
+        end = r_.spouseParts_[husbands][page - 1].end;
+    }
+    for (std::size_t i = begin; i < end; ++i) {
+        h.Num(family_[lines[i].family]).Num(link_[lines[i].person]);
+        Spouses(h, tree_.families[lines[i].family].record);
+    }
+    return h.value();
+}
+
+std::uint64_t PageDigests::PersonIndex(std::size_t page) const {
+    InputHash h(indexParts_);
+    h.Num(page).Num(tree_.people.size()).Num(r_.indexOrder_.size());
+    std::size_t begin = 0, end = r_.indexOrder_.size();
+    if (page > 0) {
+        begin = r_.indexParts_[page - 1].begin;
+        end = r_.indexParts_[page - 1].end;
+    }
+    for (std::size_t i = begin; i < end; ++i) h.Num(link_[r_.indexOrder_[i]]);
+    return h.value();
+}
+
+std::uint64_t PageDigests::SourceIndex() const {
+    InputHash h;
+    h.Num(tree_.sources.size());
+    for (std::size_t i = 0; i < tree_.sources.size(); ++i) h.Num(source_[i]).Num(r_.citedBy_[i].size());
+    return h.value();
+}
+
+std::uint64_t PageDigests::SourcePage(std::size_t source) const {
+    InputHash h(source_[source]);
+    const auto& mentions = r_.citedBy_[source];
+    h.Num(mentions.size());
+    for (const PageRenderer::Mention& m : mentions) {
+        if (m.person != gedcom::kNone) {
+            h.Num(1).Num(link_[m.person]);
+        } else {
+            h.Num(2).Num(family_[m.family]);
+            Spouses(h, tree_.families[m.family].record);
+        }
+        h.Text(m.what).Text(m.citation->page).Num(static_cast<std::uint64_t>(m.citation->quality));
+    }
+    return h.value();
+}
+
+void PageDigests::Entry(InputHash& h, const PlaceEvent& pe) const {
+    h.Text(pe.event->label).Num(static_cast<std::uint64_t>(pe.year));
+    if (pe.person != gedcom::kNone) {
+        h.Num(1).Num(link_[pe.person]);
+    } else {
+        h.Num(2).Text(FamilyFile(pe.family));
+        Spouses(h, tree_.families[pe.family].record);
+    }
+}
+
+std::uint64_t PageDigests::PlacePage(std::size_t page) const {
+    InputHash h(placeIndex_);
+    h.Num(placeIndexParts_).Num(page);
+    if (page == 0 || r_.placePages_[page - 1].first == gedcom::kNone) return h.value();
+    auto [placeIndex, partIndex] = r_.placePages_[page - 1];
+    const PageRenderer::Place& p = r_.places_[placeIndex];
+    const ListPart& part = p.parts[partIndex];
+    Parts(h, p.parts);
+    h.Text(p.text).Num(static_cast<std::uint64_t>(partIndex));
+    // The coordinates it gives are the first an event of it has.
+    for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude).Text(pe.event->longitude);
+    for (std::size_t i = part.begin; i < part.end; ++i) Entry(h, p.events[i]);
+    return h.value();
+}
+
+}  // namespace pagegen
