@@ -18,8 +18,7 @@ constexpr int kDescentGenerations = 3;
 
 }  // namespace
 
-void PageRenderer::DescentLines(std::vector<DescentLine>& lines, int person, int generation,
-                                std::size_t& room) const {
+void PageRenderer::DescentLines(std::vector<DescentLine>& lines, int person, int generation, std::size_t& room) const {
     for (int fi : tree_.people[person].record.spouseFamilies) {
         const gedcom::Family& f = tree_.families[fi].record;
         if (f.children.empty() || room == 0) continue;

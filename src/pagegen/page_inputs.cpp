@@ -8,17 +8,17 @@ namespace pagegen {
 
 // A field added to these is shown somewhere, or changes what is: it joins
 // the digests below, then the size here.
-static_assert(sizeof(gedcom::Person) == 488, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Family) == 248, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Source) == 248, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Event) == 336, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Citation) == 112, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Media) == 96, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::OtherName) == 128, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicEvent) == 464, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicPerson) == 600, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicFamily) == 312, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicSource) == 280, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Person) == 392, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Family) == 224, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Source) == 160, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Event) == 216, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 328, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicPerson) == 488, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicFamily) == 272, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicSource) == 176, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPicture) == 72, "a field of PublicPicture: add it to its digest (page_inputs.cpp)");
 
 InputHash& InputHash::Num(std::uint64_t v) {
@@ -41,7 +41,13 @@ void Strings(InputHash& h, const std::vector<std::string>& texts) {
 
 void Parts(InputHash& h, const std::vector<ListPart>& parts) {
     h.Num(parts.size());
-    for (const ListPart& p : parts) h.Text(p.initial).Num(static_cast<std::uint64_t>(p.number)).Num(p.begin).Num(p.end).Text(p.file);
+    for (const ListPart& p : parts)
+        h.Text(p.initial).Num(static_cast<std::uint64_t>(p.number)).Num(p.begin).Num(p.end).Text(p.file);
+}
+
+void Media(InputHash& h, const std::vector<gedcom::Media>& media) {
+    h.Num(media.size());
+    for (const gedcom::Media& m : media) h.Text(m.file).Text(m.title).Text(m.ref);
 }
 
 std::uint64_t PartsDigest(const std::vector<ListPart>& parts) {
@@ -52,14 +58,12 @@ std::uint64_t PartsDigest(const std::vector<ListPart>& parts) {
 
 }  // namespace
 
-const std::string& PageDigests::PersonFile(int person) const {
-    static const std::string none;
-    return person == gedcom::kNone ? none : tree_.people[person].file;
+std::string_view PageDigests::PersonFile(int person) const {
+    return person == gedcom::kNone ? std::string_view() : tree_.people[person].file.view();
 }
 
-const std::string& PageDigests::FamilyFile(int family) const {
-    static const std::string none;
-    return family == gedcom::kNone ? none : tree_.families[family].file;
+std::string_view PageDigests::FamilyFile(int family) const {
+    return family == gedcom::kNone ? std::string_view() : tree_.families[family].file.view();
 }
 
 void PageDigests::Notes(InputHash& h, const std::vector<gedcom::NoteIndex>& notes) const {
@@ -84,11 +88,13 @@ void PageDigests::Events(InputHash& h, const std::vector<PublicEvent>& events) c
         Notes(h, e.notes);
         Citations(h, e.citations);
         h.Text(e.latitude).Text(e.longitude).Text(e.cause).Text(e.age).Text(e.label);
+        Media(h, e.media);
         const gedcom::DateView& d = e.when;
         h.Num(d.hidden).Text(d.text).Text(d.year).Num(static_cast<std::uint64_t>(d.yearNumber));
         // The page its place links to.
         auto it = r_.placeByText_.find(e.place);
-        h.Text(it == r_.placeByText_.end() ? std::string_view() : std::string_view(r_.places_[it->second].parts[0].file));
+        h.Text(it == r_.placeByText_.end() ? std::string_view()
+                                           : std::string_view(r_.places_[it->second].parts[0].file));
     }
 }
 
@@ -99,9 +105,15 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
     for (const PublicSource& ps : tree_.sources) {
         const gedcom::Source& s = ps.record;
         InputHash h;
-        h.Text(s.id).Text(s.title).Text(s.author).Text(s.publication).Text(s.abbreviation).Text(s.text).Text(
-            s.repository);
+        h.Text(s.id)
+            .Text(s.title)
+            .Text(s.author)
+            .Text(s.publication)
+            .Text(s.abbreviation)
+            .Text(s.text)
+            .Text(s.repository);
         Notes(h, s.notes);
+        Media(h, s.media);
         h.Text(ps.file);
         source_.push_back(h.value());
     }
@@ -138,12 +150,13 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
         Strings(h, p.missingParentRefs);
         Strings(h, p.missingSpouseRefs);
         Citations(h, p.citations);
-        h.Num(p.media.size());
-        for (const gedcom::Media& m : p.media) h.Text(m.file).Text(m.title).Text(m.ref);
+        Media(h, p.media);
         h.Num(pp.pictures.size());
         for (const PublicPicture& m : pp.pictures)
-            h.Text(m.file).Text(m.thumbnail).Num(static_cast<std::uint64_t>(m.thumbnailWidth)).Num(
-                static_cast<std::uint64_t>(m.thumbnailHeight));
+            h.Text(m.file)
+                .Text(m.thumbnail)
+                .Num(static_cast<std::uint64_t>(m.thumbnailWidth))
+                .Num(static_cast<std::uint64_t>(m.thumbnailHeight));
         if (in.surname != gedcom::kNone) h.Text(r_.surnames_[in.surname].file).Text(r_.surnames_[in.surname].text);
         person_.push_back(h.value());
     }
@@ -161,6 +174,7 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
         for (int c : f.children) h.Text(PersonFile(c));
         Strings(h, f.missingChildRefs);
         Citations(h, f.citations);
+        Media(h, f.media);
         h.Num(pf.shown).Text(pf.file);
         family_.push_back(h.value());
     }
@@ -171,7 +185,8 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
     placeIndexParts_ = PartsDigest(r_.placeIndexParts_);
     InputHash places;
     places.Num(r_.places_.size());
-    for (const PageRenderer::Place& p : r_.places_) places.Text(p.text).Text(p.key).Text(p.parts[0].file).Num(p.events.size());
+    for (const PageRenderer::Place& p : r_.places_)
+        places.Text(p.text).Text(p.key).Text(p.parts[0].file).Num(p.events.size());
     placeIndex_ = places.value();
 }
 
@@ -200,8 +215,11 @@ std::uint64_t PageDigests::PersonPage(int person) const {
             if (parent != gedcom::kNone)
                 for (int other : tree_.people[parent].record.spouseFamilies) Block(h, other);
     }
-    // Unions, children and their descendants over three generations.
+    // Unions, children and their descendants over three generations, and
+    // the pages of them all when there are more than the page names.
     Descendants(h, person, 3);
+    std::size_t own = r_.DescendantsOf(person);
+    if (own != static_cast<std::size_t>(-1)) Parts(h, r_.descendantParts_[own]);
     // Three generations of ancestors above the parents'.
     std::vector<int> generation{person}, next;
     for (int g = 0; g < 3 && !generation.empty(); ++g) {

@@ -59,8 +59,8 @@ private:
     void Spouses(InputHash& h, const gedcom::Family& f) const;
     void Entry(InputHash& h, const PlaceEvent& e) const;
     std::uint64_t Link(int person) const { return person == gedcom::kNone ? 0 : link_[person]; }
-    const std::string& PersonFile(int person) const;
-    const std::string& FamilyFile(int family) const;
+    std::string_view PersonFile(int person) const;
+    std::string_view FamilyFile(int family) const;
 
     const PageRenderer& r_;
     const PublicTree& tree_;

@@ -61,13 +61,14 @@ struct Tree {
             if (!place.empty()) g += "2 PLAC " + place + "\n";
         };
         for (const Person& p : people) {
-            g += "0 @I" + std::to_string(p.id) + "@ INDI\n1 NAME " + p.given + " /" + p.surname + "/\n1 SEX " +
-                 p.sex + "\n";
+            g += "0 @I" + std::to_string(p.id) + "@ INDI\n1 NAME " + p.given + " /" + p.surname + "/\n1 SEX " + p.sex +
+                 "\n";
             event("BIRT", p.birth, p.birthPlace);
             event("DEAT", p.death, p.deathPlace);
             if (p.note >= 0) g += "1 NOTE @N" + std::to_string(p.note) + "@\n";
             if (!p.ownNote.empty()) g += "1 NOTE " + p.ownNote + "\n";
-            if (p.source >= 0) g += "1 SOUR @S" + std::to_string(p.source) + "@\n2 PAGE p. " + std::to_string(p.id) + "\n";
+            if (p.source >= 0)
+                g += "1 SOUR @S" + std::to_string(p.source) + "@\n2 PAGE p. " + std::to_string(p.id) + "\n";
             for (const Family& f : families) {
                 if (f.husband == p.id || f.wife == p.id) g += "1 FAMS @F" + std::to_string(f.id) + "@\n";
                 if (std::find(f.children.begin(), f.children.end(), p.id) != f.children.end())
