@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -86,6 +87,110 @@ bool IdAt(std::string_view in, const Index& ix, std::uint64_t offset, bool renam
     return true;
 }
 
+// True when the renames need no table: no line that may hold a pointer, no
+// two level-0 lines with one identifier, and no new name that is an
+// identifier as read. Identifiers that are plain numbers (no leading zero,
+// not above the highest record number, or the record count) each mark one
+// byte, plain stores that threads need not wait for: as many bytes marked as
+// such identifiers seen, and none was there twice. The few others are kept
+// as text. False also when that would cost more than the table, or the
+// answer is not plainly yes.
+bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<std::uint64_t>& firstRec,
+                      unsigned threads) {
+    if (ix.pointerLines != 0) return false;
+    const std::size_t nc = ix.chunks.size();
+    const std::uint64_t records = firstRec[nc];
+    std::uint64_t bound = records;
+    for (const Chunk& c : ix.chunks) bound = std::max({bound, c.highest[0], c.highest[1]});
+    if (bound > 2 * records + (std::uint64_t{1} << 23)) return false;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> seen(new std::atomic<std::uint8_t>[bound + 1]);
+    ParallelFor((bound >> 20) + 1, threads, [&](std::size_t p) {
+        for (std::uint64_t v = p << 20; v <= std::min(bound, ((p + 1) << 20) - 1); ++v)
+            seen[v].store(0, std::memory_order_relaxed);
+    });
+    std::atomic<std::uint64_t> numbers{0};
+    std::atomic<bool> failed{false};
+    std::atomic<std::uint64_t> begins[2] = {0, 0};  // identifiers as read that begin with "I", with "F"
+    const std::uint64_t maxOthers = records / 16 + 65536;
+    constexpr std::size_t kPart = 65536;
+    const std::size_t xrefParts = (ix.xrefs.size() + kPart - 1) / kPart;
+    std::vector<std::vector<std::string>> others(nc + xrefParts);
+    ParallelFor(nc + xrefParts, threads, [&](std::size_t t) {
+        std::string buffer;
+        std::string_view id;
+        std::uint64_t withI = 0, withF = 0, marked = 0;
+        std::vector<std::string>& mine = others[t];
+        auto look = [&](std::uint64_t offset, bool renamed) {
+            if (!IdAt(in, ix, offset, renamed, buffer, id)) return true;
+            if (id.empty()) return !renamed;  // "@@" names nothing; a record renamed to its letter alone is decided apart
+            std::uint64_t v = 0;
+            bool number = id.size() <= 10 && (id[0] != '0' || id.size() == 1);
+            for (std::size_t i = 0; number && i < id.size(); ++i) {
+                number = id[i] >= '0' && id[i] <= '9';
+                v = v * 10 + static_cast<unsigned char>(id[i] - '0');
+            }
+            if (number && v <= bound) {
+                seen[v].store(1, std::memory_order_relaxed);
+                ++marked;
+                return true;
+            }
+            withI += id[0] == 'I';
+            withF += id[0] == 'F';
+            mine.emplace_back(id);
+            return mine.size() <= maxOthers;
+        };
+        bool ok = true;
+        if (t < nc) {
+            for (const Rec& r : ix.chunks[t].recs)
+                if (!(ok = look(r.start, r.renamed())) || failed.load(std::memory_order_relaxed)) break;
+        } else {
+            const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
+            for (std::size_t k = from; k < to && ok; ++k) ok = look(ix.xrefs[k], false);
+        }
+        if (!ok) failed.store(true, std::memory_order_relaxed);
+        numbers.fetch_add(marked, std::memory_order_relaxed);
+        begins[0].fetch_add(withI, std::memory_order_relaxed);
+        begins[1].fetch_add(withF, std::memory_order_relaxed);
+    });
+    if (failed.load()) return false;
+    std::atomic<std::uint64_t> distinct{0};
+    ParallelFor((bound >> 20) + 1, threads, [&](std::size_t p) {
+        std::uint64_t n = 0;
+        for (std::uint64_t v = p << 20; v <= std::min(bound, ((p + 1) << 20) - 1); ++v)
+            n += seen[v].load(std::memory_order_relaxed);
+        distinct.fetch_add(n, std::memory_order_relaxed);
+    });
+    seen.reset();
+    if (distinct.load() != numbers.load()) return false;
+    std::size_t count = 0;
+    for (const std::vector<std::string>& o : others) count += o.size();
+    if (count > maxOthers) return false;
+    std::unordered_set<std::string> named;
+    named.reserve(count);
+    for (std::vector<std::string>& o : others)
+        for (std::string& id : o)
+            if (!named.insert(std::move(id)).second) return false;
+    std::vector<std::vector<std::string>>().swap(others);
+    if (begins[0].load() == 0 && begins[1].load() == 0) return true;
+    // Some identifier as read begins with a letter a record gets: each new
+    // name of that letter looked up.
+    ParallelFor(nc, threads, [&](std::size_t c) {
+        std::string buffer, name;
+        std::string_view id;
+        for (const Rec& r : ix.chunks[c].recs) {
+            if (!r.renamed() || begins[r.family() ? 1 : 0].load(std::memory_order_relaxed) == 0) continue;
+            if (!IdAt(in, ix, r.start, true, buffer, id)) continue;
+            name.assign(1, r.family() ? 'F' : 'I');
+            name.append(id);
+            if (named.count(name)) {
+                failed.store(true, std::memory_order_relaxed);
+                return;
+            }
+        }
+    });
+    return !failed.load();
+}
+
 }  // namespace
 
 std::uint64_t Renames::OffsetOf(std::uint64_t g) const {
@@ -155,6 +260,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     rn.firstRec_.assign(nc + 1, 0);
     for (std::size_t c = 0; c < nc; ++c) rn.firstRec_[c + 1] = rn.firstRec_[c] + ix.chunks[c].recs.size();
     rn.records_ = rn.firstRec_[nc];
+    if (NothingToResolve(in, ix, rn.firstRec_, threads)) return rn;
     const std::uint64_t total = rn.records_ + ix.xrefs.size();
     rn.info_.assign(total, 0);
     std::vector<std::uint64_t> hashes(total, 0);

@@ -16,7 +16,7 @@ namespace {
 void RadixSort(std::vector<std::uint64_t>& v, int shift, int bits, unsigned threads) {
     auto key = [shift](std::uint64_t x) { return x >> shift; };
     if (std::is_sorted(v.begin(), v.end(), [&](std::uint64_t a, std::uint64_t b) { return key(a) < key(b); })) return;
-    const int passes = (bits + 11) / 12;
+    const int passes = (bits + 7) / 8;
     const int kBits = passes ? (bits + passes - 1) / passes : 1;
     const std::size_t kBuckets = std::size_t{1} << kBits;
     const std::size_t n = v.size();
@@ -121,6 +121,7 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     o.items.assign(items, nullptr);
     o.items[0] = &ix.header;
     ParallelFor(nc, threads, [&](std::size_t c) {
+        if (!ix.chunks[c].unnumbered[0] && !ix.chunks[c].unnumbered[1]) return;
         std::uint64_t g = firstRec[c];
         std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
                               start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
@@ -133,9 +134,17 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
             ++g;
         }
     });
+    // A record by its place: the chunk of each block of places first (a
+    // chunk holds many blocks, so the step to the next is rarely taken).
+    constexpr int kBlockShift = 16;
+    std::vector<std::uint32_t> blockChunk((firstRec[nc] >> kBlockShift) + 1, 0);
+    for (std::size_t c = 0, b = 0; b < blockChunk.size(); ++b) {
+        while (c + 1 < nc && firstRec[c + 1] <= (std::uint64_t{b} << kBlockShift)) ++c;
+        blockChunk[b] = static_cast<std::uint32_t>(c);
+    }
     auto at = [&](std::uint64_t g) {
-        std::size_t c =
-            static_cast<std::size_t>(std::upper_bound(firstRec.begin(), firstRec.end(), g) - firstRec.begin() - 1);
+        std::size_t c = blockChunk[g >> kBlockShift];
+        while (firstRec[c + 1] <= g) ++c;
         return &ix.chunks[c].recs[g - firstRec[c]];
     };
     for (int k = 0; k < 2; ++k) {
@@ -157,12 +166,14 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
         }
         // Numbers longer than 19 digits: few, sorted by their digits.
         std::vector<std::pair<const Rec*, std::uint64_t>> big;
-        std::uint64_t g = 0;
-        for (const Chunk& ch : ix.chunks)
-            for (const Rec& r : ch.recs) {
+        for (std::size_t c = 0; c < nc && longer[k]; ++c) {
+            if (!ix.chunks[c].longer[k]) continue;
+            std::uint64_t g = firstRec[c];
+            for (const Rec& r : ix.chunks[c].recs) {
                 if (r.big() && (r.family() ? 1 : 0) == k) big.push_back({&r, g});
                 ++g;
             }
+        }
         std::stable_sort(big.begin(), big.end(), [&ix](const auto& a, const auto& b) {
             const std::string& x = ix.big[a.first->number];
             const std::string& y = ix.big[b.first->number];

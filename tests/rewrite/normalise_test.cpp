@@ -260,6 +260,40 @@ TEST(Normalise, TakenNamesLeaveNoPointerDanglingAndNoIdentifierTwice) {
     EXPECT_EQ(LinkProblems(twice), "@I1@ twice");
 }
 
+// Without any line that may hold a pointer, the identifiers are told apart
+// without a table where they allow it; the names are the same either way,
+// in one piece or in many small chunks on several threads.
+TEST(Normalise, RenamesWithoutPointers) {
+    const Case cases[] = {
+        {"plain numbers, each once", Crlf({"0 HEAD", "0 @3@ FAM", "0 @2@ INDI", "0 @1@ INDI", "1 SEX M"}),
+         Crlf({"0 HEAD", "0 @I1@ INDI", "1 SEX M", "0 @I2@ INDI", "0 @F3@ FAM"})},
+        {"one number twice", Crlf({"0 @1@ INDI", "1 SEX M", "0 @1@ INDI", "1 SEX F"}),
+         Crlf({"0 @I1@ INDI", "1 SEX M", "0 @I1_2@ INDI", "1 SEX F"})},
+        {"one number for an individual and a family", Crlf({"0 @1@ FAM", "0 @1@ INDI"}),
+         Crlf({"0 @I1@ INDI", "0 @F1@ FAM"})},
+        {"a note with the number of a record", Crlf({"0 @1@ INDI", "0 @1@ NOTE x", "0 @2@ INDI"}),
+         Crlf({"0 @I1@ INDI", "0 @1@ NOTE x", "0 @I2@ INDI"})},
+        {"the new name is an identifier as read", Crlf({"0 @1@ INDI", "0 @I1@ INDI", "0 @I2@ INDI"}),
+         Crlf({"0 @I1@ INDI", "0 @I2@ INDI", "0 @I1_2@ INDI"})},
+        {"leading zeros name another identifier", Crlf({"0 @01@ INDI", "0 @1@ INDI", "0 @0@ INDI"}),
+         Crlf({"0 @I0@ INDI", "0 @I01@ INDI", "0 @I1@ INDI"})},
+        {"a number far above the others, and names that are no number",
+         Crlf({"0 @99999999999@ NOTE", "0 @2@ INDI", "0 @X@ INDI", "0 @X@ FAM", "0 @S1@ SOUR"}),
+         Crlf({"0 @99999999999@ NOTE", "0 @I2@ INDI", "0 @IX@ INDI", "0 @FX@ FAM", "0 @S1@ SOUR"})},
+        {"a record named by its letter alone", Crlf({"0 @@ INDI", "0 @I@ INDI"}),
+         Crlf({"0 @I_2@ INDI", "0 @I@ INDI"})},
+    };
+    gedcom::EngineOptions many;
+    many.threads = 4;
+    many.chunkBytes = 7;
+    many.sliceBytes = 9;
+    for (const Case& c : cases) {
+        EXPECT_EQ(gedcom::NormaliseToString(c.input), c.expected) << c.name;
+        EXPECT_EQ(gedcom::NormaliseToString(c.input, many), c.expected) << "in chunks: " << c.name;
+        EXPECT_EQ(reference::Normalise(c.input), c.expected) << "reference: " << c.name;
+    }
+}
+
 TEST(Normalise, TakenNamesInTheSummary) {
     std::string out;
     gedcom::StringSink sink(out);
