@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The page generator on a generated tree of 100,000 individuals, timed side
 # by side with `cp -r` of the finished site folder, interleaved, in one run.
-# Prints each time, the medians, their ratio (goal: at most 1.5), a re-run
-# over the finished site with nothing changed against the first run (goal:
-# at most 0.2), the generator's peak memory (goal: under 1 GB) and the
-# largest page and the largest file of the relationship finder.
+# Prints each time, the medians, their ratio (goal: at most 1.3), two
+# re-runs over each round's finished site against the first run: with
+# nothing changed (goal: at most 0.05), and after one person's given name
+# changed in GEDCOM.GED, another person each round (goal: at most 0.1); the
+# generator's peak memory (goal: under 1 GB) and the largest page and the
+# largest file of the relationship finder.
 #
 #   bench/pagegen_bench.sh [--note-mb M | --tiny] [BUILD_DIR] [INDIVIDUALS] [ROUNDS]
 #
@@ -89,6 +91,16 @@ if [[ $mode != full ]]; then
 fi
 
 gen_times=() cp_times=() base_times=() gen_cpu=() base_cpu=() peak=0
+rerun_times=() changed_times=()
+cp "$work/GEDCOM.GED" "$work/GEDCOM.orig"
+names=$(grep -ac '^1 NAME ' "$work/GEDCOM.orig")
+# The tree with the given name of one person changed: the Nth of the
+# names, spread over the file by the round.
+change_name() {
+  local n=$(( ($1 * 7919) % names + 1 ))
+  LC_ALL=C awk -v n="$n" '/^1 NAME / && ++k == n { sub(/^1 NAME /, "1 NAME Xavier ") } { print }' \
+    "$work/GEDCOM.orig" > "$work/GEDCOM.GED"
+}
 base=${PAGEGEN_BASE:-}
 # The other build's run, before this one's in odd rounds and after it in
 # even ones, so that neither always follows the other.
@@ -115,6 +127,21 @@ for ((i = 1; i <= rounds; i++)); do
   c=$(echo "$t3 - $t2" | bc -l)
   gen_times+=("$g") cp_times+=("$c")
   printf 'round %d: tilbero1 %.3f s (processor %.2f s, peak %d kB), cp -r %.3f s\n' "$i" "$g" "${gen_cpu[-1]}" "$rss" "$c"
+  rm -rf "$work/copy"
+  # Over the site just made: the same tree (no file is rewritten), then one
+  # given name changed.
+  sync
+  run_generator
+  rerun_times+=("$run_time")
+  (( run_rss > peak )) && peak=$run_rss
+  change_name "$i"
+  sync
+  run_generator
+  changed_times+=("$run_time")
+  (( run_rss > peak )) && peak=$run_rss
+  cp "$work/GEDCOM.orig" "$work/GEDCOM.GED"
+  printf 'round %d: re-run unchanged %.3f s, re-run after one name changed %.3f s\n' "$i" "${rerun_times[-1]}" \
+    "${changed_times[-1]}"
   (( i % 2 )) || base_run
 done
 # The last site is this build's.
@@ -122,28 +149,21 @@ if [ -n "$base" ] && (( rounds % 2 == 0 )); then
   fresh_site
   run_generator
 fi
-# Re-runs over the last site: the same tree, so no file is rewritten.
-rerun_times=()
-for ((i = 1; i <= rounds; i++)); do
-  sync
-  run_generator
-  r=$run_time rss=$run_rss
-  (( rss > peak )) && peak=$rss
-  rerun_times+=("$r")
-  printf 're-run %d: tilbero1 %.3f s (peak %d kB)\n' "$i" "$r" "$rss"
-done
 mg=$(median "${gen_times[@]}") mc=$(median "${cp_times[@]}")
 files=$(find "$work/site" -type f | wc -l)
 size=$(du -sk "$work/site" | cut -f1)
 printf 'site: %d files, %d kB\n' "$files" "$size"
-printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.5)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
+printf 'median: tilbero1 %.3f s, cp -r %.3f s, ratio %.2f (goal <= 1.3)\n' "$mg" "$mc" "$(echo "$mg / $mc" | bc -l)"
 if [ -n "$base" ]; then
   mb=$(median "${base_times[@]}") mbc=$(median "${base_cpu[@]}") mgc=$(median "${gen_cpu[@]}")
   printf 'against %s: %.3f s, this build %+.1f %%; processor time %.2f s against %.2f s, %+.1f %%\n' "$base" "$mb" \
     "$(echo "($mg / $mb - 1) * 100" | bc -l)" "$mgc" "$mbc" "$(echo "($mgc / $mbc - 1) * 100" | bc -l)"
 fi
-mr=$(median "${rerun_times[@]}")
-printf 're-run: %.3f s, against the first run %.2f (goal <= 0.2)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
+mr=$(median "${rerun_times[@]}") mn=$(median "${changed_times[@]}")
+printf 're-run unchanged: %.3f s, against the first run %.3f (goal <= 0.05)\n' "$mr" "$(echo "$mr / $mg" | bc -l)"
+printf 're-run after one name changed: %.3f s (%.3f to %.3f), against the first run %.3f (goal <= 0.1)\n' "$mn" \
+  "$(printf '%s\n' "${changed_times[@]}" | sort -g | head -1)" "$(printf '%s\n' "${changed_times[@]}" | sort -g | tail -1)" \
+  "$(echo "$mn / $mg" | bc -l)"
 find "$work/site" -type f \( -name '*.htm' -o -name '*.html' \) -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest page: %s, %d bytes\n", $2, $1}'
 find "$work/site" -type f ! -name '*.htm' ! -name '*.html' -printf '%s %P\n' | sort -n | tail -1 | awk '{printf "largest other file: %s, %d bytes\n", $2, $1}'
 if [ -d "$work/site/parente" ]; then

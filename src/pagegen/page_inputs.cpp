@@ -188,6 +188,16 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
     for (const PageRenderer::Place& p : r_.places_)
         places.Text(p.text).Text(p.key).Text(p.parts[0].file).Num(p.events.size());
     placeIndex_ = places.value();
+    // What each page of a place shows of it all: its parts, and the
+    // coordinates it gives, the first an event of it has.
+    place_.reserve(r_.places_.size());
+    for (const PageRenderer::Place& p : r_.places_) {
+        InputHash h;
+        Parts(h, p.parts);
+        h.Text(p.text).Num(p.events.size());
+        for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude).Text(pe.event->longitude);
+        place_.push_back(h.value());
+    }
 }
 
 void PageDigests::Block(InputHash& h, int family) const {
@@ -328,10 +338,7 @@ std::uint64_t PageDigests::PlacePage(std::size_t page) const {
     auto [placeIndex, partIndex] = r_.placePages_[page - 1];
     const PageRenderer::Place& p = r_.places_[placeIndex];
     const ListPart& part = p.parts[partIndex];
-    Parts(h, p.parts);
-    h.Text(p.text).Num(static_cast<std::uint64_t>(partIndex));
-    // The coordinates it gives are the first an event of it has.
-    for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude).Text(pe.event->longitude);
+    h.Num(place_[placeIndex]).Num(static_cast<std::uint64_t>(partIndex));
     for (std::size_t i = part.begin; i < part.end; ++i) Entry(h, p.events[i]);
     return h.value();
 }

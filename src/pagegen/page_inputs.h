@@ -64,7 +64,7 @@ private:
 
     const PageRenderer& r_;
     const PublicTree& tree_;
-    std::vector<std::uint64_t> note_, source_, person_, link_, family_;
+    std::vector<std::uint64_t> note_, source_, person_, link_, family_, place_;
     std::uint64_t placeIndex_ = 0, placeIndexParts_ = 0, indexParts_ = 0, spouseParts_[2] = {0, 0};
     std::vector<std::uint64_t> surnameParts_;
 };

@@ -37,10 +37,16 @@ std::uint64_t SelfDigest() {
     return digest;
 }
 
+void AppendHex(std::string& out, std::uint64_t v) {
+    char buf[16];
+    for (int i = 15; i >= 0; --i, v >>= 4) buf[i] = "0123456789abcdef"[v & 15];
+    out.append(buf, 16);
+}
+
 std::string Hex(std::uint64_t v) {
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(v));
-    return buf;
+    std::string out;
+    AppendHex(out, v);
+    return out;
 }
 
 bool ReadNumber(std::string_view& rest, std::uint64_t& out, int base) {
@@ -53,6 +59,7 @@ bool ReadNumber(std::string_view& rest, std::uint64_t& out, int base) {
 
 // A path as one word of a line: "%", blanks and line ends escaped.
 std::string Word(const std::string& path) {
+    if (path.find_first_of("% \n\r") == std::string::npos) return path;
     std::string out;
     for (char c : path) {
         if (c == '%' || c == ' ' || c == '\n' || c == '\r') {
@@ -218,8 +225,16 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
 
 std::string FileLine(const WrittenFile& f) {
     std::string line = Word(f.key + "/" + f.name);
-    if (f.known) line += " " + Hex(f.digest) + " " + Hex(f.size) + " " + Hex(f.inode);
-    if (f.known && f.inputs) line += " " + Hex(f.inputs);
+    if (!f.known) return line;
+    line.reserve(line.size() + 4 * 17);
+    for (std::uint64_t v : {f.digest, f.size, f.inode}) {
+        line += ' ';
+        AppendHex(line, v);
+    }
+    if (f.inputs) {
+        line += ' ';
+        AppendHex(line, f.inputs);
+    }
     return line;
 }
 

@@ -316,6 +316,7 @@ void SiteWriter::StartPageList() {
     before_ = list.record;
     earlier_ = std::move(list.files);
     std::stable_sort(earlier_.begin(), earlier_.end(), SameFileBefore);
+    kept_.assign(earlier_.size(), false);
     std::string host = dos::CurrentDrive().Resolve(app::kPageList);
     try {
         journal_ = std::make_unique<PageJournal>(host, earlier_);
@@ -358,18 +359,20 @@ const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::s
     return &last;
 }
 
-bool SiteWriter::KeepPage(PageFolder& folder, const std::string& name, const WrittenFile& before) {
+bool SiteWriter::StillAsLeft(const PageFolder& folder, const std::string& name, const WrittenFile& before) const {
     struct stat st;
-    if (folder.OnDisk(name) != name || fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode) || st.st_nlink != 1 || static_cast<std::uint64_t>(st.st_ino) != before.inode ||
-        static_cast<std::uint64_t>(st.st_size) != before.size)
-        return false;
-    wrote_[&folder].insert(text::UpperAscii(name));
+    return fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+           st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_ino) == before.inode &&
+           static_cast<std::uint64_t>(st.st_size) == before.size;
+}
+
+void SiteWriter::KeepPage(const WrittenFile& before) {
+    // Counted as written by this run, for the removal of the stale ones.
+    kept_[static_cast<std::size_t>(&before - earlier_.data())] = true;
     ++summary_.unchanged;
     if (sink_) sink_->Files(summary_.written, summary_.unchanged);
     listed_ += FileLine(before);
     listed_ += '\n';
-    return true;
 }
 
 void SiteWriter::CopyPictures() {
@@ -485,7 +488,9 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             out.name = runs[r].set.name(k);
             if (runs[r].seed) {
                 out.known.inputs = InputHash(runs[r].seed).Num(runs[r].set.inputs(k)).value();
-                if ((out.before = MadeBefore(*runs[r].folder, out.name, out.known.inputs))) return;
+                out.before = MadeBefore(*runs[r].folder, out.name, out.known.inputs);
+                if (out.before && StillAsLeft(*runs[r].folder, out.name, *out.before)) return;
+                out.before = nullptr;
             }
             make(out, r, k);
             out.unnamed = runs[r].folder->Unnamed(out.name, out.content);
@@ -499,9 +504,9 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
             const Run& run = runs[r];
-            bool kept = made.before && KeepPage(*run.folder, made.name, *made.before);
-            if (!kept && made.before) make(made, r, k);  // changed since: made now after all
-            made.known.listed = journal_ != nullptr && !made.before;
+            bool kept = made.before != nullptr;
+            if (kept) KeepPage(*made.before);
+            made.known.listed = journal_ != nullptr;
             if ((kept || Put(*run.folder, made.name, made.content, std::move(made.unnamed), made.known)) &&
                 siteAddress_ && run.mapped && (!run.set.published || run.set.published(k)))
                 mapped_.push_back(run.path + made.name);
@@ -726,6 +731,9 @@ void SiteWriter::RemoveStalePages() {
         PageFolder* folder = FolderOf(last.key);
         const std::string& name = last.name;
         if (!folder || name.empty() || name.find('/') != std::string::npos || name[0] == '.') continue;
+        if (std::find(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(j),
+                      true) != kept_.begin() + static_cast<std::ptrdiff_t>(j))
+            continue;
         if (wrote_[folder].count(text::UpperAscii(name)) || !folder->Exists(name)) continue;
         std::string disk = folder->OnDisk(name);
         struct stat st;

@@ -101,10 +101,13 @@ private:
     // so: what it wrote; null otherwise. Safe to call while pages are
     // written.
     const WrittenFile* MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const;
-    // Whether that page is still the file the run left (by its inode and
-    // size, a page being replaced through a new file whenever it is
-    // written); it is then kept as it is, as written by this run.
-    bool KeepPage(PageFolder& folder, const std::string& name, const WrittenFile& before);
+    // Whether that page is still the file the run left: the file of that
+    // very name, regular, of the same inode and size (a page is replaced
+    // through a new file whenever it is written). Safe to call while pages
+    // are written.
+    bool StillAsLeft(const PageFolder& folder, const std::string& name, const WrittenFile& before) const;
+    // Such a page kept as it is, as written by this run.
+    void KeepPage(const WrittenFile& before);
     // Whether an earlier run recorded the bytes now in the file name of
     // folder as its own (an older list, which records none, counts when
     // olderCounts).
@@ -133,6 +136,7 @@ private:
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
     std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
+    std::vector<bool> kept_;            // of earlier_: the pages this run kept as they were
     std::unique_ptr<PageJournal> journal_;
     std::string listed_;               // the lines of the files this run wrote
     std::vector<WrittenFile> failed_;  // the files it could not write
