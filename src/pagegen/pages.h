@@ -240,8 +240,10 @@ private:
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
 };
 
-// The most bytes of a search file before it is cut by the third letter.
+// The most bytes of the people in a search file before it is cut by the
+// next letter, and the most letters of its name.
 inline constexpr std::size_t kSearchFileMost = 400 * 1024;
+inline constexpr std::size_t kSearchKeyMost = 16;
 
 // The most descendants a person's page lists; one who has more has pages
 // of their descendants.

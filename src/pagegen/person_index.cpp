@@ -1,8 +1,9 @@
 // The index of every person that may be shown, cut into pages when it is
 // long, and the search index: the same people, filed by the first two
-// letters of each word of their name, one small script for each pair.
+// letters of each word of their name, one small script for each pair; a
+// pair too crowded cut by the third letter, and so on.
 #include <algorithm>
-#include <map>
+#include <array>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
@@ -27,33 +28,39 @@ char KeyChar(char c) {
     return '0';
 }
 
-// The search files of a name: the first two letters of each of its words
-// of two letters or more, folded as the search script folds what is typed
-// (accents dropped, small letters, "0" for any other character); the
-// script asks for the file of the first word typed.
-std::vector<std::string> SearchKeys(std::string_view name) {
-    std::vector<std::string> keys;
+// A word's search key: its first kSearchKeyMost characters, folded as the
+// search script folds what is typed (accents dropped, small letters, "0"
+// for any other character), "0" after its end; and how many of them the
+// word has.
+struct SearchKey {
+    std::array<char, kSearchKeyMost> key;
+    std::size_t length;
+};
+
+// The keys of a name's words of two letters or more (a word of one letter
+// is never what a search starts with), each once.
+std::vector<SearchKey> SearchKeys(std::string_view name) {
+    std::vector<SearchKey> keys;
     std::size_t i = 0;
     while (i < name.size()) {
         while (i < name.size() && !WordByte(static_cast<unsigned char>(name[i]))) ++i;
         std::size_t start = i;
         while (i < name.size() && WordByte(static_cast<unsigned char>(name[i]))) ++i;
         if (i == start) break;
-        // The word's first two characters, as its order key folds them
-        // ("Émile" and "Emile" give "em", "Œdipe" gives "oe").
+        // As its order key folds it ("Émile" and "Emile" give "em", "Œdipe" gives "oe").
         std::string folded = gedcom::OrderKey(name.substr(start, i - start));
-        if (folded.empty()) continue;
+        SearchKey k;
+        k.key.fill('0');
+        k.length = 0;
         std::size_t pos = 0;
-        std::uint32_t first = gedcom::NextCodePoint(folded, pos);
-        if (pos >= folded.size()) continue;  // one letter: never what a search starts with
-        std::uint32_t second = gedcom::NextCodePoint(folded, pos);
-        std::uint32_t third = pos < folded.size() ? gedcom::NextCodePoint(folded, pos) : 0;
-        std::string key;
-        key += KeyChar(first < 0x80 ? static_cast<char>(first) : '\0');
-        key += KeyChar(second < 0x80 ? static_cast<char>(second) : '\0');
-        // The third, for a file too crowded that is cut by it.
-        key += KeyChar(third < 0x80 ? static_cast<char>(third) : '\0');
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+        while (pos < folded.size() && k.length < kSearchKeyMost) {
+            std::uint32_t c = gedcom::NextCodePoint(folded, pos);
+            k.key[k.length++] = KeyChar(c < 0x80 ? static_cast<char>(c) : '\0');
+        }
+        if (k.length < 2) continue;
+        bool again = false;
+        for (const SearchKey& other : keys) again = again || other.key == k.key;
+        if (!again) keys.push_back(k);
     }
     return keys;
 }
@@ -154,7 +161,14 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
 }
 
 std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() const {
-    std::map<std::string, std::string> files;
+    // Each person's entry, and each word's key with the entry it leads to.
+    std::vector<std::string> entries;
+    entries.reserve(indexOrder_.size());
+    struct Word {
+        SearchKey key;
+        std::size_t entry;
+    };
+    std::vector<Word> words;
     for (int p : indexOrder_) {
         const PublicPerson& person = tree_.people[p];
         std::string entry = "[";
@@ -165,42 +179,63 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         // Every page's name ends with ".htm"; the script adds it again.
         AppendJsString(entry, std::string_view(person.file).substr(0, person.file.size() - 4));
         // The person's number in the relationship finder's data.
-        entry += ',' + std::to_string(p) + "],\n";
-        std::vector<std::string> keys = SearchKeys(info_[p].listName);
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            // A three-letter key whose two letters another word gave already.
-            bool again = false;
-            for (std::size_t j = 0; j < k; ++j) again = again || keys[j].compare(0, 2, keys[k], 0, 2) == 0;
-            if (!again) files[keys[k].substr(0, 2)] += entry;
-            files[keys[k]] += entry;
-        }
+        entry += ',' + std::to_string(p) + "]";
+        for (const SearchKey& k : SearchKeys(info_[p].listName)) words.push_back({k, entries.size()});
+        entries.push_back(std::move(entry));
     }
-    // Only the files that hold someone: the script takes a file it cannot
-    // load for one without anybody. A file of two letters too heavy for a
-    // telephone is cut by the third letter: it then says so and holds no one.
-    auto file = [&](const std::string& key, std::string& entries, bool cut) {
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.key.key < b.key.key; });
+    const std::string dir = names_[app::Folder::kIndiv] + "/";
+    std::vector<std::pair<std::string, std::string>> out;
+    // The file of the words [begin, end), which share their first depth
+    // characters: the people of those words, each once, in the order of
+    // the index. Only the files that hold someone are written: the script
+    // takes a file it cannot load for one without anybody. One too heavy
+    // for a telephone is cut by the next character, while the words go on:
+    // it then says so and holds no one.
+    std::vector<std::size_t> people;
+    auto file = [&](auto& self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
+        people.clear();
+        bool longer = false;
+        for (std::size_t i = begin; i < end; ++i) {
+            people.push_back(words[i].entry);
+            longer = longer || words[i].key.length > depth;
+        }
+        std::sort(people.begin(), people.end());
+        people.erase(std::unique(people.begin(), people.end()), people.end());
+        std::size_t bytes = 0;
+        for (std::size_t e : people) bytes += entries[e].size() + 2;
+        const std::string key(words[begin].key.key.data(), depth);
         std::string content = "rechercheDonnees(";
         AppendJsString(content, key);
         content += ',';
-        AppendJsString(content, names_[app::Folder::kIndiv] + "/");
+        AppendJsString(content, dir);
+        bool cut = bytes > kSearchFileMost && longer && depth < kSearchKeyMost;
         if (cut) {
             content += ",[],1);\n";
         } else {
             content += ",[\n";
-            entries.resize(entries.size() - 2);  // the last ",\n"
-            content += entries;
+            for (std::size_t k = 0; k < people.size(); ++k) {
+                if (k) content += ",\n";
+                content += entries[people[k]];
+            }
             content += "\n]);\n";
         }
-        return std::make_pair(key + ".js", std::move(content));
+        out.emplace_back(key + ".js", std::move(content));
+        if (!cut) return;
+        for (std::size_t i = begin; i < end;) {
+            std::size_t j = i;
+            while (j < end && words[j].key.key[depth] == words[i].key.key[depth]) ++j;
+            self(self, i, j, depth + 1);
+            i = j;
+        }
     };
-    std::vector<std::pair<std::string, std::string>> out;
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        if (it->first.size() != 2) continue;
-        bool cut = it->second.size() > kSearchFileMost;
-        out.push_back(file(it->first, it->second, cut));
-        if (!cut) continue;
-        for (auto three = std::next(it); three != files.end() && three->first.compare(0, 2, it->first) == 0; ++three)
-            out.push_back(file(three->first, three->second, false));
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t j = i;
+        while (j < words.size() && words[j].key.key[0] == words[i].key.key[0] &&
+               words[j].key.key[1] == words[i].key.key[1])
+            ++j;
+        file(file, i, j, 2);
+        i = j;
     }
     return out;
 }

@@ -1,7 +1,7 @@
 // The search box's script, written once in the site folder. It reads the
 // search index of the site's folder RECHERCHE one file at a time (that of
-// the first two letters of the first word typed),
-// through script elements, so that it works from the disk (file://) as on
+// the first two letters of the first word typed, or of more where those
+// start too many names), through script elements, so that it works from the disk (file://) as on
 // any web server, without a server of its own.
 #pragma once
 

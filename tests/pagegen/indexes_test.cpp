@@ -251,8 +251,12 @@ TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
     }
     std::string out = Search(drive.site(), {"th", "thomas " + letters(4999), "thibault " + letters(4998) + " mar",
                                             "martin thomas " + letters(5999)});
+    // Typed alone, "th" finds the names with a word that ends there
+    // ("[th" is one), and tells how to find the others.
     EXPECT_EQ(out,
-              "? th\n! Tapez au moins trois lettres.\n"
+              "? th\nMARTIN Thomas th\t\tindiv/I11987.htm\nMARTIN Thomas [th\t\tindiv/I10387.htm\n"
+              "MARTIN Thomas \\th\t\tindiv/I10787.htm\nMARTIN Thomas ]th\t\tindiv/I11187.htm\n"
+              "MARTIN Thomas ^th\t\tindiv/I11587.htm\n! Tapez une lettre de plus pour les noms plus longs.\n"
               "? thomas " +
                   letters(4999) + "\nMARTIN Thomas " + letters(4999) +
                   "\t\tindiv/I4999.htm\n"
@@ -261,6 +265,47 @@ TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
                   "\t\tindiv/I4998.htm\n"
                   "? martin thomas " +
                   letters(5999) + "\nMARTIN Thomas " + letters(5999) + "\t\tindiv/I5999.htm\n");
+}
+
+// A start still too crowded once cut is cut again, letter after letter,
+// until each file is light; the names found as typed, those whose word
+// ends where a file is cut too.
+TEST(Search, ACrowdedStartIsCutAgainUntilEachFileIsLight) {
+    ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    // One given name each, "Thom" and three letters: "Thomabc".
+    auto given = [](int i) {
+        return std::string("Thom") + static_cast<char>('a' + i / 400 % 20) + static_cast<char>('a' + i / 20 % 20) +
+               static_cast<char>('a' + i % 20);
+    };
+    for (int i = 0; i < 8005; ++i)
+        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME " + (i < 8000 ? given(i) : std::string("Thom")) +
+                  (i % 2 ? " /Martin/" : " /Dupont/") + "\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1899\n";
+    TempDrive drive;
+    drive.Prepare(gedcom + "0 TRLR\n");
+    pagegen::GenerateSite(nullptr);
+    std::set<std::string> cut;
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name.rfind("recherche/", 0) != 0) continue;
+        EXPECT_LT(content.size(), pagegen::kSearchFileMost + 100) << name;
+        if (content.find(",[],1);") != std::string::npos) cut.insert(name.substr(10));
+    }
+    EXPECT_EQ(cut, (std::set<std::string>{"th.js", "tho.js", "thom.js"}));
+    EXPECT_THAT(ReadFile(drive.site() / "recherche" / "thomc.js"), testing::HasSubstr("DUPONT Thomcaa"));
+    std::string out =
+        Search(drive.site(), {"thomcba dupont", "dupont thomcba", "martin thomcba", "thom", "th", "thomz"});
+    std::string thom;
+    for (int i : {8000, 8002, 8004, 8001, 8003})
+        thom += std::string(i % 2 ? "MARTIN" : "DUPONT") + " Thom\t (° 1850, † 1899)\tindiv/I" + std::to_string(i) +
+                ".htm\n";
+    const std::string found = "DUPONT Thomcba\t (° 1850, † 1899)\tindiv/I820.htm\n";
+    EXPECT_EQ(out, "? thomcba dupont\n" + found + "? dupont thomcba\n" + found +
+                       "? martin thomcba\n! Aucun individu trouvé.\n"
+                       "? thom\n" +
+                       thom +
+                       "! Tapez une lettre de plus pour les noms plus longs.\n"
+                       "? th\n! Tapez au moins trois lettres.\n"
+                       "? thomz\n! Aucun individu trouvé.\n");
 }
 
 }  // namespace

@@ -14,10 +14,14 @@
     return fold(t).split(/[^0-9a-z\u0080-\uffff]+/).filter(function (w) { return w.length > 0; });
   }
   function keyChar(c) { return (c >= "a" && c <= "z") || (c >= "0" && c <= "9") ? c : "0"; }
-  // The index file of a word: its first two characters.
-  function fileOf(w) { return keyChar(w.charAt(0)) + keyChar(w.charAt(1)); }
+  // The index file of a word: its first n characters ("0" after its end).
+  function fileOf(w, n) {
+    var k = "";
+    for (var i = 0; i < n; i++) k += keyChar(w.charAt(i));
+    return k;
+  }
   var waiting = [];
-  // cut: a file too crowded holds no one; the files of three letters do.
+  // cut: a file too crowded holds no one; those of one letter more do.
   window.rechercheDonnees = function (key, dir, list, cut) {
     shards[key] = { dir: dir, list: list, cut: !!cut, words: list.map(function (e) { return words(e[0]); }) };
     var w = waiting;
@@ -41,18 +45,18 @@
     return shards[key] || null;
   }
   // The people whose name has a word starting with each word of text:
-  // { short } under two letters (short: 3 under three, for a crowded start), { loading } while their file is read (then
-  // done is called), else { found, list (the first max), dir }. Each entry
-  // is [name, years, page, number in the links of the relationship finder].
+  // { short: 2 } under two letters, { loading } while their file is read
+  // (then done is called), else { found, list (the first max), dir }. Each
+  // entry is [name, years, page, number in the links of the relationship
+  // finder]. Where the first word typed starts too many names, its file is
+  // cut: only the words that end there are found, and more: the letters
+  // that find the others too ({ short: more } when none ends there).
   function lookup(text, done) {
     var q = words(text);
     if (!q.length) return { empty: true };
-    if (q[0].length < 2) return { short: true };
-    var key = fileOf(q[0]), shard = need(key, done);
-    if (shard && shard.cut) {
-      if (q[0].length < 3) return { short: 3 };
-      shard = need(key + keyChar(q[0].charAt(2)), done);
-    }
+    if (q[0].length < 2) return { short: 2 };
+    var n = 2, shard = need(fileOf(q[0], n), done);
+    while (shard && shard.cut) shard = need(fileOf(q[0], ++n), done);
     if (!shard) return { loading: true };
     var found = 0, list = [];
     for (var i = 0; i < shard.list.length; i++) {
@@ -60,9 +64,14 @@
       var all = q.every(function (x) { return w.some(function (y) { return y.lastIndexOf(x, 0) === 0; }); });
       if (all && ++found <= max) list.push(shard.list[i]);
     }
-    return { found: found, list: list, dir: shard.dir };
+    var more = n > q[0].length ? q[0].length + 1 : 0;
+    if (more && !found) return { short: more };
+    return { found: found, list: list, dir: shard.dir, more: more };
   }
-  window.recherche = { lookup: lookup };
+  var counts = ["", "une", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix"];
+  // What to tell for { short: n }.
+  function typeMore(n) { return "Tapez au moins " + (counts[n] || n) + " lettres."; }
+  window.recherche = { lookup: lookup, typeMore: typeMore };
   var input = document.getElementById("recherche");
   var box = document.getElementById("recherche-resultats");
   if (!input || !box) return;
@@ -78,7 +87,7 @@
     box.hidden = !!r.empty;
     if (r.empty) return;
     if (r.short) {
-      note(r.short === 3 ? "Tapez au moins trois lettres." : "Tapez au moins deux lettres.");
+      note(typeMore(r.short));
       return;
     }
     if (r.loading) {
@@ -100,6 +109,7 @@
     });
     if (!r.found) note("Aucun individu trouv\u00e9.");
     else if (r.found > max) note(r.found + " individus trouv\u00e9s ; les " + max + " premiers sont affich\u00e9s.");
+    if (r.more) note("Tapez une lettre de plus pour les noms plus longs.");
   }
   input.addEventListener("input", show);
   if (input.form) input.form.addEventListener("submit", function (ev) {

@@ -370,7 +370,7 @@
         return;
       }
       var r = window.recherche.lookup(input.value, show);
-      if (r.short) note(r.short === 3 ? "Tapez au moins trois lettres." : "Tapez au moins deux lettres.");
+      if (r.short) note(window.recherche.typeMore(r.short));
       else if (r.loading) note("Recherche\u2026");
       else if (!r.found) note("Aucun individu trouv\u00e9.");
       else {
@@ -388,6 +388,7 @@
           list.appendChild(li);
         });
         if (r.found > r.list.length) note(r.found + " individus trouv\u00e9s ; pr\u00e9cisez le nom.");
+        if (r.more) note("Tapez une lettre de plus pour les noms plus longs.");
       }
     }
     input.addEventListener("input", function () {
