@@ -31,6 +31,7 @@ enum class Folder : std::size_t {
     kStatistiques,
     kParente,
     kDescendance,
+    kGalerie,
 };
 
 struct SiteFolder {
@@ -60,6 +61,7 @@ inline constexpr SiteFolder kSiteFolders[] = {
     {Folder::kStatistiques, "STATISTIQUES", "c:\\SITE\\statistiques", "statistiques"},
     {Folder::kParente, "PARENTE", "c:\\SITE\\parente", "parente"},
     {Folder::kDescendance, "DESCENDANCE", "c:\\SITE\\descendance", "descendance"},
+    {Folder::kGalerie, "GALERIE", "c:\\SITE\\galerie", "galerie"},
 };
 inline constexpr std::size_t kFolderCount = std::size(kSiteFolders);
 

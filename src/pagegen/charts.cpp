@@ -113,33 +113,4 @@ void PageRenderer::Siblings(std::string& out, int person) const {
     out += "</section>\n";
 }
 
-void PageRenderer::Pictures(std::string& out, const PublicPerson& person) const {
-    bool open = false;
-    for (std::size_t k = 0; k < person.pictures.size(); ++k) {
-        const PublicPicture& m = person.pictures[k];
-        const std::string& title = person.record.media[k].title;
-        if (m.file.empty()) continue;  // never a broken image
-        if (!open) out += "<section>\n<h2>Images</h2>\n";
-        open = true;
-        const std::string picture = "../" + names_[app::Folder::kImages] + "/" + m.file;
-        out += "<figure class=\"image\">";
-        // A thumbnail leads to the picture itself.
-        if (!m.thumbnail.empty())
-            out += "<a href=\"" + picture + "\"><img src=\"../" + names_[app::Folder::kImages] + "/" + m.thumbnail +
-                   "\" width=\"" + std::to_string(m.thumbnailWidth) + "\" height=\"" +
-                   std::to_string(m.thumbnailHeight) + "\" alt=\"";
-        else out += "<img src=\"" + picture + "\" alt=\"";
-        AppendEscaped(out, title.empty() ? DisplayName(person.record) : title);
-        out += "\" loading=\"lazy\">";
-        if (!m.thumbnail.empty()) out += "</a>";
-        if (!title.empty()) {
-            out += "<figcaption>";
-            AppendEscaped(out, title);
-            out += "</figcaption>";
-        }
-        out += "</figure>\n";
-    }
-    if (open) out += "</section>\n";
-}
-
 }  // namespace pagegen

@@ -33,6 +33,7 @@ void PageRenderer::FamilyPage(std::string& out, int index) const {
     out += "</p>\n</section>\n";
     // A living spouse's union is theirs: neither its events nor its notes.
     bool open = family.shown;
+    if (open) Pictures(out, f.media, family.pictures, title);
     if (open) EventTable(out, family.events, "Événements");
     if (!f.children.empty() || !f.missingChildRefs.empty()) {
         out += "<section>\n<h2>Enfants</h2>\n<ol>\n";

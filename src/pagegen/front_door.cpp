@@ -186,6 +186,12 @@ void PageRenderer::FrontDoor(std::string& out, const HomeDetails& home) const {
         "<li><a href=\"" +
         names_[app::Folder::kParente] + "/" + app::kIndexPage +
         "\">Lien de parenté</a> <span class=\"annees\">comment deux personnes sont parentes</span></li>\n";
+    if (std::size_t n = GalleryPictureCount())
+        out += "<li><a href=\"" + names_[app::Folder::kGalerie] + "/" + app::kIndexPage +
+               "\">Galerie d'images</a> <span class=\"annees\">" + FrenchNumber(n) +
+               (n > 1 ? " images de l'arbre, avec les pages où elles paraissent"
+                      : " image de l'arbre, avec la page où elle paraît") +
+               "</span></li>\n";
     out += "<li><a href=\"" + names_.home + "\">La page d'accueil d'origine</a></li>\n</ul>\n";
     Foot(out);
 }

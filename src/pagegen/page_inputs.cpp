@@ -15,10 +15,10 @@ static_assert(sizeof(gedcom::Event) == 216, "a field of gedcom::Event: add it to
 static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicEvent) == 328, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 352, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPerson) == 488, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicFamily) == 272, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicSource) == 176, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicFamily) == 296, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicSource) == 200, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPicture) == 72, "a field of PublicPicture: add it to its digest (page_inputs.cpp)");
 
 InputHash& InputHash::Num(std::uint64_t v) {
@@ -48,6 +48,16 @@ void Parts(InputHash& h, const std::vector<ListPart>& parts) {
 void Media(InputHash& h, const std::vector<gedcom::Media>& media) {
     h.Num(media.size());
     for (const gedcom::Media& m : media) h.Text(m.file).Text(m.title).Text(m.ref);
+}
+
+// The pictures as copied into the site.
+void Pictures(InputHash& h, const std::vector<PublicPicture>& pictures) {
+    h.Num(pictures.size());
+    for (const PublicPicture& m : pictures)
+        h.Text(m.file)
+            .Text(m.thumbnail)
+            .Num(static_cast<std::uint64_t>(m.thumbnailWidth))
+            .Num(static_cast<std::uint64_t>(m.thumbnailHeight));
 }
 
 std::uint64_t PartsDigest(const std::vector<ListPart>& parts) {
@@ -89,6 +99,7 @@ void PageDigests::Events(InputHash& h, const std::vector<PublicEvent>& events) c
         Citations(h, e.citations);
         h.Text(e.latitude).Text(e.longitude).Text(e.cause).Text(e.age).Text(e.label);
         Media(h, e.media);
+        Pictures(h, e.pictures);
         const gedcom::DateView& d = e.when;
         h.Num(d.hidden).Text(d.text).Text(d.year).Num(static_cast<std::uint64_t>(d.yearNumber));
         // The page its place links to.
@@ -101,6 +112,13 @@ void PageDigests::Events(InputHash& h, const std::vector<PublicEvent>& events) c
 PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tree_) {
     note_.reserve(tree_.notes.size());
     for (const std::string& n : tree_.notes) note_.push_back(Digest(n));
+    // A note's pictures are shown with it.
+    for (const auto& [n, pictures] : tree_.notePictures) {
+        InputHash h(note_[n]);
+        Media(h, pictures.media);
+        Pictures(h, pictures.pictures);
+        note_[n] = h.value();
+    }
     source_.reserve(tree_.sources.size());
     for (const PublicSource& ps : tree_.sources) {
         const gedcom::Source& s = ps.record;
@@ -114,6 +132,7 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
             .Text(s.repository);
         Notes(h, s.notes);
         Media(h, s.media);
+        Pictures(h, ps.pictures);
         h.Text(ps.file);
         source_.push_back(h.value());
     }
@@ -151,12 +170,7 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
         Strings(h, p.missingSpouseRefs);
         Citations(h, p.citations);
         Media(h, p.media);
-        h.Num(pp.pictures.size());
-        for (const PublicPicture& m : pp.pictures)
-            h.Text(m.file)
-                .Text(m.thumbnail)
-                .Num(static_cast<std::uint64_t>(m.thumbnailWidth))
-                .Num(static_cast<std::uint64_t>(m.thumbnailHeight));
+        Pictures(h, pp.pictures);
         if (in.surname != gedcom::kNone) h.Text(r_.surnames_[in.surname].file).Text(r_.surnames_[in.surname].text);
         person_.push_back(h.value());
     }
@@ -175,6 +189,7 @@ PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tre
         Strings(h, f.missingChildRefs);
         Citations(h, f.citations);
         Media(h, f.media);
+        Pictures(h, pf.pictures);
         h.Num(pf.shown).Text(pf.file);
         family_.push_back(h.value());
     }

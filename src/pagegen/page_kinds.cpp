@@ -135,6 +135,12 @@ PageSet PlacePages(const PageInputs& in) {
     return set;
 }
 
+PageSet GalleryPages(const PageInputs& in) {
+    const PageRenderer& pages = in.pages;
+    return {pages.GalleryPageCount(), [&pages](std::size_t i) { return pages.GalleryPageFile(i); },
+            [&pages](std::string& out, std::size_t i) { pages.GalleryPage(out, i); }};
+}
+
 PageSet StatisticsPage(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
     return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
@@ -175,10 +181,12 @@ constexpr PageKind kKinds[] = {
      "Index des individus"},
     {"index de recherche", Folder::kRecherche, SearchIndex, false, "Index des individus et recherche"},
     {"script de recherche", Folder::kSite, SearchScriptFile, false, "Index des individus et recherche"},
-    {"index des sources", Folder::kSources, SourceIndex, true, "Pages des sources et des lieux", "Sources",
+    {"index des sources", Folder::kSources, SourceIndex, true, "Pages des sources, lieux et images", "Sources",
      "Index des sources"},
-    {"sources", Folder::kSources, SourcePages, true, "Pages des sources et des lieux"},
-    {"lieux", Folder::kLieux, PlacePages, true, "Pages des sources et des lieux", "Lieux", "Index des lieux"},
+    {"sources", Folder::kSources, SourcePages, true, "Pages des sources, lieux et images"},
+    {"lieux", Folder::kLieux, PlacePages, true, "Pages des sources, lieux et images", "Lieux", "Index des lieux"},
+    // Linked from the front door when it has pictures.
+    {"galerie", Folder::kGalerie, GalleryPages, true, "Pages des sources, lieux et images"},
     // Linked from the front door, not from every page's bar.
     {"statistiques", Folder::kStatistiques, StatisticsPage, true, "Statistiques et lien de parenté"},
     {"lien de parenté", Folder::kParente, KinshipFinder, true, "Statistiques et lien de parenté"},

@@ -45,6 +45,7 @@ PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree
     Prepare();
     PrepareIndexes();
     PrepareDescendants();
+    PrepareGallery();
 }
 
 std::size_t PageRenderer::NamedSurnames() const {

@@ -104,6 +104,13 @@ public:
     // (front_door.cpp); the statistics (statistics_page.cpp); the
     // relationship finder and its data (kinship_data.cpp).
     void FrontDoor(std::string& out, const HomeDetails& home) const;
+    // The gallery: every picture shown, once, in pages of at most
+    // kPicturesPerPage, index.htm first; no page without a picture
+    // (gallery.cpp).
+    std::size_t GalleryPictureCount() const { return gallery_.size(); }
+    std::size_t GalleryPageCount() const { return galleryParts_.size(); }
+    const std::string& GalleryPageFile(std::size_t page) const { return galleryParts_[page].file; }
+    void GalleryPage(std::string& out, std::size_t page) const;
     void StatisticsPage(std::string& out) const;
     KinshipData Kinship() const;
     void KinshipPage(std::string& out, const KinshipData& data) const;
@@ -138,8 +145,16 @@ private:
     void PrepareSources();
     void PreparePlaces();
     void PrepareLists();
-    // The pictures of a person that were copied into the site.
-    void Pictures(std::string& out, const PublicPerson& p) const;
+    // The pictures of a person, a family or a source that were copied into
+    // the site, in a section of their own; the figures alone; alt names
+    // those without a title (gallery.cpp).
+    void Pictures(std::string& out, const std::vector<gedcom::Media>& media, const std::vector<PublicPicture>& pictures,
+                  const std::string& alt) const;
+    void Figures(std::string& out, const std::vector<gedcom::Media>& media, const std::vector<PublicPicture>& pictures,
+                 const std::string& alt) const;
+    // The figures of a note's pictures.
+    void NoteFigures(std::string& out, gedcom::NoteIndex note) const;
+    void PrepareGallery();
     // Four generations of ancestors, three of descendants (charts.cpp).
     void PedigreeChart(std::string& out, int person) const;
     void PedigreeCell(std::string& out, int person, bool self) const;
@@ -238,7 +253,22 @@ private:
     std::unordered_map<std::string, int> placeByText_;
     std::vector<ListPart> placeIndexParts_;        // the index's own pages when it is cut
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
+    // The gallery: each picture copied, once, by its title, with the pages
+    // it is shown on.
+    struct GalleryEntry {
+        const PublicPicture* picture = nullptr;
+        std::string title;
+        std::vector<PictureHome> homes;
+    };
+    std::vector<GalleryEntry> gallery_;
+    std::vector<ListPart> galleryParts_;
 };
+
+// The most pictures a gallery page holds.
+inline constexpr std::size_t kPicturesPerPage = 60;
+
+// What names a source in links and lists.
+std::string SourceTitle(const gedcom::Source& s);
 
 // The most bytes of the people in a search file before it is cut by the
 // next letter, and the most letters of its name.

@@ -14,8 +14,10 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
         // unknown; a date held back is said to be, so that it does not
         // read as a missing one, even with nothing else to show.
         bool bare = e.date.empty() && e.value.empty() && e.place.empty();
+        std::string figures;
+        Figures(figures, e.media, e.pictures, e.label);
         if (d.text.empty() && !d.hidden && !bare && e.value.empty() && e.place.empty() && e.notes.empty() &&
-            e.type.empty() && e.cause.empty() && e.age.empty())
+            e.type.empty() && e.cause.empty() && e.age.empty() && figures.empty())
             continue;
         out += "<tr><th scope=\"row\">";
         AppendEscaped(out, e.label);
@@ -40,10 +42,12 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
         add("cause : ", e.cause);
         add("âge : ", e.age);
         if (!more.empty()) out += "<tr><td></td><td colspan=\"2\" class=\"precisions\">" + more + "</td></tr>\n";
+        if (!figures.empty()) out += "<tr><td></td><td colspan=\"2\" class=\"images\">" + figures + "</td></tr>\n";
         for (gedcom::NoteIndex n : e.notes) {
             if (tree_.notes[n].empty()) continue;
             out += "<tr><td></td><td colspan=\"2\" class=\"note\">";
             AppendEscapedLines(out, tree_.notes[n]);
+            NoteFigures(out, n);
             out += "</td></tr>\n";
         }
         if (!e.citations.empty()) {
@@ -63,6 +67,7 @@ void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>&
         out += "<p class=\"note\">";
         AppendEscapedLines(out, tree_.notes[n]);
         out += "</p>\n";
+        NoteFigures(out, n);
     }
     if (open) out += "</section>\n";
 }
@@ -140,7 +145,7 @@ void PageRenderer::PersonPage(std::string& out, int index) const {
         }
         out += "</p>\n";
     }
-    Pictures(out, person);
+    Pictures(out, p.media, person.pictures, name);
     EventTable(out, person.events, "Événements");
     EventTable(out, person.occupations, "Profession");
 

@@ -21,7 +21,8 @@ const char* QualityText(int quality) {
     }
 }
 
-// What names a source in links and lists.
+}  // namespace
+
 std::string SourceTitle(const gedcom::Source& s) {
     if (!s.title.empty()) return s.title;
     if (!s.abbreviation.empty()) return s.abbreviation;
@@ -36,6 +37,8 @@ std::string SourceTitle(const gedcom::Source& s) {
     }
     return "Source " + s.id;
 }
+
+namespace {
 
 // "p. 12, fiabilité : directe".
 void CitationDetails(std::string& out, const gedcom::Citation& c) {
@@ -165,22 +168,13 @@ void PageRenderer::SourcePage(std::string& out, std::size_t index) const {
     if (title != s.abbreviation) row("Abréviation", s.abbreviation);
     row("Dépôt", s.repository);
     if (!rows.empty()) out += "<table class=\"evenements\">\n" + rows + "</table>\n";
+    Pictures(out, s.media, tree_.sources[index].pictures, title);
     if (!s.text.empty()) {
         out += "<section>\n<h2>Texte</h2>\n<p class=\"note\">";
         AppendEscapedLines(out, s.text);
         out += "</p>\n</section>\n";
     }
-    bool open = false;
-    for (gedcom::NoteIndex ni : s.notes) {
-        const std::string& n = tree_.notes[ni];
-        if (n.empty()) continue;
-        if (!open) out += "<section>\n<h2>Notes</h2>\n";
-        open = true;
-        out += "<p class=\"note\">";
-        AppendEscapedLines(out, n);
-        out += "</p>\n";
-    }
-    if (open) out += "</section>\n";
+    Notes(out, s.notes);
     const std::vector<Mention>& mentions = citedBy_[index];
     if (!mentions.empty()) {
         out += "<section>\n<h2>Citée par</h2>\n<ul>\n";

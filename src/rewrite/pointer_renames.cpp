@@ -122,7 +122,8 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
         std::vector<std::string>& mine = others[t];
         auto look = [&](std::uint64_t offset, bool renamed) {
             if (!IdAt(in, ix, offset, renamed, buffer, id)) return true;
-            if (id.empty()) return !renamed;  // "@@" names nothing; a record renamed to its letter alone is decided apart
+            if (id.empty())
+                return !renamed;  // "@@" names nothing; a record renamed to its letter alone is decided apart
             std::uint64_t v = 0;
             bool number = id.size() <= 10 && (id[0] != '0' || id.size() == 1);
             for (std::size_t i = 0; number && i < id.size(); ++i) {

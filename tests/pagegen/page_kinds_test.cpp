@@ -59,9 +59,9 @@ TEST(PageKinds, EveryStageBeginsOnceInOrderAndEndsCountingWhatItsKindsWrote) {
     EXPECT_EQ(total("patronymes"), 1 + summary.surnames + 1);  // and the page of those without a surname
     EXPECT_EQ(total("époux"), FilesIn(files, "epoux") + FilesIn(files, "epouses"));
     // The newest kinds count too: the index of every person, the search
-    // index and its script; the sources and the places.
+    // index and its script; the sources, the places and the gallery.
     EXPECT_EQ(total("index des individus"), FilesIn(files, "personnes") + FilesIn(files, "recherche") + 1);
-    EXPECT_EQ(total("lieux"), FilesIn(files, "sources") + FilesIn(files, "lieux"));
+    EXPECT_EQ(total("lieux"), FilesIn(files, "sources") + FilesIn(files, "lieux") + FilesIn(files, "galerie"));
     EXPECT_GT(total("lieux"), 2u);
 }
 

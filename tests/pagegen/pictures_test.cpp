@@ -27,15 +27,15 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     WriteFile(drive.root() / "photos" / "notes.txt", "pas une image");
     ASSERT_EQ(symlink("/etc/hostname", (drive.root() / "photos" / "lien.jpg").c_str()), 0);
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
-    // absent.jpg, notes.txt, drive D:, out of the drive, a link out of it.
-    EXPECT_EQ(summary.missingPictures, 5u);
+    // absent.jpg, notes.txt, out of the drive, a link out of it; D:\jean.jpg
+    // is the one jean.jpg of drive C:.
+    EXPECT_EQ(summary.missingPictures, 4u);
     EXPECT_EQ(summary.picturesCopied, 2u);
     // Named, as the tree gives them, in a file beside GEDCOM.GED.
     const fs::path list = drive.root() / "IMAGES-INTROUVABLES.TXT";
     EXPECT_EQ(summary.missingPictureList, list.string());
-    EXPECT_EQ(ReadFile(list),
-              pagegen::MissingPicturesText({"C:\\photos\\absent.jpg", "photos/notes.txt", "D:\\jean.jpg",
-                                            "..\\..\\..\\etc\\hostname", "photos/lien.jpg"}));
+    EXPECT_EQ(ReadFile(list), pagegen::MissingPicturesText({"C:\\photos\\absent.jpg", "photos/notes.txt",
+                                                            "..\\..\\..\\etc\\hostname", "photos/lien.jpg"}));
     EXPECT_EQ(ReadFile(list).rfind("Images de GEDCOM.GED introuvables ou illisibles", 0), 0u);
     auto files = drive.SiteFiles();
     std::vector<std::string> pictures;
@@ -55,7 +55,11 @@ TEST(Pictures, CopiedWhenTheyAreImagesOnTheDriveAndCountedWhenNot) {
     for (const auto& [name, content] : files)
         for (auto it = std::sregex_iterator(content.begin(), content.end(), src); it != std::sregex_iterator(); ++it)
             EXPECT_EQ(files.count((*it)[1]), 1u) << name << " -> " << (*it)[1];
-    EXPECT_EQ(page.find("<img", page.find("mariage.png") + 1), std::string::npos);
+    // After the wedding, only jean.jpg again, for D:\jean.jpg, named as its person.
+    const std::size_t again = page.find("<img", page.find("mariage.png") + 1);
+    const std::string byName = "<img src=\"../images/jean.jpg\" alt=\"Jean DUPONT\" loading=\"lazy\">";
+    EXPECT_EQ(page.substr(again, byName.size()), byName);
+    EXPECT_EQ(page.find("<img", again + 1), std::string::npos);
 
     // A picture changed on the drive, the tree not: the next run copies it.
     WriteFile(drive.root() / "photos" / "jean.jpg", jpeg + "retouchée");

@@ -20,7 +20,8 @@ inline constexpr char kRich[] =
     "2 SOUR @S1@\r\n3 PAGE folio 12\r\n3 QUAY 3\r\n3 DATA\r\n4 TEXT Jean, fils de Pierre\r\n"
     "1 DEAT\r\n2 DATE 1880\r\n2 PLAC Rouen,Seine-Maritime\r\n2 SOUR Souvenir de famille\r\n2 SOUR @S9@\r\n"
     "1 SOUR @S1@\r\n2 PAGE folio 40\r\n2 QUAY 1\r\n1 FAMC @F1@\r\n1 FAMS @F5@\r\n"
-    // Pictures: a DOS path, a record with a "/" path, and five that cannot be used.
+    // Pictures: a DOS path, a record with a "/" path, one on drive D: found
+    // by its name on drive C:, and four that cannot be used.
     "1 OBJE\r\n2 FORM jpeg\r\n2 FILE photos\\jean.jpg\r\n2 TITL Jean vers 1870\r\n1 OBJE @O1@\r\n"
     "1 OBJE\r\n2 FILE C:\\photos\\absent.jpg\r\n1 OBJE\r\n2 FILE photos/notes.txt\r\n1 OBJE\r\n2 FILE D:\\jean.jpg\r\n"
     "1 OBJE\r\n2 FILE ..\\..\\..\\etc\\hostname\r\n1 OBJE\r\n2 FILE photos/lien.jpg\r\n"

@@ -15,11 +15,17 @@ namespace pagegen_test {
 
 class SiteOfTree : public ::testing::Test {
 protected:
-    explicit SiteOfTree(const char* gedcom) : gedcom_(gedcom) {}
+    // onDrive: files put on the drive before the run, by their path there.
+    explicit SiteOfTree(const char* gedcom, std::map<std::string, std::string> onDrive = {})
+        : gedcom_(gedcom), onDrive_(std::move(onDrive)) {}
     void SetUp() override {
         text::SetDateSource([] { return text::Date{24, 12, 2026}; });
         drive_.Prepare(gedcom_);
-        pagegen::GenerateSite(nullptr);
+        for (const auto& [path, bytes] : onDrive_) {
+            fs::create_directories((drive_.root() / path).parent_path());
+            WriteFile(drive_.root() / path, bytes);
+        }
+        summary_ = pagegen::GenerateSite(nullptr);
         files_ = drive_.SiteFiles();
     }
     void TearDown() override { text::SetDateSource({}); }
@@ -40,7 +46,9 @@ protected:
     }
 
     const char* gedcom_;
+    std::map<std::string, std::string> onDrive_;
     TempDrive drive_;
+    pagegen::SiteSummary summary_;
     std::map<std::string, std::string> files_;
 };
 

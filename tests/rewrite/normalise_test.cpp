@@ -280,8 +280,7 @@ TEST(Normalise, RenamesWithoutPointers) {
         {"a number far above the others, and names that are no number",
          Crlf({"0 @99999999999@ NOTE", "0 @2@ INDI", "0 @X@ INDI", "0 @X@ FAM", "0 @S1@ SOUR"}),
          Crlf({"0 @99999999999@ NOTE", "0 @I2@ INDI", "0 @IX@ INDI", "0 @FX@ FAM", "0 @S1@ SOUR"})},
-        {"a record named by its letter alone", Crlf({"0 @@ INDI", "0 @I@ INDI"}),
-         Crlf({"0 @I_2@ INDI", "0 @I@ INDI"})},
+        {"a record named by its letter alone", Crlf({"0 @@ INDI", "0 @I@ INDI"}), Crlf({"0 @I_2@ INDI", "0 @I@ INDI"})},
     };
     gedcom::EngineOptions many;
     many.threads = 4;

@@ -22,6 +22,10 @@ void Release(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
 
+void MakePublic(std::vector<gedcom::Media>& media) {
+    for (gedcom::Media& m : media) MakePublic(m.title);
+}
+
 void MakePublic(std::vector<gedcom::Citation>& citations) {
     for (gedcom::Citation& c : citations) {
         MakePublic(c.page);
@@ -92,6 +96,8 @@ std::vector<PublicEvent> PublicEvents(std::vector<gedcom::Event>&& events) {
         // The reader has tidied the place already (gedcom::TidyPlace).
         MakePublic(p.place);
         MakePublic(p.citations);
+        MakePublic(p.media);
+        p.pictures.resize(p.media.size());
         if (!p.date.empty()) p.when = PublicDate(p.date);
         out.push_back(std::move(p));
     }
@@ -183,7 +189,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         MakePublic(r.nickname);
         for (gedcom::OtherName& n : r.otherNames)
             for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
-        for (gedcom::Media& m : r.media) MakePublic(m.title);
+        MakePublic(r.media);
         MakePublic(r.citations);
         p.events = PublicEvents(std::move(r.events));
         p.occupations = PublicEvents(std::move(r.occupations));
@@ -195,6 +201,8 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         PublicFamily& f = out.families[i];
         f.record = std::move(tree.families[i]);
         MakePublic(f.record.citations);
+        MakePublic(f.record.media);
+        f.pictures.resize(f.record.media.size());
         f.events = PublicEvents(std::move(f.record.events));
         f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
     }
@@ -205,8 +213,17 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         for (gedcom::Text* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
                                 &s.record.text, &s.record.repository})
             MakePublic(*t);
+        MakePublic(s.record.media);
+        s.pictures.resize(s.record.media.size());
         s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
     }
+    for (auto& [note, media] : tree.noteMedia) {
+        NotePictures& n = out.notePictures[note];
+        n.media = std::move(media);
+        MakePublic(n.media);
+        n.pictures.resize(n.media.size());
+    }
+    tree.noteMedia.clear();
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);

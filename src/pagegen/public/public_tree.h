@@ -5,10 +5,13 @@
 // after), each person's unions by date, the French labels of the
 // events, and the file name of each page. The renderers read it and
 // nothing else; only the pictures' names are filled in later, by the code
-// that copies the pictures (pagegen/site/pictures.h).
+// that copies the pictures (pagegen/site/pictures.h): those of people,
+// events, families, sources and notes.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/published_years.h"
@@ -20,17 +23,18 @@ namespace pagegen {
 // No year after this one is shown, in a date or in a text.
 using app::kLastShownYear;
 
-// An event or an occupation as it may be shown.
-struct PublicEvent : gedcom::Event {
-    gedcom::Text label;     // "Naissance", the TYPE of an EVEN; empty for an occupation
-    gedcom::DateView when;  // its date, interpreted under the rule of the last year shown
-};
-
-// A picture of a person, once copied into the site.
+// A picture of the tree, once copied into the site.
 struct PublicPicture {
     std::string file;       // its copy's name in the picture folder; empty when it was not copied
     std::string thumbnail;  // its thumbnail's name there, when it has one
     int thumbnailWidth = 0, thumbnailHeight = 0;
+};
+
+// An event or an occupation as it may be shown.
+struct PublicEvent : gedcom::Event {
+    gedcom::Text label;                   // "Naissance", the TYPE of an EVEN; empty for an occupation
+    gedcom::DateView when;                // its date, interpreted under the rule of the last year shown
+    std::vector<PublicPicture> pictures;  // one for each of media
 };
 
 struct PublicPerson {
@@ -49,20 +53,82 @@ struct PublicFamily {
     // No spouse is living: its events, notes and citations may be shown.
     // A living spouse's union is theirs.
     bool shown = true;
-    gedcom::Text file;  // the page's file name in FAMILLES
+    gedcom::Text file;                    // the page's file name in FAMILLES
+    std::vector<PublicPicture> pictures;  // one for each of record.media
 };
 
 struct PublicSource {
     gedcom::Source record;
-    gedcom::Text file;  // the page's file name in SOURCES
+    gedcom::Text file;                    // the page's file name in SOURCES
+    std::vector<PublicPicture> pictures;  // one for each of record.media
+};
+
+// The pictures of a note, shown with it.
+struct NotePictures {
+    std::vector<gedcom::Media> media;
+    std::vector<PublicPicture> pictures;  // one for each of media
 };
 
 struct PublicTree {
     std::vector<PublicPerson> people;
     std::vector<PublicFamily> families;
     std::vector<PublicSource> sources;
-    std::vector<std::string> notes;  // gedcom::Tree::notes, as they may be shown
+    std::vector<std::string> notes;                                    // gedcom::Tree::notes, as they may be shown
+    std::unordered_map<gedcom::NoteIndex, NotePictures> notePictures;  // of the notes that have any
 };
+
+// The page a picture is shown on: a person's, a family's or a source's.
+struct PictureHome {
+    enum class Kind { kPerson, kFamily, kSource } kind;
+    int index;
+    bool operator==(const PictureHome&) const = default;
+};
+
+// Calls visit(media, picture, home) for each picture the site may show,
+// with the page it belongs to: a person's own and their events' (the
+// living left out), a family's own and its events' (a union that is shown),
+// a source's, and a note's with each of those that shows the note. Tree is
+// PublicTree, const or not.
+template <typename Tree, typename Visit>
+void ForEachShownPicture(Tree& tree, Visit visit) {
+    auto list = [&](auto& media, auto& pictures, PictureHome home) {
+        for (std::size_t k = 0; k < media.size() && k < pictures.size(); ++k) visit(media[k], pictures[k], home);
+    };
+    auto notes = [&](const std::vector<gedcom::NoteIndex>& notes, PictureHome home) {
+        for (gedcom::NoteIndex n : notes)
+            if (auto it = tree.notePictures.find(n); it != tree.notePictures.end() && !tree.notes[n].empty())
+                list(it->second.media, it->second.pictures, home);
+    };
+    auto events = [&](auto& events, PictureHome home) {
+        for (auto& e : events) {
+            list(e.media, e.pictures, home);
+            notes(e.notes, home);
+        }
+    };
+    for (std::size_t i = 0; i < tree.people.size(); ++i) {
+        auto& p = tree.people[i];
+        if (p.living) continue;
+        PictureHome home{PictureHome::Kind::kPerson, static_cast<int>(i)};
+        list(p.record.media, p.pictures, home);
+        events(p.events, home);
+        events(p.occupations, home);
+        notes(p.record.notes, home);
+    }
+    for (std::size_t i = 0; i < tree.families.size(); ++i) {
+        auto& f = tree.families[i];
+        if (!f.shown) continue;
+        PictureHome home{PictureHome::Kind::kFamily, static_cast<int>(i)};
+        list(f.record.media, f.pictures, home);
+        events(f.events, home);
+        notes(f.record.notes, home);
+    }
+    for (std::size_t i = 0; i < tree.sources.size(); ++i) {
+        auto& s = tree.sources[i];
+        PictureHome home{PictureHome::Kind::kSource, static_cast<int>(i)};
+        list(s.record.media, s.pictures, home);
+        notes(s.record.notes, home);
+    }
+}
 
 // currentYear: the year the rule on the living counts from.
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear);

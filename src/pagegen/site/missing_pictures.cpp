@@ -30,8 +30,10 @@ bool IsOurList(const std::string& path) {
 
 std::string MissingPicturesText(const std::vector<std::string>& files) {
     std::string text = std::string(kHeading) +
-                       " (écrit par tilbero1) : chacune est cherchée sous ce nom, relatif au dossier de GEDCOM.GED, "
-                       "et doit être une image (JPEG, PNG, GIF, WebP ou BMP).\n";
+                       " (écrit par tilbero1) : chacune est cherchée sous ce nom, relatif au dossier de GEDCOM.GED "
+                       "(un chemin d'un autre ordinateur, ou qui sort de ce dossier, sous son seul nom de fichier, "
+                       "partout dans ce dossier hors du site, où un seul fichier doit le porter), et doit être une "
+                       "image (JPEG, PNG, GIF, WebP ou BMP).\n";
     for (const std::string& file : files) text += file + "\n";
     return text;
 }

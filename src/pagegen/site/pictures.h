@@ -1,9 +1,12 @@
-// The pictures of the people shown (OBJE FILE): found on drive C: as the
-// tree names them (a DOS or Windows path, "\" or "/", relative to the
-// folder of GEDCOM.GED), kept only when they are images that stay inside
-// the drive (each opened once, not through a link in its last name, and
-// what was opened checked to lie on the drive), and handed over once each
-// under a name for the site.
+// The pictures the site shows (OBJE FILE of people, events, families,
+// sources and notes): found on drive C: as the tree names them (a DOS or
+// Windows path, "\" or "/", relative to the folder of GEDCOM.GED), or, for
+// a path of another machine or one that climbs out of the drive, as the
+// one file of drive C: (outside the site folder) that bears its name,
+// letter case ignored; kept only when they are images that stay inside the
+// drive (each opened once, not through a link in its last name, and what
+// was opened checked to lie on the drive), and handed over once each under
+// a name for the site.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +37,10 @@ struct PictureSink {
     std::function<void(const std::string& file)> missing;
 };
 
-// Fills the pictures of the people not hidden (PublicPerson::pictures):
-// the name of each one found, and the thumbnail of those larger than a
-// thumbnail; returns how many of their pictures could not be used. A
+// Fills the pictures the site may show (see ForEachShownPicture): the name
+// of each one found, and the thumbnail of those larger than a thumbnail;
+// returns how many of them could not be used. The drive's files are listed
+// by name once, and only when a picture needs it. A
 // thumbnail is named after its picture's bytes, so that one made by an
 // earlier run from the same bytes is kept, not made again.
 std::size_t GatherPictures(PublicTree& tree, const PictureSink& sink);
