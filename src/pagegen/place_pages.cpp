@@ -167,9 +167,18 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
                                    : "<p>" + std::to_string(places_.size()) +
                                          (places_.size() > 1 ? " lieux.</p>\n" : " lieu.</p>\n");
             if (!placeIndexParts_.empty()) {
+                // Each end of a range by its place's first name, the rest of
+                // it (region, country) left out on a narrow screen.
                 PartTable(out, placeIndexParts_, [&](std::size_t i) {
                     std::string s;
-                    AppendEscaped(s, places_[i].text);
+                    const std::string& text = places_[i].text;
+                    std::size_t comma = text.find(',');
+                    AppendEscaped(s, std::string_view(text).substr(0, comma));
+                    if (comma != std::string::npos) {
+                        s += "<span class=\"lieu-suite\">";
+                        AppendEscaped(s, std::string_view(text).substr(comma));
+                        s += "</span>";
+                    }
                     return s;
                 });
             } else if (!places_.empty()) {

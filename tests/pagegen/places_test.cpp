@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
+#include "pagegen/site/style_sheet.h"
 #include "pagegen_fixture.h"
 #include "rich_family.h"
 
@@ -58,6 +61,27 @@ TEST(Places, AnIndexAndAPagePerPlaceLinkedBothWaysWithTheMap) {
     EXPECT_THAT(ReadFile(drive.site() / "familles" / "F1.htm"),
                 testing::HasSubstr("<a href=\"../lieux/EVREUX-27229-EURE.htm\">"));
     EXPECT_EQ(BrokenLinks(drive.site()), std::vector<std::string>{});
+}
+
+// A cut index names each range by its places' first names, the rest
+// (region, country) apart, for the style sheet to leave out on a phone.
+TEST(Places, TheRangesOfACutIndexKeepTheRestOfEachNameApart) {
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    for (int i = 0; i < 311; ++i) {
+        char place[32];
+        std::snprintf(place, sizeof place, "Lieu%03d, Calvados, France", i);
+        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jean /Dupont/\n1 BIRT\n2 DATE 1800\n2 PLAC " +
+                  (i == 310 ? std::string("Paris") : std::string(place)) + "\n1 DEAT Y\n";
+    }
+    TempDrive drive;
+    drive.Prepare(gedcom + "0 TRLR\n");
+    pagegen::GenerateSite(nullptr);
+    std::string index = ReadFile(drive.site() / "lieux" / "index.htm");
+    const std::string rest = "<span class=\"lieu-suite\">, Calvados, France</span>";
+    EXPECT_THAT(index, testing::HasSubstr("<li><a href=\"L.htm\">L (1)</a> : Lieu000" + rest + " – Lieu154" + rest +
+                                          " (155)</li>"));
+    EXPECT_THAT(index, testing::HasSubstr("<li><a href=\"P.htm\">P</a> : Paris (1)</li>"));
+    EXPECT_THAT(pagegen::StyleSheet(), testing::HasSubstr(".lieu-suite { display: none; }"));
 }
 
 }  // namespace

@@ -115,7 +115,10 @@ ol.chaine .pas { color: #555555; font-style: italic; }
   .ascendance .generation { margin-bottom: 0.5em; }
   .ascendance .cases { display: grid; grid-template-columns: repeat(auto-fill, minmax(9em, 1fr)); }
   .ascendance .case { font-size: 0.9em; }
-  ul.parties { columns: 1; }
+  ul.parties { columns: 1; list-style: none; padding-left: 0; }
+  ul.parties li { padding: 0.3em 0; border-bottom: 1px dotted #d8d2c0; }
+  ul.parties a { display: inline-block; min-width: 1.6em; font-weight: bold; }
+  .lieu-suite { display: none; }
   ul.descendants .g2 { margin-left: 0.8em; }
   ul.descendants .g3 { margin-left: 1.6em; }
   ul.colonnes, ul.liste { grid-template-columns: 1fr; }
