@@ -7,6 +7,7 @@
 // of short lines costs little more than one pass over its bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -118,6 +119,228 @@ private:
     const char* block_;
     std::uint64_t mask_ = 0;
 };
+
+// Walking a text where few lines need a look of their own: most lines are
+// handed over in runs (counted, never taken apart), the others one by one.
+//
+// A line is looked at by itself when it holds a NUL byte, has a blank just
+// before its line end, is the last one and has no line end, or when the
+// filter says so (its first byte, its beginning, a flaw). A run lies between
+// two such lines: its lines are counted, those whose last byte before the
+// line end is "@" too, and its flaws (a line end other than CR LF, and with
+// `high` each byte from 126 up) as well; a run with no flaw is exactly the
+// text it is written as, CR LF ends included.
+struct LineFilter {
+    char lead = 0;               // lines beginning with this byte are looked at (0: none)
+    std::string_view watch;      // and those beginning with this text, when not empty
+    bool high = false;           // bytes from 126 up are flaws, and a line beginning with one is looked at
+    bool flawsLookedAt = false;  // a line with a flaw is looked at instead of being part of a run
+    bool atEndLookedAt = false;  // a line whose last byte before its line end is "@" is looked at
+};
+
+struct LineRun {
+    const char* begin;
+    const char* end;
+    std::uint64_t lines = 0;
+    std::uint64_t atEnds = 0;  // lines whose last byte before the line end is "@"
+    std::uint64_t flaws = 0;   // 0 when no line of the run has a flaw
+};
+
+namespace detail {
+
+struct BlockMasks {
+    std::uint64_t cr, lf, nul, sp, at, lead, high, watch;
+    bool operator==(const BlockMasks&) const = default;
+};
+
+// The masks of `blocks` whole blocks of 64 bytes from p, with the widest
+// vectors the processor has.
+void MaskBlocks(const char* p, std::size_t blocks, char lead, char watch, BlockMasks* out);
+// The same with one set of instructions (0 SSE2 or none, 1 AVX2, 2
+// AVX-512); false when this processor lacks it.
+bool MaskBlocksWith(int set, const char* p, std::size_t blocks, char lead, char watch, BlockMasks* out);
+
+// The masks of the n <= 64 bytes at p, byte by byte.
+inline BlockMasks MaskTail(const char* p, std::size_t n, char lead, char watch) {
+    BlockMasks m{};
+    for (std::size_t i = 0; i < n && i < 64; ++i) {
+        const std::uint64_t b = std::uint64_t{1} << i;
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == '\r') m.cr |= b;
+        if (c == '\n') m.lf |= b;
+        if (c == 0) m.nul |= b;
+        if (c == ' ') m.sp |= b;
+        if (c == '@') m.at |= b;
+        if (c == static_cast<unsigned char>(lead)) m.lead |= b;
+        if (c >= 126) m.high |= b;
+        if (c == static_cast<unsigned char>(watch)) m.watch |= b;
+    }
+    return m;
+}
+
+inline int Popcount(std::uint64_t v) {
+#if defined(__POPCNT__)
+    return __builtin_popcountll(v);
+#else
+    // (Without the instruction the builtin is a call.)
+    v -= (v >> 1) & 0x5555555555555555ull;
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+}  // namespace detail
+
+// Walks the lines of [begin, end), which ends where a line ends (never
+// between the CR and the LF of one line end): onRun(const LineRun&) for
+// each run, onLine(const Line&) for each line looked at, in text order.
+// onLine may change the filter; it holds from the next line on.
+template <typename OnRun, typename OnLine>
+void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnRun onRun, OnLine onLine) {
+    using detail::Popcount;
+    constexpr std::uint64_t kAll = ~std::uint64_t{0};
+    const char* skip = begin;       // the lines before it have been handed over
+    const char* counted = begin;    // the bits before it have been counted
+    const char* lastStart = begin;  // the last line start seen
+    // The flaws of the line begun at lastStart, in the blocks before this one.
+    std::uint64_t pendingFlaws = 0;
+    LineRun run{begin, begin};
+    std::uint64_t carryStart = 1, carryCr = 0, carrySp = 0, carryAt = 0;  // from the block before
+    // The bits of [from, to) in the block at p.
+    auto between = [](const char* p, const char* from, const char* to) -> std::uint64_t {
+        const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(from - p, 0), hi = std::min<std::ptrdiff_t>(to - p, 64);
+        if (lo >= hi) return 0;
+        return (hi == 64 ? kAll : (std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
+    };
+    // The line at `at`, looked at; p and its masks tell where it ends when
+    // it ends in the block at p.
+    auto lookAt = [&](const char* at, const char* p, std::uint64_t contentEnds, std::uint64_t ends, std::uint64_t nul) {
+        if (at == lastStart) pendingFlaws = 0;
+        if (run.lines) {
+            run.end = at;
+            onRun(run);
+        }
+        Line line;
+        const std::uint64_t from = at >= p ? ~std::uint64_t{0} << (at - p) : 0;
+        const std::uint64_t ce = contentEnds & from;
+        const std::uint64_t below = ce ? (ce & -ce) - 1 : 0;  // the bits before its line end
+        if (ce && (ends & ~below)) {
+            line.begin = at;
+            line.contentEnd = p + __builtin_ctzll(ce);
+            line.hasNul = (nul & from & below) != 0;
+            line.next = p + __builtin_ctzll(ends & ~below) + 1;
+        } else {
+            LineScanner scanner(at, end);
+            scanner.Next(line);
+        }
+        onLine(line);
+        skip = counted = line.next;
+        run = LineRun{line.next, line.next};
+    };
+    // The masks, computed for up to kGroup blocks at a time.
+    constexpr std::size_t kGroup = 16;
+    detail::BlockMasks group[kGroup];
+    const char* groupAt = nullptr;
+    std::size_t groupSize = 0;
+    char groupLead = 0, groupWatch = 0;
+    for (const char* p = begin; p < end; p += 64) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64));
+        const char watch0 = filter.watch.empty() ? '\0' : filter.watch[0];
+        detail::BlockMasks m;
+        if (n < 64) {
+            m = detail::MaskTail(p, n, filter.lead, watch0);
+        } else {
+            if (!groupAt || p >= groupAt + 64 * groupSize || filter.lead != groupLead || watch0 != groupWatch) {
+                groupAt = p;
+                groupSize = std::min<std::size_t>(kGroup, static_cast<std::size_t>(end - p) / 64);
+                groupLead = filter.lead;
+                groupWatch = watch0;
+                detail::MaskBlocks(p, groupSize, groupLead, groupWatch, group);
+            }
+            m = group[(p - groupAt) / 64];
+        }
+        const std::uint64_t valid = n == 64 ? kAll : (std::uint64_t{1} << n) - 1;
+        const std::uint64_t lfNext = (m.lf >> 1) | (end - p > 64 && p[64] == '\n' ? std::uint64_t{1} << 63 : 0);
+        const std::uint64_t loneCr = m.cr & ~lfNext & valid;
+        const std::uint64_t loneLf = m.lf & ~((m.cr << 1) | carryCr) & valid;
+        const std::uint64_t ends = (m.lf | loneCr) & valid;         // the last byte of each line end
+        const std::uint64_t contentEnds = (m.cr | loneLf) & valid;  // the first byte of each line end
+        const std::uint64_t starts = ((ends << 1) | carryStart) & valid;
+        const std::uint64_t crLfEnds = m.lf & ~loneLf & valid;
+        const std::uint64_t blankBefore = contentEnds & ((m.sp << 1) | carrySp);
+        // The line ends (their last byte) with "@" just before them.
+        const std::uint64_t atBefore =
+            (crLfEnds & ((m.at << 2) | carryAt)) | ((loneCr | loneLf) & ((m.at << 1) | (carryAt >> 1)));
+        const bool closed = (ends >> (n - 1)) & 1;
+        carryStart = ends >> 63;
+        carryCr = m.cr >> 63;
+        carrySp = m.sp >> 63;
+        carryAt = m.at >> 62;
+        auto flaws = [&] { return loneCr | loneLf | (filter.high ? m.high & valid : 0); };
+        // Looked at in any case, and the lines beginning with the watched text's first byte.
+        auto sure = [&] {
+            std::uint64_t e = (m.nul & valid) | blankBefore | (starts & m.lead);
+            if (filter.high) e |= starts & m.high;
+            if (filter.flawsLookedAt) e |= flaws();
+            if (filter.atEndLookedAt) e |= atBefore;
+            return e;
+        };
+        auto maybe = [&] { return filter.watch.empty() ? 0 : starts & m.watch; };
+        // The lines that end in [counted, to), to a line start, join the run.
+        auto count = [&](const char* to) {
+            const std::uint64_t bits = between(p, counted, to);
+            if (ends & bits) {
+                run.flaws += pendingFlaws;
+                pendingFlaws = 0;
+            }
+            run.lines += Popcount(ends & bits);
+            run.atEnds += Popcount(atBefore & bits);
+            run.flaws += Popcount(flaws() & bits);
+            if (counted < to) counted = to;
+        };
+        std::uint64_t sureBits = sure(), events = sureBits | maybe();
+        while (events) {
+            const int i = __builtin_ctzll(events);
+            const std::uint64_t upTo = (std::uint64_t{2} << i) - 1;
+            events &= ~upTo;
+            const char* x = p + i;
+            if (x < skip) continue;
+            if (!((sureBits >> i) & 1) && (static_cast<std::size_t>(end - x) < filter.watch.size() ||
+                                           std::string_view(x, filter.watch.size()) != filter.watch))
+                continue;
+            const std::uint64_t before = starts & upTo;
+            const char* ls = before ? p + (63 - __builtin_clzll(before)) : lastStart;
+            count(ls);
+            lookAt(ls, p, contentEnds, ends, m.nul);
+            sureBits = sure();
+            events = (sureBits | maybe()) & ~upTo;
+        }
+        // The lines that end in this block join the run; the flaws of the
+        // one still open wait for its end.
+        const std::uint64_t open = starts & between(p, counted, p + n);
+        const char* last = open ? p + (63 - __builtin_clzll(open)) : nullptr;
+        if (closed) {
+            count(p + n);
+        } else if (last) {
+            count(last);
+            pendingFlaws += Popcount(flaws() & between(p, last, p + n));
+            counted = p + n;
+        } else if (counted < p + n) {
+            pendingFlaws += Popcount(flaws() & between(p, counted, p + n));
+            counted = p + n;
+        }
+        if (starts) lastStart = p + (63 - __builtin_clzll(starts));
+        if (closed) lastStart = p + n;
+    }
+    // The last line, when it has no line end.
+    if (end > begin && end[-1] != '\r' && end[-1] != '\n' && lastStart >= skip) {
+        lookAt(lastStart, end, 0, 0, 0);
+    } else if (run.lines) {
+        run.end = end;
+        onRun(run);
+    }
+}
 
 // The line's text with its NUL bytes dropped (into scratch when it has any).
 inline std::string_view LineText(const Line& line, std::string& scratch) {

@@ -66,8 +66,6 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     c.pointerLines = 0;
     for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
     const char* base = in.data();
-    LineScanner scanner(base + c.begin, base + c.end);
-    Line line;
     std::string scratch, header;
     bool declared = c.declaredAtStart;
     bool inRecord = false;
@@ -97,13 +95,36 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         }
     };
 
-    while (scanner.Next(line)) {
+    // Only the lines that can begin a record, declare the character set or
+    // change are looked at one by one; the others are counted in runs.
+    platform::LineFilter filter;
+    filter.lead = '0';
+    auto follow = [&] {
+        filter.watch = declared ? std::string_view() : std::string_view("1 CHAR");
+        filter.high = !declared && folding != Folding::kNone;
+    };
+    follow();
+    auto progressed = [&](std::uint64_t before) {
+        if (progress && (before >> 16) != (lines >> 16))
+            progress->fetch_add(((lines >> 16) - (before >> 16)) << 16, std::memory_order_relaxed);
+    };
+    auto runOf = [&](const platform::LineRun& run) {
+        const std::uint64_t before = lines;
+        lines += run.lines;
+        recLines += run.lines;
+        // (A flawed line may end with "@" once folded: counted as one that may.)
+        c.pointerLines += run.atEnds + run.flaws;
+        recClean = recClean && run.flaws == 0;
+        progressed(before);
+    };
+    auto lineOf = [&](const Line& line) {
         ++lines;
         std::string_view text = LineText(line, scratch);
         const std::uint64_t offset = static_cast<std::uint64_t>(line.begin - base);
         if (!declared && !text.empty() && text[0] == '1' && DeclaresCharset(TrimBlanks(text))) {
             declared = true;
             c.charset = offset;
+            follow();
         }
         const LineOut lo = OutputForm(in, line, text, declared ? Folding::kNone : folding, header);
         const std::string_view out = lo.text;
@@ -149,8 +170,9 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         }
         recClean = recClean && clean;
         ++recLines;
-        if (progress && (lines & 0xFFFF) == 0) progress->fetch_add(0x10000, std::memory_order_relaxed);
-    }
+        progressed(lines - 1);
+    };
+    platform::ScanLines(base + c.begin, base + c.end, filter, runOf, lineOf);
     finish(c.end);
     if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
     c.tailEnd = c.end;

@@ -25,6 +25,10 @@ namespace {
 // one position to the next in the output order (a record, and an offset in
 // the input within that record, always at a line start).
 
+// How far ahead the gather asks for the index entries and the bytes of the
+// records it copies (they lie anywhere: a memory latency each).
+constexpr std::size_t kAheadRec = 48, kAheadText = 24;
+
 struct Position {
     std::size_t item;
     std::uint64_t offset;
@@ -39,7 +43,7 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
     std::uint64_t acc = 0;
     for (std::size_t i = first; i < last; ++i) {
         // (Each item lies somewhere else in the index: asked for early.)
-        if (i + 16 < last) __builtin_prefetch(o.items[i + 16]);
+        if (i + kAheadRec < last) __builtin_prefetch(o.items[i + kAheadRec]);
         std::uint64_t p = o.items[i]->start, e = ix.End(o.items[i]);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;
@@ -155,37 +159,60 @@ public:
             Span(base + from, to - from);
             return;
         }
+        if (!charLine && (to <= charset_ || from >= charset_)) {
+            // The lines that cannot change are copied in runs, the others
+            // transformed one by one.
+            platform::LineFilter filter;
+            filter.lead = '0';
+            filter.high = from < charset_ && folding_ != Folding::kNone;
+            filter.flawsLookedAt = true;
+            filter.atEndLookedAt = renames_ != nullptr;
+            platform::ScanLines(
+                base + from, base + to, filter,
+                [&](const platform::LineRun& run) { Span(run.begin, static_cast<std::size_t>(run.end - run.begin)); },
+                [&](const Line& line) {
+                    FlushSpan();
+                    Transformed(r, line);
+                });
+            return;
+        }
         FlushSpan();
         LineScanner scanner(base + from, base + to);
         Line line;
         while (scanner.Next(line)) {
             if (charLine && static_cast<std::uint64_t>(line.begin - base) == charLineAt_) AddCharLine();
-            std::string_view text = LineText(line, scratch_);
-            const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
-            std::string_view t = TrimBlanks(text);
-            const bool fold = before && folding_ != Folding::kNone && HasFoldableByte(t);
-            const bool continued = (t.size() != text.size() || fold) && IsConcLine(line.next, base + in_.size());
-            char* o = out_.Reserve(MaxTransformedSize(text.size()) + Renames::kRoom + 2);
-            std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
-            if (IsTrailer(std::string_view(o, n))) continue;  // written once, at the end
-            if (renames_) {
-                if ((r.flags & kSuffixFlag) && line.begin == base + r.start) {
-                    n = renames_->FixHeader(r, o, n);
-                } else {
-                    std::size_t m = renames_->Apply(o, n);
-                    if (m != n) ++out_.pointers;
-                    n = m;
-                }
-            }
-            o[n] = '\r';
-            o[n + 1] = '\n';
-            out_.Commit(n + 2);
+            Transformed(r, line);
         }
         if (charLine && to == charLineAt_ && to == headerEnd_) AddCharLine();
     }
     void Finish() { FlushSpan(); }
 
 private:
+    // One line as it is written out.
+    void Transformed(const Rec& r, const Line& line) {
+        const char* base = in_.data();
+        std::string_view text = LineText(line, scratch_);
+        const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
+        std::string_view t = TrimBlanks(text);
+        const bool fold = before && folding_ != Folding::kNone && HasFoldableByte(t);
+        const bool continued = (t.size() != text.size() || fold) && IsConcLine(line.next, base + in_.size());
+        char* o = out_.Reserve(MaxTransformedSize(text.size()) + Renames::kRoom + 2);
+        std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
+        if (IsTrailer(std::string_view(o, n))) return;  // written once, at the end
+        if (renames_) {
+            if ((r.flags & kSuffixFlag) && line.begin == base + r.start) {
+                n = renames_->FixHeader(r, o, n);
+            } else {
+                std::size_t m = renames_->Apply(o, n);
+                if (m != n) ++out_.pointers;
+                n = m;
+            }
+        }
+        o[n] = '\r';
+        o[n + 1] = '\n';
+        out_.Commit(n + 2);
+    }
+
     // The header record of a file that is UTF-8 without saying so ends with this.
     void AddCharLine() {
         static constexpr std::string_view kLine = "1 CHAR UTF-8\r\n";
@@ -240,8 +267,11 @@ void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const
         std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
         // Each item lies somewhere else in the index, its bytes somewhere
         // else in the input: both asked for early.
-        if (i + 16 < o.items.size()) __builtin_prefetch(o.items[i + 16]);
-        if (i + 8 < o.items.size()) __builtin_prefetch(in.data() + o.items[i + 8]->start);
+        if (i + kAheadRec < o.items.size()) __builtin_prefetch(o.items[i + kAheadRec]);
+        if (i + kAheadText < o.items.size()) {
+            const char* text = in.data() + o.items[i + kAheadText]->start;
+            for (int k = 0; k < 4; ++k) __builtin_prefetch(text + 64 * k);
+        }
         // The slice holds the record's beginning (an empty header part too).
         if (observed && a == r.start && (i < to.item || r.start < to.offset))
             out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
