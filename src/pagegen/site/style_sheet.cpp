@@ -60,10 +60,10 @@ img { max-width: 100%; height: auto; }
 figure.image { display: inline-block; margin: 0.4em 1em 0.6em 0; max-width: 100%; vertical-align: top; }
 figure.image img { display: block; max-height: 18em; border: 1px solid #c8c2b0; }
 figure.image figcaption { font-size: 0.88em; color: #555555; max-width: 20em; }
-table.evenements td.images figure.image img { max-height: 9em; }
+table.evenements td.images figure.image img { max-height: 9em; width: auto; }
 ul.galerie { display: grid; grid-template-columns: repeat(auto-fill, minmax(min(100%, 15em), 1fr)); gap: 1em 1.5em; list-style: none; padding: 0; }
 ul.galerie figure.image { margin: 0; }
-ul.galerie figure.image img { max-height: 12em; }
+ul.galerie figure.image img { max-height: 12em; width: auto; }
 /* Accueil, statistiques, lien de parente. */
 .auteur, .mise-a-jour { color: #555555; margin: 0.2em 0; }
 .accueil-recherche form.recherche { display: block; margin: 1em 0; }
