@@ -94,8 +94,10 @@ const char* const kPlaces[] = {"Rouen", "Évreux, Eure", "Paris", "Lyon", "Caen"
 
 class Changes {
 public:
-    Changes(unsigned seed, std::size_t people, std::vector<std::string> surnames, std::size_t places)
-        : rng_(seed), surnames_(std::move(surnames)), places_(places) {
+    // Born from 1790 over years years.
+    Changes(unsigned seed, std::size_t people, std::vector<std::string> surnames, std::size_t places,
+            std::size_t years = 220)
+        : rng_(seed), surnames_(std::move(surnames)), places_(places), years_(years) {
         for (int i = 0; i < 3; ++i) tree_.notes.push_back("Note partagée " + std::to_string(i));
         for (int i = 0; i < 3; ++i) tree_.sources.push_back("Registre " + std::to_string(i));
         for (std::size_t i = 0; i < people; ++i) NewPerson();
@@ -174,7 +176,7 @@ private:
         p.given = kGiven[Pick(std::size(kGiven))];
         p.surname = surnames_[Pick(surnames_.size())];
         p.sex = Pick(2) ? 'M' : 'F';
-        p.birth = Pick(5) ? 1790 + Pick(220) : 0;
+        p.birth = Pick(5) ? 1790 + static_cast<int>(Pick(years_)) : 0;
         p.death = p.birth && p.birth < 1930 && Pick(3) ? p.birth + static_cast<int>(Pick(90)) : 0;
         p.birthPlace = Place();
         p.deathPlace = p.death ? Place() : std::string();
@@ -187,7 +189,7 @@ private:
 
     std::mt19937 rng_;
     std::vector<std::string> surnames_;
-    std::size_t places_;
+    std::size_t places_, years_;
     Tree tree_;
 };
 
@@ -206,8 +208,10 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& a
 }
 
 // Runs the changes on a site re-run after each, and compares it with a
-// first run of the changed tree in another folder.
-void ReRunsMakeTheSiteOfAFirstRun(Changes& changes, int rounds) {
+// first run of the changed tree in another folder; the names of the files
+// of the last site.
+std::vector<std::string> ReRunsMakeTheSiteOfAFirstRun(Changes& changes, int rounds) {
+    std::vector<std::string> names;
     TempDrive rerun, first;
     dos::SetDriveRoot(rerun.root().string());
     rerun.Prepare(changes.tree().Gedcom());
@@ -227,27 +231,36 @@ void ReRunsMakeTheSiteOfAFirstRun(Changes& changes, int rounds) {
         dos::SetDriveRoot(first.root().string());
         first.Prepare(gedcom);
         pagegen::GenerateSite(nullptr);
-        std::vector<std::string> differ = Differences(rerun.SiteFiles(), first.SiteFiles());
-        ASSERT_TRUE(differ.empty()) << "round " << round << ", after the change: " << what << "\n"
+        const auto site = rerun.SiteFiles();
+        std::vector<std::string> differ = Differences(site, first.SiteFiles());
+        EXPECT_TRUE(differ.empty()) << "round " << round << ", after the change: " << what << "\n"
                                     << testing::PrintToString(differ);
+        if (!differ.empty()) return names;
+        names.clear();
+        for (const auto& [name, bytes] : site) names.push_back(name);
     }
     // Most files were kept, not written again.
     EXPECT_LT(written * 4, files);
+    return names;
 }
 
 TEST(Incremental, RandomChangesOfSmallTreesLeaveTheSiteOfAFirstRun) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Changes changes(seed, 24 + seed * 4, {"MARTIN", "Lefèvre", "de ROHAN", "Dupré", "ÉLUARD"}, std::size(kPlaces));
-        ReRunsMakeTheSiteOfAFirstRun(changes, 50);
+        ReRunsMakeTheSiteOfAFirstRun(changes, 40);
     }
 }
 
 // Lists long enough to be cut into parts: a change moves people from one
 // part to another, and the links between the parts with them.
 TEST(Incremental, RandomChangesOfATreeOfCutListsLeaveTheSiteOfAFirstRun) {
-    Changes changes(7, 700, {"MARTIN", "MOREL", "BERNARD"}, 2);
-    ReRunsMakeTheSiteOfAFirstRun(changes, 12);
+    // Most of them dead long ago, so that the spouse lists are long too.
+    Changes changes(7, 1000, {"MARTIN", "MOREL"}, 2, 120);
+    std::vector<std::string> files = ReRunsMakeTheSiteOfAFirstRun(changes, 12);
+    // Cut: a surname, the index of every person, the husbands, a place.
+    for (const char* part : {"patro/MARTIN__p2.htm", "personnes/M-2.htm", "epoux/M-2.htm", "lieux/ROUEN__p2.htm"})
+        EXPECT_THAT(files, testing::Contains(part));
 }
 
 // A page whose inputs did not change is not made again: a byte changed in

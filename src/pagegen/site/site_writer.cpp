@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -298,7 +300,7 @@ PageFolder* SiteWriter::FolderOf(const std::string& key) const {
     return nullptr;
 }
 
-void SiteWriter::StartPageList() {
+void SiteWriter::ReadEarlierLists() {
     PageFolder& site = Opened(app::Folder::kSite);
     PageList list;
     if (std::optional<std::string> text = ReadPageList()) list = ParsePageList(*text);
@@ -317,6 +319,9 @@ void SiteWriter::StartPageList() {
     earlier_ = std::move(list.files);
     std::stable_sort(earlier_.begin(), earlier_.end(), SameFileBefore);
     kept_.assign(earlier_.size(), false);
+}
+
+void SiteWriter::StartPageList() {
     std::string host = dos::CurrentDrive().Resolve(app::kPageList);
     try {
         journal_ = std::make_unique<PageJournal>(host, earlier_);
@@ -616,8 +621,14 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
     return true;
 }
 
-SiteSummary SiteWriter::Run() {
+void SiteWriter::Prepare() {
     OpenFolders();
+    ReadEarlierLists();
+    prepared_ = true;
+}
+
+SiteSummary SiteWriter::Run() {
+    if (!prepared_) Prepare();
     const SiteNames names = NamesOnDisk();
     StartPageList();
     // The pictures first: the person pages show those copied.
@@ -825,15 +836,24 @@ SiteSummary GenerateSite(ProgressSink* sink) {
         if (sink) sink->Files(summary->written, summary->unchanged);
     } else {
         if (sink) sink->Begin(Stage::kReading, gedcom.size());
+        PublicTree published;
+        SiteWriter writer(published, sink, fingerprint, address);
+        // The site's folders and the earlier lists, long in a large site,
+        // read on a second thread while this one reads the tree (by this
+        // one afterwards when there is no room for it).
+        std::future<void> prepared;
+        try {
+            prepared = std::async(std::launch::async, [&writer] { writer.Prepare(); });
+        } catch (const std::system_error&) {}
         // The file's bytes and the tree read are let go once the public
         // tree is made: the pages are made from it alone.
-        PublicTree published = [&] {
+        published = [&] {
             gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
             std::string().swap(gedcom);
             return MakePublicTree(std::move(tree), year);
         }();
-        SiteWriter writer(published, sink, fingerprint, address);
         try {
+            if (prepared.valid()) prepared.get();
             summary = writer.Run();
         } catch (const dos::DosError& e) {
             // The run ends as a failure: its notes go with it, before what

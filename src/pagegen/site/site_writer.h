@@ -41,6 +41,11 @@ public:
                std::optional<std::string> siteAddress = std::nullopt);
     ~SiteWriter();
 
+    // What Run does first, which reads no tree (the folders opened, the
+    // lists of the earlier runs read): may be called on another thread
+    // while the tree is read, before Run. Throws dos::DosError.
+    void Prepare();
+
     // Throws dos::DosError.
     SiteSummary Run();
 
@@ -50,8 +55,9 @@ private:
     void OpenFolders();
     // The names the links lead to, as they are on disk.
     SiteNames NamesOnDisk() const;
-    // The files of the earlier runs, read from their lists, and the page
+    // The files of the earlier runs, read from their lists; then the page
     // list of this run begun with them, before anything is written.
+    void ReadEarlierLists();
     void StartPageList();
     // The pictures, before the person pages that show those copied.
     void CopyPictures();
@@ -141,6 +147,7 @@ private:
     std::string listed_;               // the lines of the files this run wrote
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
+    bool prepared_ = false;
 };
 
 }  // namespace pagegen
