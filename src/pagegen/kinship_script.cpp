@@ -413,7 +413,7 @@ std::string_view KinshipScript() {
           list.appendChild(li);
         });
         if (r.found > r.list.length) note(r.found + " individus trouv\u00e9s ; pr\u00e9cisez le nom.");
-        if (r.more) note("Tapez une lettre de plus pour les noms plus longs.");
+        window.recherche.hints(r).forEach(note);
       }
     }
     input.addEventListener("input", function () {

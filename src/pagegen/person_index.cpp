@@ -65,6 +65,20 @@ std::vector<SearchKey> SearchKeys(std::string_view name) {
     return keys;
 }
 
+// The runs of words, in order of their keys, that share the first two
+// characters of their key: each given to f as [begin, end).
+template <typename Words, typename F>
+void Starts(const Words& words, F f) {
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t j = i;
+        while (j < words.size() && words[j].key.key[0] == words[i].key.key[0] &&
+               words[j].key.key[1] == words[i].key.key[1])
+            ++j;
+        f(i, j);
+        i = j;
+    }
+}
+
 }  // namespace
 
 void PageRenderer::PrepareIndexes() {
@@ -186,32 +200,37 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
     std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.key.key < b.key.key; });
     const std::string dir = names_[app::Folder::kIndiv] + "/";
     std::vector<std::pair<std::string, std::string>> out;
-    // The file of the words [begin, end), which share their first depth
-    // characters: the people of those words, each once, in the order of
-    // the index. Only the files that hold someone are written: the script
-    // takes a file it cannot load for one without anybody. One too heavy
-    // for a telephone is cut by the next character, while the words go on:
-    // it then says so and holds no one.
-    std::vector<std::size_t> people;
-    auto file = [&](auto& self, std::size_t begin, std::size_t end, std::size_t depth) -> void {
-        people.clear();
+    // The file of the words [begin, end) of ws, which share their first
+    // depth characters (after prefix): the people of those words, each once,
+    // in the order of the index. Only the files that hold someone are
+    // written: the script takes a file it cannot load for one without
+    // anybody. One too heavy for a telephone is cut by the next character
+    // while the words go on, then (once, for the words a file is named
+    // after) by the start of another word of each name, "jean-ma" for
+    // "MARTIN Jean", "jean-00" for "Jean" alone: it then says how (1 or 2)
+    // and holds no one.
+    auto file = [&](auto& self, const std::vector<Word>& ws, std::size_t begin, std::size_t end, std::size_t depth,
+                    const std::string& prefix) -> void {
+        std::vector<std::size_t> people;
         bool longer = false;
         for (std::size_t i = begin; i < end; ++i) {
-            people.push_back(words[i].entry);
-            longer = longer || words[i].key.length > depth;
+            people.push_back(ws[i].entry);
+            longer = longer || ws[i].key.length > depth;
         }
         std::sort(people.begin(), people.end());
         people.erase(std::unique(people.begin(), people.end()), people.end());
         std::size_t bytes = 0;
         for (std::size_t e : people) bytes += entries[e].size() + 2;
-        const std::string key(words[begin].key.key.data(), depth);
+        const std::string key = prefix + std::string(ws[begin].key.key.data(), depth);
+        bool heavy = bytes > kSearchFileMost;
+        bool byLetter = heavy && longer && depth < kSearchKeyMost;
+        bool byWord = heavy && !byLetter && prefix.empty();
         std::string content = "rechercheDonnees(";
         AppendJsString(content, key);
         content += ',';
         AppendJsString(content, dir);
-        bool cut = bytes > kSearchFileMost && longer && depth < kSearchKeyMost;
-        if (cut) {
-            content += ",[],1);\n";
+        if (byLetter || byWord) {
+            content += byLetter ? ",[],1);\n" : ",[],2);\n";
         } else {
             content += ",[\n";
             for (std::size_t k = 0; k < people.size(); ++k) {
@@ -221,22 +240,36 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
             content += "\n]);\n";
         }
         out.emplace_back(key + ".js", std::move(content));
-        if (!cut) return;
-        for (std::size_t i = begin; i < end;) {
-            std::size_t j = i;
-            while (j < end && words[j].key.key[depth] == words[i].key.key[depth]) ++j;
-            self(self, i, j, depth + 1);
-            i = j;
+        if (byLetter) {
+            for (std::size_t i = begin; i < end;) {
+                std::size_t j = i;
+                while (j < end && ws[j].key.key[depth] == ws[i].key.key[depth]) ++j;
+                self(self, ws, i, j, depth + 1, prefix);
+                i = j;
+            }
+        } else if (byWord) {
+            // Each person's other words; none: a key of nothing ("00").
+            std::vector<Word> others;
+            for (std::size_t e : people) {
+                bool any = false;
+                for (const SearchKey& k : SearchKeys(info_[indexOrder_[e]].listName)) {
+                    if (k.key == ws[begin].key.key) continue;
+                    others.push_back({k, e});
+                    any = true;
+                }
+                if (!any) {
+                    SearchKey none;
+                    none.key.fill('0');
+                    none.length = 0;
+                    others.push_back({none, e});
+                }
+            }
+            std::stable_sort(others.begin(), others.end(),
+                             [](const Word& x, const Word& y) { return x.key.key < y.key.key; });
+            Starts(others, [&](std::size_t i, std::size_t j) { self(self, others, i, j, 2, key + "-"); });
         }
     };
-    for (std::size_t i = 0; i < words.size();) {
-        std::size_t j = i;
-        while (j < words.size() && words[j].key.key[0] == words[i].key.key[0] &&
-               words[j].key.key[1] == words[i].key.key[1])
-            ++j;
-        file(file, i, j, 2);
-        i = j;
-    }
+    Starts(words, [&](std::size_t i, std::size_t j) { file(file, words, i, j, 2, std::string()); });
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -306,6 +307,42 @@ TEST(Search, ACrowdedStartIsCutAgainUntilEachFileIsLight) {
                        "! Tapez une lettre de plus pour les noms plus longs.\n"
                        "? th\n! Tapez au moins trois lettres.\n"
                        "? thomz\n! Aucun individu trouvé.\n");
+}
+
+// A word too many names have is cut by the start of their other words:
+// found with the start of one of them, the names of that word alone found
+// with it alone.
+TEST(Search, AWordOfTooManyNamesIsCutByTheirOtherWords) {
+    ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    // "Jean /Babc/": the surname "B" and three letters.
+    auto surname = [](int i) {
+        return std::string("B") + static_cast<char>('a' + i / 400 % 20) + static_cast<char>('a' + i / 20 % 20) +
+               static_cast<char>('a' + i % 20);
+    };
+    for (int i = 0; i < 8003; ++i)
+        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jean" + (i < 8000 ? " /" + surname(i) + "/" : "") +
+                  "\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1899\n";
+    TempDrive drive;
+    drive.Prepare(gedcom + "0 TRLR\n");
+    pagegen::GenerateSite(nullptr);
+    std::map<std::string, std::string> cut;  // file, how
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name.rfind("recherche/", 0) != 0) continue;
+        EXPECT_LT(content.size(), pagegen::kSearchFileMost + 100) << name;
+        std::size_t at = content.find(",[],");
+        if (at != std::string::npos) cut[name.substr(10)] = content.substr(at + 4, 1);
+    }
+    EXPECT_EQ(cut, (std::map<std::string, std::string>{{"je.js", "1"}, {"jea.js", "1"}, {"jean.js", "2"}}));
+    EXPECT_THAT(ReadFile(drive.site() / "recherche" / "jean-bc.js"), testing::HasSubstr("BCAA Jean"));
+    std::string out = Search(drive.site(), {"jean bcba", "bcba jean", "jean", "jean b", "jean zz"});
+    const std::string found = "BCBA Jean\t (° 1850, † 1899)\tindiv/I820.htm\n";
+    std::string alone;
+    for (int i = 8000; i < 8003; ++i) alone += "Jean\t (° 1850, † 1899)\tindiv/I" + std::to_string(i) + ".htm\n";
+    EXPECT_EQ(out, "? jean bcba\n" + found + "? bcba jean\n" + found + "? jean\n" + alone +
+                       "! Tapez aussi le début d'un autre de ses noms.\n"
+                       "? jean b\n! Tapez aussi le début d'un autre de ses noms.\n"
+                       "? jean zz\n! Aucun individu trouvé.\n");
 }
 
 }  // namespace

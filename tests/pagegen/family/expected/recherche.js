@@ -21,9 +21,10 @@
     return k;
   }
   var waiting = [];
-  // cut: a file too crowded holds no one; those of one letter more do.
+  // cut: a file too crowded holds no one; those of one letter more (1) or
+  // of the start of another word (2) do.
   window.rechercheDonnees = function (key, dir, list, cut) {
-    shards[key] = { dir: dir, list: list, cut: !!cut, words: list.map(function (e) { return words(e[0]); }) };
+    shards[key] = { dir: dir, list: list, cut: cut || 0, words: list.map(function (e) { return words(e[0]); }) };
     var w = waiting;
     waiting = [];
     w.forEach(function (f) { f(); });
@@ -49,29 +50,48 @@
   // (then done is called), else { found, list (the first max), dir }. Each
   // entry is [name, years, page, number in the links of the relationship
   // finder]. Where the first word typed starts too many names, its file is
-  // cut: only the words that end there are found, and more: the letters
-  // that find the others too ({ short: more } when none ends there).
+  // cut by the next letter (cut 1): only the words that end there are
+  // found, and more tells the letters that find the others too ({ short:
+  // more } when none ends there). Where too many names have that word, its
+  // file is cut by the start of the next word typed (cut 2): with none,
+  // only the names of that word alone are found, and other is set
+  // ({ short: "autre" } when there are none).
   function lookup(text, done) {
     var q = words(text);
     if (!q.length) return { empty: true };
     if (q[0].length < 2) return { short: 2 };
-    var n = 2, shard = need(fileOf(q[0], n), done);
-    while (shard && shard.cut) shard = need(fileOf(q[0], ++n), done);
+    var n = 2, key = fileOf(q[0], n), shard = need(key, done);
+    while (shard && shard.cut === 1) shard = need(key = fileOf(q[0], ++n), done);
+    var more = n > q[0].length ? q[0].length + 1 : 0, other = false;
+    if (shard && shard.cut === 2) {
+      var w = q.length > 1 ? q[1] : "", m = 2, base = key + "-";
+      if (w.length === 1) return { short: "autre" };
+      other = !w;
+      shard = need(key = base + fileOf(w, m), done);
+      while (shard && shard.cut === 1) shard = need(key = base + fileOf(w, ++m), done);
+      if (w && m > w.length) more = w.length + 1;
+    }
     if (!shard) return { loading: true };
     var found = 0, list = [];
     for (var i = 0; i < shard.list.length; i++) {
-      var w = shard.words[i];
-      var all = q.every(function (x) { return w.some(function (y) { return y.lastIndexOf(x, 0) === 0; }); });
+      var ws = shard.words[i];
+      var all = q.every(function (x) { return ws.some(function (y) { return y.lastIndexOf(x, 0) === 0; }); });
       if (all && ++found <= max) list.push(shard.list[i]);
     }
-    var more = n > q[0].length ? q[0].length + 1 : 0;
-    if (more && !found) return { short: more };
-    return { found: found, list: list, dir: shard.dir, more: more };
+    if (!found && other) return { short: "autre" };
+    if (!found && more) return { short: more };
+    return { found: found, list: list, dir: shard.dir, more: more, other: other };
   }
   var counts = ["", "une", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf", "dix"];
-  // What to tell for { short: n }.
-  function typeMore(n) { return "Tapez au moins " + (counts[n] || n) + " lettres."; }
-  window.recherche = { lookup: lookup, typeMore: typeMore };
+  // What to tell for { short: n }, and for more and other.
+  function typeMore(n) {
+    if (n === "autre") return typeOther;
+    return "Tapez au moins " + (counts[n] || n) + " lettres.";
+  }
+  var typeOther = "Tapez aussi le d\u00e9but d'un autre de ses noms.";
+  var typeLonger = "Tapez une lettre de plus pour les noms plus longs.";
+  function hints(r) { return (r.more ? [typeLonger] : []).concat(r.other ? [typeOther] : []); }
+  window.recherche = { lookup: lookup, typeMore: typeMore, hints: hints };
   var input = document.getElementById("recherche");
   var box = document.getElementById("recherche-resultats");
   if (!input || !box) return;
@@ -109,7 +129,7 @@
     });
     if (!r.found) note("Aucun individu trouv\u00e9.");
     else if (r.found > max) note(r.found + " individus trouv\u00e9s ; les " + max + " premiers sont affich\u00e9s.");
-    if (r.more) note("Tapez une lettre de plus pour les noms plus longs.");
+    hints(r).forEach(note);
   }
   input.addEventListener("input", show);
   if (input.form) input.form.addEventListener("submit", function (ev) {
