@@ -4,12 +4,15 @@
 // exists (or to an anchor of its own page), every page is HTML that tidy
 // reads without a warning, and GEDCOM.GED is left as it was. The files as
 // their products wrote them (a user may refuse the normalisation) go
-// through the generator too.
+// through the generator too, and the example export's pictures are shown
+// where the tree puts them.
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <set>
 
@@ -161,6 +164,49 @@ TEST_F(Corpus, FilesAsTheirProductsWroteThemToo) {
         EXPECT_EQ(summary.people, CountRecords(Normalised(file), "INDI"));
         CheckSite(drive, raw, "as written");
     }
+}
+
+// The example export names its pictures by where they were on the machine
+// that wrote it; put on the drive under their names, every link is shown:
+// those of people, of their events, of a family and of a source.
+TEST_F(Corpus, EveryPictureOfTheExampleExportIsShownWhereTheTreePutsIt) {
+    const fs::path file = fs::path(TILBERON_CORPUS_DIR) / "gramps-example-export.ged";
+    if (!fs::exists(file)) GTEST_SKIP() << "no " << file;
+    TempDrive drive;
+    drive.Prepare(ReadFile(file));
+    fs::create_directories(drive.root() / "media");
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + "jpeg",
+                      png = std::string("\x89PNG\r\n\x1A\n", 8) + "png";
+    for (const char* name :
+         {"scanned_microfilm.png", "Alimehemet.jpg", "E_W_Dahlgren.jpg", "654px-Aksel_Andersson.jpg",
+          "Gunnlaugur_Larusson_-_Yawn.jpg", "1897_expeditionsmannschaft_rio_a.jpg", "AntoineClaudet.png"})
+        WriteFile(drive.root() / "media" / name, fs::path(name).extension() == ".png" ? png : jpeg);
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(summary.missingPictures, 0u);
+    EXPECT_EQ(summary.picturesCopied, 7u);
+    // Each OBJE line once on the page of what holds it (fourteen, one of
+    // them twice on I0044's: his death and his burial show the same picture).
+    std::map<std::string, std::size_t> shown;
+    std::size_t all = 0;
+    for (const char* folder : {"indiv", "familles", "sources"})
+        for (const auto& e : fs::directory_iterator(drive.site() / folder)) {
+            std::string page = ReadFile(e.path());
+            for (std::size_t at = page.find("src=\"../images/"); at != std::string::npos;
+                 at = page.find("src=\"../images/", at + 1)) {
+                ++shown[std::string(folder) + "/" + e.path().filename().string()];
+                ++all;
+            }
+        }
+    EXPECT_EQ(all, 14u);
+    EXPECT_EQ(shown["indiv/I0044.htm"], 5u);  // his own two, his birth's scan, his death's and burial's
+    EXPECT_EQ(shown["familles/F0017.htm"], 1u);
+    EXPECT_EQ(shown["sources/S0000.htm"], 1u);
+    std::string gallery = ReadFile(drive.site() / "galerie" / "index.htm");
+    std::size_t entries = 0;
+    for (std::size_t at = gallery.find("<li><figure"); at != std::string::npos;
+         at = gallery.find("<li><figure", at + 1))
+        ++entries;
+    EXPECT_EQ(entries, 7u);
 }
 
 }  // namespace
