@@ -90,11 +90,11 @@ bool IdAt(std::string_view in, const Index& ix, std::uint64_t offset, bool renam
 // True when the renames need no table: no line that may hold a pointer, no
 // two level-0 lines with one identifier, and no new name that is an
 // identifier as read. Identifiers that are plain numbers (no leading zero,
-// not above the highest record number, or the record count) each mark one
-// byte, plain stores that threads need not wait for: as many bytes marked as
-// such identifiers seen, and none was there twice. The few others are kept
-// as text. False also when that would cost more than the table, or the
-// answer is not plainly yes.
+// not above the highest record number, or the record count) are told apart
+// by one bit each, in a set of bits of each thread's own (no thread waits
+// for another), then the sets compared. The few others are kept as text.
+// False also when that would cost more than the table, or the answer is
+// not plainly yes.
 bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<std::uint64_t>& firstRec,
                       unsigned threads) {
     if (ix.pointerLines != 0) return false;
@@ -102,24 +102,23 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
     const std::uint64_t records = firstRec[nc];
     std::uint64_t bound = records;
     for (const Chunk& c : ix.chunks) bound = std::max({bound, c.highest[0], c.highest[1]});
-    if (bound > 2 * records + (std::uint64_t{1} << 23)) return false;
-    std::unique_ptr<std::atomic<std::uint8_t>[]> seen(new std::atomic<std::uint8_t>[bound + 1]);
-    ParallelFor((bound >> 20) + 1, threads, [&](std::size_t p) {
-        for (std::uint64_t v = p << 20; v <= std::min(bound, ((p + 1) << 20) - 1); ++v)
-            seen[v].store(0, std::memory_order_relaxed);
-    });
-    std::atomic<std::uint64_t> numbers{0};
+    const unsigned workers = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(nc)));
+    const std::size_t words = bound / 64 + 1;
+    if (workers * words * 8 > records + (std::uint64_t{8} << 20)) return false;
+    std::vector<std::vector<std::uint64_t>> seen(workers);
     std::atomic<bool> failed{false};
     std::atomic<std::uint64_t> begins[2] = {0, 0};  // identifiers as read that begin with "I", with "F"
     const std::uint64_t maxOthers = records / 16 + 65536;
     constexpr std::size_t kPart = 65536;
     const std::size_t xrefParts = (ix.xrefs.size() + kPart - 1) / kPart;
-    std::vector<std::vector<std::string>> others(nc + xrefParts);
-    ParallelFor(nc + xrefParts, threads, [&](std::size_t t) {
+    std::vector<std::vector<std::string>> others(workers);
+    ParallelFor(workers, workers, [&](std::size_t w) {
         std::string buffer;
         std::string_view id;
-        std::uint64_t withI = 0, withF = 0, marked = 0;
-        std::vector<std::string>& mine = others[t];
+        std::uint64_t withI = 0, withF = 0;
+        std::vector<std::string>& mine = others[w];
+        std::vector<std::uint64_t>& bits = seen[w];
+        bits.assign(words, 0);
         auto look = [&](std::uint64_t offset, bool renamed) {
             if (!IdAt(in, ix, offset, renamed, buffer, id)) return true;
             if (id.empty())
@@ -131,8 +130,9 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
                 v = v * 10 + static_cast<unsigned char>(id[i] - '0');
             }
             if (number && v <= bound) {
-                seen[v].store(1, std::memory_order_relaxed);
-                ++marked;
+                const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+                if (bits[v >> 6] & bit) return false;
+                bits[v >> 6] |= bit;
                 return true;
             }
             withI += id[0] == 'I';
@@ -140,29 +140,37 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
             mine.emplace_back(id);
             return mine.size() <= maxOthers;
         };
+        // The chunks, then the parts of the other level-0 lines, dealt out in turn.
         bool ok = true;
-        if (t < nc) {
-            for (const Rec& r : ix.chunks[t].recs)
-                if (!(ok = look(r.start, r.renamed())) || failed.load(std::memory_order_relaxed)) break;
-        } else {
-            const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
-            for (std::size_t k = from; k < to && ok; ++k) ok = look(ix.xrefs[k], false);
+        for (std::size_t t = w; ok && t < nc + xrefParts && !failed.load(std::memory_order_relaxed); t += workers) {
+            if (t < nc) {
+                for (const Rec& r : ix.chunks[t].recs)
+                    if (!(ok = look(r.start, r.renamed()))) break;
+            } else {
+                const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
+                for (std::size_t k = from; k < to && ok; ++k) ok = look(ix.xrefs[k], false);
+            }
         }
         if (!ok) failed.store(true, std::memory_order_relaxed);
-        numbers.fetch_add(marked, std::memory_order_relaxed);
         begins[0].fetch_add(withI, std::memory_order_relaxed);
         begins[1].fetch_add(withF, std::memory_order_relaxed);
     });
     if (failed.load()) return false;
-    std::atomic<std::uint64_t> distinct{0};
-    ParallelFor((bound >> 20) + 1, threads, [&](std::size_t p) {
-        std::uint64_t n = 0;
-        for (std::uint64_t v = p << 20; v <= std::min(bound, ((p + 1) << 20) - 1); ++v)
-            n += seen[v].load(std::memory_order_relaxed);
-        distinct.fetch_add(n, std::memory_order_relaxed);
+    // A number that two threads saw.
+    std::atomic<bool> twice{false};
+    ParallelFor(words / 65536 + 1, threads, [&](std::size_t p) {
+        std::uint64_t any = 0;
+        for (std::size_t i = p * 65536; i < std::min(words, (p + 1) * 65536); ++i) {
+            std::uint64_t acc = 0;
+            for (const std::vector<std::uint64_t>& bits : seen) {
+                any |= acc & bits[i];
+                acc |= bits[i];
+            }
+        }
+        if (any) twice.store(true, std::memory_order_relaxed);
     });
-    seen.reset();
-    if (distinct.load() != numbers.load()) return false;
+    std::vector<std::vector<std::uint64_t>>().swap(seen);
+    if (twice.load()) return false;
     std::size_t count = 0;
     for (const std::vector<std::string>& o : others) count += o.size();
     if (count > maxOthers) return false;

@@ -7,47 +7,86 @@
 
 namespace gedcom::engine {
 
+// The sort key an item holds while the order is made.
+struct OrderKeys {
+    static std::uint64_t& Of(Item& i) { return i.bits_; }
+};
+
 namespace {
 
-// Sorts by the bits from `shift` on of each value (at most `bits` of them);
-// stable, so that values equal in those bits keep their order. Each pass
-// of at most 12 bits (as few passes as that allows) counts and scatters in
-// `threads` parts.
-void RadixSort(std::vector<std::uint64_t>& v, int shift, int bits, unsigned threads) {
-    auto key = [shift](std::uint64_t x) { return x >> shift; };
-    if (std::is_sorted(v.begin(), v.end(), [&](std::uint64_t a, std::uint64_t b) { return key(a) < key(b); })) return;
-    const int passes = (bits + 7) / 8;
-    const int kBits = passes ? (bits + passes - 1) / passes : 1;
-    const std::size_t kBuckets = std::size_t{1} << kBits;
-    const std::size_t n = v.size();
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
-    std::vector<std::uint64_t> tmp(n);
-    std::vector<std::size_t> count(parts * kBuckets);
-    auto range = [n, parts](std::size_t p) {
-        return std::pair<std::size_t, std::size_t>{n * p / parts, n * (p + 1) / parts};
-    };
-    for (int s = 0; s < bits; s += kBits) {
-        ParallelFor(parts, threads, [&](std::size_t p) {
-            std::size_t* c = &count[p * kBuckets];
-            std::fill(c, c + kBuckets, 0);
-            auto [from, to] = range(p);
-            for (std::size_t i = from; i < to; ++i) ++c[(key(v[i]) >> s) & (kBuckets - 1)];
-        });
-        // Where each part's values of each bucket go: bucket by bucket, part by part.
-        std::size_t total = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b)
-            for (std::size_t p = 0; p < parts; ++p) {
-                std::size_t here = count[p * kBuckets + b];
-                count[p * kBuckets + b] = total;
-                total += here;
-            }
-        ParallelFor(parts, threads, [&](std::size_t p) {
-            std::size_t* c = &count[p * kBuckets];
-            auto [from, to] = range(p);
-            for (std::size_t i = from; i < to; ++i) tmp[c[(key(v[i]) >> s) & (kBuckets - 1)]++] = v[i];
-        });
-        v.swap(tmp);
+std::uint64_t& Key(Item& i) { return OrderKeys::Of(i); }
+
+int SignificantBits(std::uint64_t v);
+
+void InsertionSort(Item* a, std::size_t n) {
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::uint64_t v = Key(a[i]);
+        std::size_t j = i;
+        for (; j > 0 && Key(a[j - 1]) > v; --j) Key(a[j]) = Key(a[j - 1]);
+        Key(a[j]) = v;
     }
+}
+
+// The keys a[0..n) put in groups by their bits from shift to shift + d (all
+// higher bits equal), in place: each key is swapped straight to the next
+// free place of its group. begin gets where each group begins, and n.
+void Partition(Item* a, std::size_t n, int shift, int d, std::size_t* begin) {
+    const std::size_t groups = std::size_t{1} << d, mask = groups - 1;
+    std::size_t next[std::size_t{1} << 11];
+    std::fill(begin, begin + groups + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++begin[((Key(a[i]) >> shift) & mask) + 1];
+    for (std::size_t g = 0; g < groups; ++g) begin[g + 1] += begin[g];
+    std::copy(begin, begin + groups, next);
+    for (std::size_t g = 0; g < groups; ++g) {
+        while (next[g] < begin[g + 1]) {
+            std::uint64_t v = Key(a[next[g]]);
+            for (std::size_t h = (v >> shift) & mask; h != g; h = (v >> shift) & mask) {
+                // Each group's next places asked for early: the groups
+                // are too many streams for the processor to follow.
+                __builtin_prefetch(&a[std::min(next[h] + 16, n - 1)], 1);
+                std::swap(v, Key(a[next[h]++]));
+            }
+            Key(a[next[g]++]) = v;
+        }
+    }
+}
+
+// Sorts the keys a[0..n), whose bits from `top` up are all equal, in place
+// and with no room of its own: by their most significant bits first, up to
+// 11 bits at a time, short runs by insertion. The keys are distinct (each
+// holds its record's place), so no order among equals is to keep.
+void SortKeys(Item* a, std::size_t n, int top) {
+    while (n > 32 && top > 0) {
+        const int d = std::min({top, 11, std::max(4, SignificantBits(n) - 1)});
+        const int shift = top - d;
+        std::size_t begin[(std::size_t{1} << 11) + 1];
+        Partition(a, n, shift, d, begin);
+        // A group holding them all goes on to its next bits here.
+        bool whole = false;
+        for (std::size_t g = 0; g < (std::size_t{1} << d); ++g) {
+            const std::size_t size = begin[g + 1] - begin[g];
+            if (size == n) whole = true;
+            else if (size > 1) SortKeys(a + begin[g], size, shift);
+        }
+        if (!whole) return;
+        top = shift;
+    }
+    InsertionSort(a, n);
+}
+
+// The same, the groups of the first digit that tells them apart shared out
+// between threads.
+void SortKeys(Item* a, std::size_t n, int top, unsigned threads) {
+    if (threads <= 1 || n < (std::size_t{1} << 16) || top <= 0) return SortKeys(a, n, top);
+    if (std::is_sorted(a, a + n, [](Item& x, Item& y) { return Key(x) < Key(y); })) return;
+    const int d = std::min(top, 8);
+    const int shift = top - d;
+    std::vector<std::size_t> begin((std::size_t{1} << d) + 1);
+    Partition(a, n, shift, d, begin.data());
+    for (std::size_t g = 0; g + 1 < begin.size(); ++g)
+        if (begin[g + 1] - begin[g] == n) return SortKeys(a, n, shift, threads);
+    ParallelFor(begin.size() - 1, threads,
+                [&](std::size_t g) { SortKeys(a + begin[g], begin[g + 1] - begin[g], shift); });
 }
 
 int SignificantBits(std::uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
@@ -91,9 +130,11 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     auto place = [itemOf](std::uint64_t g, std::size_t item) {
         if (itemOf) (*itemOf)[g] = static_cast<std::uint32_t>(item);
     };
-    std::vector<std::uint64_t> keys[2];
+    // The keys lie where their records go, among the items.
+    o.items.Reset(items);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
-    for (int k = 0; k < 2; ++k) (packed ? keys[k].resize(small[k]) : wide[k].resize(small[k]));
+    for (int k = 0; k < 2; ++k)
+        if (!packed) wide[k].resize(small[k]);
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::uint64_t g = firstRec[c];
         std::uint64_t s[2] = {smallAt[2 * c], smallAt[2 * c + 1]};
@@ -101,24 +142,21 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
             const int k = r.family() ? 1 : 0;
             if (!r.numbered() || r.big()) {
             } else if (packed) {
-                keys[k][s[k]++] = std::uint64_t{r.number} << 32 | g;
+                Key(o.items[start[k] + s[k]++]) = std::uint64_t{r.number} << 32 | g;
             } else {
                 wide[k][s[k]++] = {r.number, g};
             }
             ++g;
         }
     });
-    // Sorted before the items are made, so that the sort's room is given
-    // back first.
     for (int k = 0; k < 2; ++k) {
         if (packed) {
-            RadixSort(keys[k], 32, SignificantBits(highest[k]), threads);
+            SortKeys(&o.items[start[k]], small[k], 32 + SignificantBits(highest[k]), threads);
         } else {
             std::stable_sort(wide[k].begin(), wide[k].end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
         }
     }
-    o.items.assign(items, nullptr);
     o.items[0] = &ix.header;
     ParallelFor(nc, threads, [&](std::size_t c) {
         if (!ix.chunks[c].unnumbered[0] && !ix.chunks[c].unnumbered[1]) return;
@@ -149,15 +187,16 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     };
     for (int k = 0; k < 2; ++k) {
         if (packed) {
-            const std::size_t parts = std::max<std::size_t>(1, keys[k].size() / 65536);
+            // Each key becomes its record.
+            const std::size_t parts = std::max<std::size_t>(1, small[k] / 65536);
             ParallelFor(parts, threads, [&](std::size_t p) {
-                std::size_t from = keys[k].size() * p / parts, to = keys[k].size() * (p + 1) / parts;
-                for (std::size_t i = from; i < to; ++i) {
-                    o.items[start[k] + i] = at(keys[k][i] & UINT32_MAX);
-                    place(keys[k][i] & UINT32_MAX, start[k] + i);
+                std::size_t from = small[k] * p / parts, to = small[k] * (p + 1) / parts;
+                for (std::size_t i = start[k] + from; i < start[k] + to; ++i) {
+                    const std::uint64_t g = Key(o.items[i]) & UINT32_MAX;
+                    o.items[i] = at(g);
+                    place(g, i);
                 }
             });
-            std::vector<std::uint64_t>().swap(keys[k]);
         } else {
             for (std::size_t i = 0; i < wide[k].size(); ++i) {
                 o.items[start[k] + i] = at(wide[k][i].second);

@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -371,6 +372,33 @@ TEST(Normalise, SameResultForAnySharingOfTheWork) {
         ASSERT_EQ(gedcom::NormaliseToString(in, windows), expected) << "round " << round << " in windows";
         ASSERT_EQ(reference::Violations(in, expected), "") << "round " << round;
     }
+}
+
+// Many records in a shuffled order, numbers repeated, small and near the
+// largest that fits 32 bits: sorted on several threads, they come out as a
+// stable sort by number puts them.
+TEST(Normalise, ManyShuffledRecordsInStableOrder) {
+    std::uint64_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return seed >> 33;
+    };
+    std::vector<std::pair<std::uint64_t, std::string>> records;
+    std::string in = Crlf({"0 HEAD"});
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t number = i % 7 == 0 ? 4294967295u - next() % 1000 : next() % 150000;
+        std::string record = Crlf({"0 @I" + std::to_string(number) + "@ INDI", "1 NOTE " + std::to_string(i)});
+        in += record;
+        records.emplace_back(number, std::move(record));
+    }
+    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string expected = Crlf({"0 HEAD"});
+    for (const auto& r : records) expected += r.second;
+    gedcom::EngineOptions options;
+    options.threads = 4;
+    EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected);
+    options.threads = 1;
+    EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected);
 }
 
 // Under taskset (or a container's limit) the workers are counted from the
