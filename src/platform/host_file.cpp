@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,57 +160,26 @@ void ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
     ReplaceFileAt(AT_FDCWD, path, content, mode, true, operation);
 }
 
-namespace {
-
-// An unnamed file of the folder open as dir, or why there is none.
-int OpenUnnamed(int dir, FileDescriptor& fd) {
-    fd.Reset(openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
-    return fd.valid() ? 0 : errno;
-}
-
-bool Unsupported(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOENT; }
-
-}  // namespace
-
-FileDescriptor UnnamedFileAt(int dir, std::string_view content) {
-    FileDescriptor fd;
-    if (OpenUnnamed(dir, fd) != 0) return fd;
-    // Half the process's files at most, so that the files named meanwhile
-    // always find room.
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || static_cast<rlim_t>(fd.get()) >= limit.rlim_cur / 2) {
-        fd.Close();
-        return fd;
-    }
-    if (WriteAll(fd.get(), content.data(), content.size()) != 0) fd.Close();
-    return fd;
-}
-
-bool NameUnnamedFileAt(int fd, int dir, const std::string& name, const std::string& operation) {
-    // linkat never replaces: a name that appeared meanwhile stays as it is.
-    // The file itself where the kernel lets it be named so, else through
-    // its path in /proc.
-    int linked = linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH);
-    if (linked != 0 && errno != EEXIST) {
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-        linked = linkat(AT_FDCWD, path, dir, name.c_str(), AT_SYMLINK_FOLLOW);
-    }
-    if (linked != 0) {
-        if (errno == EEXIST || errno == ENOENT || errno == EPERM) return false;
+bool CreateNewFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation,
+                     std::uint64_t* inode) {
+    // O_EXCL: a name that appeared meanwhile, a link among them, is never
+    // opened; the new file gets the mode a new file gets.
+    FileDescriptor fd(openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        if (errno == EEXIST) return false;
         dos::ThrowErrno(errno, operation);
     }
-    return true;
-}
-
-bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation) {
-    FileDescriptor fd;
-    if (int err = OpenUnnamed(dir, fd)) {
-        if (Unsupported(err)) return false;
+    struct stat st;
+    int err = WriteAll(fd.get(), content.data(), content.size());
+    if (!err && inode) err = fstat(fd.get(), &st) == 0 ? 0 : errno;
+    if (!err && fd.Close() != 0) err = errno;
+    if (err) {
+        fd.Close();
+        unlinkat(dir, name.c_str(), 0);
         dos::ThrowErrno(err, operation);
     }
-    if (int err = WriteAll(fd.get(), content.data(), content.size())) dos::ThrowErrno(err, operation);
-    return NameUnnamedFileAt(fd.get(), dir, name, operation);
+    if (inode) *inode = static_cast<std::uint64_t>(st.st_ino);
+    return true;
 }
 
 mode_t NewFileMode() {

@@ -1,12 +1,14 @@
 // Files of the host system, below the DOS view of them: an owned file
 // descriptor, a regular file opened for reading without ever blocking, a
-// read-only mapping, the write-everything loop, the replacement of a file
-// through a temporary name, and the DOS error of a failed open.
+// read-only mapping, the write-everything loop, the exclusive creation of a
+// new file, the replacement of a file through a temporary name, and the DOS
+// error of a failed open.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -103,21 +105,15 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
                    const std::string& operation);
 
 // Makes the file name, which holds no "/", in the folder open as dir, with
-// content: written unnamed and given its name only when whole, so that a
-// killed program leaves nothing. False when something of that name exists
-// (it is left alone) or the system cannot make unnamed files; throws the
-// DOS error of another failure under operation.
-bool CreateWholeFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation);
-
-// The two halves of it, for files made on one thread and named on another.
-// The content in a file of the folder open as dir that has no name yet (it
-// is gone when closed unnamed); invalid when none can be made or written,
-// or when the process already holds half the files it may open.
-FileDescriptor UnnamedFileAt(int dir, std::string_view content);
-// Gives that file the name; false when something of that name exists (it
-// is left alone) or the file cannot be named so; throws the DOS error of
-// another failure under operation.
-bool NameUnnamedFileAt(int fd, int dir, const std::string& name, const std::string& operation);
+// content, when nothing of that name is there: created exclusively, so that
+// no link in the way is followed and no other file is touched, and written
+// at once. A program killed meanwhile may leave it shorter than content
+// (the caller records the name first); a failed write removes it. False
+// when something of that name exists (it is left alone); throws the DOS
+// error of another failure under operation. inode, given, is set to the
+// new file's.
+bool CreateNewFileAt(int dir, const std::string& name, std::string_view content, const std::string& operation,
+                     std::uint64_t* inode = nullptr);
 
 // The permissions a new file gets from this process (0666 less the umask).
 mode_t NewFileMode();

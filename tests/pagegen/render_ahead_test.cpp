@@ -51,6 +51,39 @@ TEST(RenderAhead, LongPagesAreMadeAheadByTheFewNotByTheHundred) {
     EXPECT_LE(most.load(), 100u);
 }
 
+// Writing slower than making: the maker takes part of the writing, only of
+// pages it was told of, each page helped once at most and written once, in
+// order, after its help; a help that fails leaves the page to write.
+TEST(RenderAhead, TheMakerHelpsWithThePagesItWasToldOf) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: pages made and written in turn";
+    constexpr std::size_t kCount = 3000;
+    std::atomic<std::size_t> toldUpTo{0};
+    std::vector<int> helps(kCount, 0);  // 1 helped, 2 the help failed
+    std::size_t helped = 0, written = 0;
+    pagegen::RenderAhead(
+        kCount, [](std::string& out, std::size_t i) { out += "page " + std::to_string(i); },
+        [&](std::size_t i, std::string& page) {
+            ASSERT_EQ(i, written);
+            EXPECT_EQ(page, "page " + std::to_string(i) + (helps[i] == 1 ? " helped" : ""));
+            helped += helps[i] == 1;
+            ++written;
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        },
+        [&](std::size_t from, const std::string*, std::size_t n) { toldUpTo = from + n; },
+        [&](std::size_t i, std::string& page) {
+            EXPECT_LT(i, toldUpTo.load());
+            EXPECT_EQ(helps[i], 0);
+            if (i % 7 == 0) {
+                helps[i] = 2;
+                throw std::runtime_error("help");
+            }
+            helps[i] = 1;
+            page += " helped";
+        });
+    EXPECT_EQ(written, kCount);
+    EXPECT_GT(helped, 0u);
+}
+
 TEST(RenderAhead, AFailureOnEitherSideIsThrownToTheCaller) {
     std::size_t written = 0;
     EXPECT_THROW(pagegen::RenderAhead(

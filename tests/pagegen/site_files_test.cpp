@@ -7,12 +7,12 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 
 #include "app/site_layout.h"
 #include "pagegen/generator.h"
@@ -265,7 +265,10 @@ TEST(SiteFiles, APageThatCannotBeWrittenIsNamedAndTheOthersAreWritten) {
     EXPECT_THAT(r.err, testing::HasSubstr("\nPath/File access error in module TILBERON at address "));
 }
 
-TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
+// A killed run leaves every page whole but those it was writing (one a
+// thread at most), each named in the page list; the next run makes them
+// whole and clears what was left under a temporary name.
+TEST(SiteFiles, AKilledRunLeavesEveryPageWholeButThoseItWasWriting) {
     TempDrive drive;
     drive.Prepare(LargeTree(4000));
     for (int delayMs : {30, 80, 160, 320}) {
@@ -282,68 +285,99 @@ TEST(SiteFiles, AKilledRunLeavesEveryPageWhole) {
         kill(pid, SIGKILL);
         int st;
         waitpid(pid, &st, 0);
+        std::string list = ReadFile(drive.root() / pagegen::kPageList);
+        int cut = 0;
         for (const auto& e : fs::recursive_directory_iterator(drive.site())) {
             if (!e.is_regular_file() || e.path().extension() != ".htm" || e.path().filename() == "index.htm") continue;
             std::string page = ReadFile(e.path());
-            ASSERT_TRUE(page.size() > 7 && page.ends_with("</html>\n")) << e.path() << " after " << delayMs << " ms";
+            if (page.size() > 7 && page.ends_with("</html>\n")) continue;
+            ++cut;
+            EXPECT_THAT(list, testing::HasSubstr("/" + e.path().filename().string() + " "))
+                << e.path() << " after " << delayMs << " ms";
         }
+        EXPECT_LE(cut, 2) << "after " << delayMs << " ms";
     }
-    // The next run clears what a killed one left under a temporary name.
     ChildRun r = RunGenerator(drive.root());
     EXPECT_EQ(r.status, 0) << r.err;
-    for (const auto& e : fs::recursive_directory_iterator(drive.site()))
+    for (const auto& e : fs::recursive_directory_iterator(drive.site())) {
         if (e.path().filename() != pagegen::kPageList) {
             EXPECT_NE(e.path().filename().string()[0], '.') << e.path();
         }
+        if (e.is_regular_file() && e.path().extension() == ".htm" && e.path().filename() != "index.htm") {
+            EXPECT_TRUE(ReadFile(e.path()).ends_with("</html>\n")) << e.path();
+        }
+    }
 }
 
-// Pages made on the second thread come with their content already in an
-// unnamed file: writing one only names it, and what is never named leaves
-// nothing behind.
-TEST(SiteFiles, APageMadeAheadIsOnlyNamedAndNeverTakesAnotherFilesPlace) {
+// Each way a page reaches its name: a new name made straight, by the
+// writer or ahead on the second thread; a name held on opening replaced
+// whole; a name that appears meanwhile, a link among them, replaced and
+// never written through; a page cut short by a killed run written again.
+TEST(SiteFiles, EachWayAPageReachesItsName) {
     TempDrive drive;
     fs::create_directories(drive.site());
     WriteFile(drive.site() / "old.htm", "old");
+    WriteFile(drive.site() / "short.htm", "<html>half a pa");
+    WriteFile(drive.root() / "outside.htm", "theirs");
     auto names = [&] {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(drive.site())) out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     };
+    auto inodeOf = [&](const std::string& name) {
+        struct stat st;
+        return lstat((drive.site() / name).c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+    };
     pagegen::PageFolder folder(drive.site().string());
-    // A name the folder held on opening is compared and replaced as before.
-    EXPECT_FALSE(folder.Unnamed("OLD.HTM", "new").valid());
-    {
-        platform::FileDescriptor dropped = folder.Unnamed("gone.htm", "never named");
-        EXPECT_TRUE(dropped.valid());
-    }
-    platform::FileDescriptor made = folder.Unnamed("new.htm", "made ahead");
-    ASSERT_TRUE(made.valid());
-    EXPECT_EQ(names(), std::vector<std::string>{"old.htm"});
-    EXPECT_TRUE(folder.Write("new.htm", "made ahead", std::move(made)));
-    EXPECT_EQ(ReadFile(drive.site() / "new.htm"), "made ahead");
-    // The same name again in this run, in other letters: the file made ahead
-    // is dropped and the page put in place of the one written.
-    EXPECT_TRUE(folder.Write("NEW.HTM", "second", folder.Unnamed("NEW.HTM", "second")));
-    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.HTM", "old.htm"}));
-    EXPECT_EQ(ReadFile(drive.site() / "NEW.HTM"), "second");
+    std::uint64_t oldInode = inodeOf("old.htm");
+    // Appeared after the opening: a link out, and a file.
+    ASSERT_EQ(symlink((drive.root() / "outside.htm").c_str(), (drive.site() / "late.htm").c_str()), 0);
+    WriteFile(drive.site() / "later.htm", "someone's");
 
-    // Never more than half the files the process may open: the rest stays
-    // for writing.
-    int next = dup(0);
-    ASSERT_GE(next, 0);
-    close(next);
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    struct rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(next) * 2;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-    bool refused = !folder.Unnamed("late.htm", "late").valid();
-    bool written = folder.Write("late.htm", "late");
-    setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(ReadFile(drive.site() / "late.htm"), "late");
+    // Ahead: only a name the opening did not find, and that nobody made since.
+    for (const char* held : {"OLD.HTM", "short.htm", "late.htm", "later.htm"}) {
+        SCOPED_TRACE(held);
+        EXPECT_FALSE(folder.MadeAhead(held, "ahead").has_value());
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"late.htm", "later.htm", "old.htm", "short.htm"}));
+    std::optional<std::uint64_t> made = folder.MadeAhead("new.htm", "made ahead");
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(*made, inodeOf("new.htm"));
+
+    struct Case {
+        const char* name;
+        const char* content;
+        std::optional<std::uint64_t> made;
+    };
+    const Case cases[] = {
+        {"new.htm", "made ahead", made},          // made ahead: only counted
+        {"fresh.htm", "straight", {}},            // new: made straight
+        {"old.htm", "replaced", {}},              // held on opening
+        {"short.htm", "<html>whole</html>", {}},  // cut short by a killed run
+        {"late.htm", "not through", {}},          // a link that came meanwhile
+        {"later.htm", "came meanwhile", {}},      // a file that came meanwhile
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t inode = 0;
+        EXPECT_TRUE(folder.Write(c.name, c.content, c.made, &inode));
+        EXPECT_FALSE(fs::is_symlink(drive.site() / c.name));
+        EXPECT_EQ(ReadFile(drive.site() / c.name), c.content);
+        EXPECT_EQ(inode, inodeOf(c.name));
+    }
+    EXPECT_NE(inodeOf("old.htm"), oldInode);
+    EXPECT_EQ(ReadFile(drive.root() / "outside.htm"), "theirs");
+    // The same page again is left as it is.
+    EXPECT_FALSE(folder.Write("fresh.htm", "straight"));
+    // The same name again in this run, in other letters, made ahead: the
+    // page written first goes.
+    std::optional<std::uint64_t> again = folder.MadeAhead("NEW.HTM", "second");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(folder.Write("NEW.HTM", "second", again));
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"NEW.HTM", "fresh.htm", "late.htm", "later.htm", "old.htm", "short.htm"}));
+    EXPECT_EQ(ReadFile(drive.site() / "NEW.HTM"), "second");
 }
 
 // Over the same tree, the run stops at the record of the last one (the
@@ -476,6 +510,28 @@ TEST(SiteFiles, AStalePageTheUserChangedOrReplacedStays) {
               "1 ne l'est plus tel que le g\u00e9n\u00e9rateur l'a \u00e9crit, 1 n'est plus un fichier ordinaire.");
 }
 
+// What a killed run left of the pages it was writing: a page still in the
+// tree is written whole again; one of a person gone goes when it is empty,
+// and stays, told, when it holds bytes that are not the ones recorded.
+TEST(SiteFiles, APageCutShortByAKilledRunIsWrittenAgainOrRemoved) {
+    TempDrive drive;
+    drive.Prepare(LargeTree(40));
+    pagegen::GenerateSite(nullptr);
+    const fs::path indiv = drive.site() / "indiv";
+    std::string whole = ReadFile(indiv / "I5.htm");
+    WriteFile(indiv / "I5.htm", whole.substr(0, whole.size() / 2));
+    WriteFile(indiv / "I35.htm", "");
+    WriteFile(indiv / "I36.htm", ReadFile(indiv / "I36.htm").substr(0, 100));
+    WriteFile(drive.root() / "GEDCOM.GED", LargeTree(30));
+    pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(indiv / "I5.htm"), whole);
+    EXPECT_FALSE(fs::exists(indiv / "I35.htm"));
+    EXPECT_TRUE(fs::exists(indiv / "I36.htm"));
+    EXPECT_FALSE(fs::exists(indiv / "I37.htm"));
+    EXPECT_EQ(summary.keptChanged, 1u);
+    EXPECT_EQ(summary.keptNotFile + summary.keptUnrecorded, 0u);
+}
+
 // A run killed half-way through a larger tree, then a run of the smaller
 // one: the pages the killed run made of people no longer in the tree go.
 TEST(SiteFiles, AKilledRunIsNotForgotten) {
@@ -500,15 +556,22 @@ TEST(SiteFiles, AKilledRunIsNotForgotten) {
     waitpid(pid, &st, 0);
     ASSERT_TRUE(WIFSIGNALED(st)) << "the run ended before it could be killed";
     ASSERT_TRUE(fs::exists(drive.site() / "indiv" / "I2000.htm"));
+    // The pages of a batch are not all made in their order.
+    auto beyond = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(drive.site() / "indiv")) {
+            std::string name = e.path().filename().string();
+            if (name.size() > 5 && std::stoi(name.substr(1)) > 300) names.push_back(name);
+        }
+        return names;
+    };
+    std::size_t made = beyond().size();
+    ASSERT_GE(made, 1500u);
 
     WriteFile(drive.root() / "GEDCOM.GED", LargeTree(300));
     pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
-    EXPECT_GE(summary.removed, 1700u);
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(drive.site() / "indiv")) {
-        std::string name = e.path().filename().string();
-        if (name.size() > 5 && std::stoi(name.substr(1)) > 300) left.push_back(name);
-    }
+    EXPECT_GE(summary.removed, made);
+    std::vector<std::string> left = beyond();
     EXPECT_TRUE(left.empty()) << left.size() << " pages left, " << left.front();
     EXPECT_EQ(pagegen::KeptLine(summary), "");
 }

@@ -85,53 +85,63 @@ bool PageFolder::Holds(const std::string& name, std::string_view content) const 
     return got == content.size() && std::string_view(buf.data(), got) == content;
 }
 
-platform::FileDescriptor PageFolder::Unnamed(const std::string& name, std::string_view content) const {
+std::optional<std::uint64_t> PageFolder::MadeAhead(const std::string& name, std::string_view content) const {
     if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(text::UpperAscii(name))))
-        return platform::FileDescriptor();
-    return platform::UnnamedFileAt(dir_, content);
+        return std::nullopt;
+    std::uint64_t inode = 0;
+    try {
+        if (platform::CreateNewFileAt(dir_, name, content, "WritePage", &inode)) return inode;
+    } catch (const dos::DosError&) {
+        // Write tries again, and tells.
+    }
+    return std::nullopt;
 }
 
-bool PageFolder::Write(const std::string& name, std::string_view content, platform::FileDescriptor unnamed,
+bool PageFolder::Write(const std::string& name, std::string_view content, std::optional<std::uint64_t> made,
                        std::uint64_t* inode) {
     std::string key = text::UpperAscii(name);
     auto it = existing_.find(key);
     mode_t mode = platform::NewFileMode();
-    bool otherSpelling = false;
-    if (it != existing_.end()) {
-        otherSpelling = it->second != name;
-        struct stat st;
-        if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            // A folder, a device, a pipe or a read-only file is not replaced;
-            // a symbolic link or a second name of another file is.
-            if (S_ISREG(st.st_mode)) {
-                if ((st.st_mode & 0222) == 0) throw dos::DosError(dos::kPathFileAccessError, "WritePage");
-                mode = st.st_mode & 07777;
-                // The same page again: left as it is, with its date.
-                if (!otherSpelling && static_cast<std::size_t>(st.st_size) == content.size() && st.st_nlink == 1 &&
-                    Holds(name, content)) {
-                    if (inode) *inode = static_cast<std::uint64_t>(st.st_ino);
-                    return false;
+    bool otherSpelling = it != existing_.end() && it->second != name;
+    if (made) {
+        if (inode) *inode = *made;
+    } else {
+        if (it != existing_.end()) {
+            struct stat st;
+            if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                // A folder, a device, a pipe or a read-only file is not
+                // replaced; a symbolic link or a second name of another file
+                // is.
+                if (S_ISREG(st.st_mode)) {
+                    if ((st.st_mode & 0222) == 0) throw dos::DosError(dos::kPathFileAccessError, "WritePage");
+                    mode = st.st_mode & 07777;
+                    // The same page again: left as it is, with its date.
+                    if (!otherSpelling && static_cast<std::size_t>(st.st_size) == content.size() && st.st_nlink == 1 &&
+                        Holds(name, content)) {
+                        if (inode) *inode = static_cast<std::uint64_t>(st.st_ino);
+                        return false;
+                    }
+                } else if (!S_ISLNK(st.st_mode)) {
+                    throw dos::DosError(dos::kPathFileAccessError, "WritePage");
                 }
-            } else if (!S_ISLNK(st.st_mode)) {
-                throw dos::DosError(dos::kPathFileAccessError, "WritePage");
             }
         }
+        // A name not in the folder: made straight, unless one came
+        // meanwhile; else put in place of what is there.
+        if (beforeChange_) beforeChange_();
+        std::uint64_t madeInode = 0;
+        if (it == existing_.end() && platform::CreateNewFileAt(dir_, name, content, "WritePage", &madeInode)) {
+            made = madeInode;
+            if (inode) *inode = madeInode;
+        } else {
+            platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
+        }
     }
-    // A name not in the folder: made whole at once (or made already, and
-    // only named), else put in place of what is there.
-    if (beforeChange_) beforeChange_();
-    bool made = false, named = false;
-    if (it == existing_.end()) {
-        named = unnamed.valid();
-        made = named ? platform::NameUnnamedFileAt(unnamed.get(), dir_, name, "WritePage")
-                     : platform::CreateWholeFileAt(dir_, name, content, "WritePage");
-    }
-    if (!made) platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
     // The same DOS name spelt otherwise: that file was the one replaced.
     if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
-    if (inode && !(made && named && *inode)) {
+    if (inode && !made) {
         struct stat st;
         *inode = fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
     }

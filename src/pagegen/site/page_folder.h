@@ -2,11 +2,13 @@
 // without regard to letter case, as on DOS: a page replaces the file of
 // the same name in another case. A symbolic link in the folder is replaced
 // by the page, never followed, so nothing is written outside the folder.
+// A name the folder did not hold is made straight, not renamed into place.
 // What a killed run left under a temporary name is removed on opening.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -25,26 +27,29 @@ public:
     PageFolder& operator=(const PageFolder&) = delete;
 
     const std::string& path() const { return path_; }
-    // Writes (or replaces) the file name, which holds no "/": under a
-    // temporary name, renamed over the old file once whole, so that a
+    // Writes (or replaces) the file name, which holds no "/". A name the
+    // folder does not hold is created exclusively and written at once (a
+    // killed run may leave it short, under a name the page list records
+    // first, and the next run writes it again); a file already there is
+    // replaced under a temporary name renamed over it once whole, so that a
     // killed run leaves the old page or the new one, and a link (symbolic
     // or hard) in the way is replaced rather than written through. A file
     // that already holds content is left alone (false), so that its date
     // tells what changed.
-    // unnamed: the same content already in an unnamed file of this folder
-    // (from Unnamed), which then only needs its name.
-    // inode: given, set to the inode of the file as left; a value it holds
-    // on the call is the inode of unnamed.
-    bool Write(const std::string& name, std::string_view content,
-               platform::FileDescriptor unnamed = platform::FileDescriptor(), std::uint64_t* inode = nullptr);
+    // made: the inode of the same content already made at that name (by
+    // MadeAhead), which then only needs counting.
+    // inode: given, set to the inode of the file as left.
+    bool Write(const std::string& name, std::string_view content, std::optional<std::uint64_t> made = std::nullopt,
+               std::uint64_t* inode = nullptr);
     // Called before a file is made or replaced in the folder (not before a
-    // page left as it was).
+    // page left as it was, nor one made ahead).
     void SetBeforeChange(std::function<void()> call) { beforeChange_ = std::move(call); }
-    // For a page made on another thread while this folder is written: its
-    // content in an unnamed file of the folder, when the folder held no file
-    // of that name on opening; invalid otherwise, or when it cannot be made
-    // (Write then does it all). Only reads what the opening found.
-    platform::FileDescriptor Unnamed(const std::string& name, std::string_view content) const;
+    // For a page written on another thread while this folder is written,
+    // once its name is in the page list: the file made with content, when
+    // the folder held no file of that name on opening and none has come
+    // since; its inode then, nothing otherwise (Write then does it all).
+    // Only reads what the opening found.
+    std::optional<std::uint64_t> MadeAhead(const std::string& name, std::string_view content) const;
     // Only when the folder has no file of that name in any case.
     bool Exists(const std::string& name) const;
     // The spelling on disk of a file of that name in any case, or name.

@@ -464,19 +464,18 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         for (; begun <= run && begun < runs.size(); ++begun)
             if (runs[begun].beginsStage) Begin(runs[begun].stage, runs[begun].stageSteps);
     };
-    // A page as made: its content, and the same in an unnamed file of its
-    // folder when that could be made there, so that writing it is only
-    // giving it its name.
+    // A page as made: its content, and the inode of its file when the
+    // second thread made it too (see help below).
     // A page made from what an earlier run made it from is not made again
     // (before: what that run wrote), unless its file changed since.
     struct MadePage {
         std::string name, content;
         Known known;
-        platform::FileDescriptor unnamed;
+        std::optional<std::uint64_t> made;
         const WrittenFile* before = nullptr;
         void clear() {
             content.clear();
-            unnamed.Close();
+            made.reset();
             known = Known();
             before = nullptr;
         }
@@ -498,10 +497,6 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
                 out.before = nullptr;
             }
             make(out, r, k);
-            out.unnamed = runs[r].folder->Unnamed(out.name, out.content);
-            struct stat st;
-            if (out.unnamed.valid() && fstat(out.unnamed.get(), &st) == 0)
-                out.known.inode = static_cast<std::uint64_t>(st.st_ino);
         },
         [&](std::size_t g, MadePage& made) {
             // An empty run has the same start as the next: the last of
@@ -512,8 +507,8 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             bool kept = made.before != nullptr;
             if (kept) KeepPage(*made.before);
             made.known.listed = journal_ != nullptr;
-            if ((kept || Put(*run.folder, made.name, made.content, std::move(made.unnamed), made.known)) &&
-                siteAddress_ && run.mapped && (!run.set.published || run.set.published(k)))
+            if ((kept || Put(*run.folder, made.name, made.content, made.made, made.known)) && siteAddress_ &&
+                run.mapped && (!run.set.published || run.set.published(k)))
                 mapped_.push_back(run.path + made.name);
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
         },
@@ -533,24 +528,26 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
             } catch (const dos::DosError&) {
                 // Told by the first page it stops being written.
             }
+        },
+        [&](std::size_t g, MadePage& made) {
+            // Once listed, a new page's file may be made on the second
+            // thread while this one writes the others (one kept is not
+            // written).
+            if (journal_ && !made.before) made.made = runs[runOf(g)].folder->MadeAhead(made.name, made.content);
         });
     beginUpTo(runs.size());
 }
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
-                     platform::FileDescriptor unnamed, std::optional<Known> known) {
+                     std::optional<std::uint64_t> made, std::optional<Known> known) {
     std::string upper = text::UpperAscii(name);
     wrote_[&folder].insert(upper);
-    WrittenFile file{KeyOf(folder),
-                     name,
-                     known ? known->digest : Digest(content),
-                     content.size(),
-                     known ? known->inode : 0,
-                     known ? known->inputs : 0,
-                     true};
+    WrittenFile file{
+        KeyOf(folder), name, known ? known->digest : Digest(content), content.size(), 0, known ? known->inputs : 0,
+        true};
     if (journal_ && !(known && known->listed)) journal_->Add(file);
     try {
-        if (folder.Write(name, content, std::move(unnamed), &file.inode)) ++summary_.written;
+        if (folder.Write(name, content, made, &file.inode)) ++summary_.written;
         else ++summary_.unchanged;
         if (sink_) sink_->Files(summary_.written, summary_.unchanged);
         listed_ += FileLine(file);
@@ -749,9 +746,13 @@ void SiteWriter::RemoveStalePages() {
         std::string disk = folder->OnDisk(name);
         struct stat st;
         if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Left empty, by a run killed as it began to write it: removing it
+        // loses nothing.
+        bool begun = S_ISREG(st.st_mode) && st.st_size == 0 &&
+                     std::any_of(entries.begin(), entries.end(), [](const WrittenFile& f) { return f.known; });
         if (!S_ISREG(st.st_mode)) {
             ++summary_.keptNotFile;
-        } else if (!WrittenBefore(*folder, disk, false)) {
+        } else if (!begun && !WrittenBefore(*folder, disk, false)) {
             bool recorded = false;
             for (const WrittenFile& f : entries) recorded = recorded || f.known;
             ++(recorded ? summary_.keptChanged : summary_.keptUnrecorded);

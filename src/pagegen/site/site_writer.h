@@ -93,16 +93,16 @@ private:
     bool UpdateHomePage(PageFolder& site, const SiteNames& names);
 
     // Writes one file of the site; a failure is noted and the others go on.
-    // unnamed: the content already in an unnamed file of the folder.
-    // False when it could not be written.
-    // known: what is known of the file already (its digest; its inode, for
-    // the unnamed file; whether it is in the page list).
+    // made: the inode of the content already made at that name
+    // (PageFolder::MadeAhead). False when it could not be written.
+    // known: what is known of the file already (its digest; whether it is
+    // in the page list).
     struct Known {
-        std::uint64_t digest = 0, inode = 0, inputs = 0;
+        std::uint64_t digest = 0, inputs = 0;
         bool listed = false;
     };
     bool Put(PageFolder& folder, const std::string& name, std::string_view content,
-             platform::FileDescriptor unnamed = platform::FileDescriptor(), std::optional<Known> known = std::nullopt);
+             std::optional<std::uint64_t> made = std::nullopt, std::optional<Known> known = std::nullopt);
     // A page an earlier run made from the same inputs, when its list says
     // so: what it wrote; null otherwise. Safe to call while pages are
     // written.
