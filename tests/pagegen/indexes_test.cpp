@@ -268,6 +268,30 @@ TEST(Search, ACrowdedStartIsCutByTheThirdLetter) {
                   letters(5999) + "\nMARTIN Thomas " + letters(5999) + "\t\tindiv/I5999.htm\n");
 }
 
+// Three letters from a to t for each number under 8,000: "abc".
+std::string ThreeLetters(int i) {
+    return {static_cast<char>('a' + i / 400 % 20), static_cast<char>('a' + i / 20 % 20),
+            static_cast<char>('a' + i % 20)};
+}
+
+// A person named so, born in 1850, dead in 1899.
+std::string DeadIn1899(int i, const std::string& name) {
+    return "0 @I" + std::to_string(i) + "@ INDI\n1 NAME " + name + "\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1899\n";
+}
+
+// The search files that are cut, each with how (1: by the next letter, 2:
+// by another word), every file checked to be light.
+std::map<std::string, std::string> CutSearchFiles(const TempDrive& drive) {
+    std::map<std::string, std::string> cut;
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name.rfind("recherche/", 0) != 0) continue;
+        EXPECT_LT(content.size(), pagegen::kSearchFileMost + 100) << name;
+        std::size_t at = content.find(",[],");
+        if (at != std::string::npos) cut[name.substr(10)] = content.substr(at + 4, 1);
+    }
+    return cut;
+}
+
 // A start still too crowded once cut is cut again, letter after letter,
 // until each file is light; the names found as typed, those whose word
 // ends where a file is cut too.
@@ -275,23 +299,14 @@ TEST(Search, ACrowdedStartIsCutAgainUntilEachFileIsLight) {
     ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
     std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
     // One given name each, "Thom" and three letters: "Thomabc".
-    auto given = [](int i) {
-        return std::string("Thom") + static_cast<char>('a' + i / 400 % 20) + static_cast<char>('a' + i / 20 % 20) +
-               static_cast<char>('a' + i % 20);
-    };
     for (int i = 0; i < 8005; ++i)
-        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME " + (i < 8000 ? given(i) : std::string("Thom")) +
-                  (i % 2 ? " /Martin/" : " /Dupont/") + "\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1899\n";
+        gedcom += DeadIn1899(
+            i, (i < 8000 ? "Thom" + ThreeLetters(i) : std::string("Thom")) + (i % 2 ? " /Martin/" : " /Dupont/"));
     TempDrive drive;
     drive.Prepare(gedcom + "0 TRLR\n");
     pagegen::GenerateSite(nullptr);
-    std::set<std::string> cut;
-    for (const auto& [name, content] : drive.SiteFiles()) {
-        if (name.rfind("recherche/", 0) != 0) continue;
-        EXPECT_LT(content.size(), pagegen::kSearchFileMost + 100) << name;
-        if (content.find(",[],1);") != std::string::npos) cut.insert(name.substr(10));
-    }
-    EXPECT_EQ(cut, (std::set<std::string>{"th.js", "tho.js", "thom.js"}));
+    EXPECT_EQ(CutSearchFiles(drive),
+              (std::map<std::string, std::string>{{"th.js", "1"}, {"tho.js", "1"}, {"thom.js", "1"}}));
     EXPECT_THAT(ReadFile(drive.site() / "recherche" / "thomc.js"), testing::HasSubstr("DUPONT Thomcaa"));
     std::string out =
         Search(drive.site(), {"thomcba dupont", "dupont thomcba", "martin thomcba", "thom", "th", "thomz"});
@@ -315,25 +330,13 @@ TEST(Search, ACrowdedStartIsCutAgainUntilEachFileIsLight) {
 TEST(Search, AWordOfTooManyNamesIsCutByTheirOtherWords) {
     ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
     std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
-    // "Jean /Babc/": the surname "B" and three letters.
-    auto surname = [](int i) {
-        return std::string("B") + static_cast<char>('a' + i / 400 % 20) + static_cast<char>('a' + i / 20 % 20) +
-               static_cast<char>('a' + i % 20);
-    };
-    for (int i = 0; i < 8003; ++i)
-        gedcom += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jean" + (i < 8000 ? " /" + surname(i) + "/" : "") +
-                  "\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1899\n";
+    // "Jean /Babc/": the surname "B" and three letters; three "Jean" alone.
+    for (int i = 0; i < 8003; ++i) gedcom += DeadIn1899(i, i < 8000 ? "Jean /B" + ThreeLetters(i) + "/" : "Jean");
     TempDrive drive;
     drive.Prepare(gedcom + "0 TRLR\n");
     pagegen::GenerateSite(nullptr);
-    std::map<std::string, std::string> cut;  // file, how
-    for (const auto& [name, content] : drive.SiteFiles()) {
-        if (name.rfind("recherche/", 0) != 0) continue;
-        EXPECT_LT(content.size(), pagegen::kSearchFileMost + 100) << name;
-        std::size_t at = content.find(",[],");
-        if (at != std::string::npos) cut[name.substr(10)] = content.substr(at + 4, 1);
-    }
-    EXPECT_EQ(cut, (std::map<std::string, std::string>{{"je.js", "1"}, {"jea.js", "1"}, {"jean.js", "2"}}));
+    EXPECT_EQ(CutSearchFiles(drive),
+              (std::map<std::string, std::string>{{"je.js", "1"}, {"jea.js", "1"}, {"jean.js", "2"}}));
     EXPECT_THAT(ReadFile(drive.site() / "recherche" / "jean-bc.js"), testing::HasSubstr("BCAA Jean"));
     std::string out = Search(drive.site(), {"jean bcba", "bcba jean", "jean", "jean b", "jean zz"});
     const std::string found = "BCBA Jean\t (° 1850, † 1899)\tindiv/I820.htm\n";
