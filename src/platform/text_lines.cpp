@@ -104,6 +104,18 @@ void MaskBlocks(const char* p, std::size_t blocks, char lead, char watch, BlockM
     mask(p, blocks, lead, watch, out);
 }
 
+bool HasPopcount() {
+#if defined(__x86_64__)
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
 bool MaskBlocksWith(int set, const char* p, std::size_t blocks, char lead, char watch, BlockMasks* out) {
     MaskFunction mask = set == 0 ? MaskPlain : nullptr;
 #if defined(__x86_64__)

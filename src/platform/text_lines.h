@@ -178,27 +178,19 @@ inline BlockMasks MaskTail(const char* p, std::size_t n, char lead, char watch) 
     return m;
 }
 
-inline int Popcount(std::uint64_t v) {
-#if defined(__POPCNT__)
-    return __builtin_popcountll(v);
-#else
-    // (Without the instruction the builtin is a call.)
-    v -= (v >> 1) & 0x5555555555555555ull;
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
-#endif
-}
+// (Where the processor has the instruction, ScanLines is compiled for it.)
+[[gnu::always_inline]] inline int Popcount(std::uint64_t v) { return __builtin_popcountll(v); }
+
+// The processor counts bits in one instruction.
+bool HasPopcount();
 
 }  // namespace detail
 
-// Walks the lines of [begin, end), which ends where a line ends (never
-// between the CR and the LF of one line end): onRun(const LineRun&) for
-// each run, onLine(const Line&) for each line looked at, in text order.
-// onLine may change the filter; it holds from the next line on.
+namespace detail {
+
 template <typename OnRun, typename OnLine>
-void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnRun onRun, OnLine onLine) {
-    using detail::Popcount;
+[[gnu::always_inline]] inline void ScanLinesBody(const char* begin, const char* end, const char* limit,
+                                                 const LineFilter& filter, OnRun& onRun, OnLine& onLine) {
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
     const char* skip = begin;       // the lines before it have been handed over
     const char* counted = begin;    // the bits before it have been counted
@@ -208,14 +200,15 @@ void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnR
     LineRun run{begin, begin};
     std::uint64_t carryStart = 1, carryCr = 0, carrySp = 0, carryAt = 0;  // from the block before
     // The bits of [from, to) in the block at p.
-    auto between = [](const char* p, const char* from, const char* to) -> std::uint64_t {
+    auto between = [](const char* p, const char* from, const char* to) __attribute__((always_inline))->std::uint64_t {
         const std::ptrdiff_t lo = std::max<std::ptrdiff_t>(from - p, 0), hi = std::min<std::ptrdiff_t>(to - p, 64);
         if (lo >= hi) return 0;
         return (hi == 64 ? kAll : (std::uint64_t{1} << hi) - 1) & ~((std::uint64_t{1} << lo) - 1);
     };
     // The line at `at`, looked at; p and its masks tell where it ends when
     // it ends in the block at p.
-    auto lookAt = [&](const char* at, const char* p, std::uint64_t contentEnds, std::uint64_t ends, std::uint64_t nul) {
+    auto lookAt = [&](const char* at, const char* p, std::uint64_t contentEnds, std::uint64_t ends, std::uint64_t nul)
+        __attribute__((always_inline)) {
         if (at == lastStart) pendingFlaws = 0;
         if (run.lines) {
             run.end = at;
@@ -248,19 +241,23 @@ void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnR
         const std::size_t n = static_cast<std::size_t>(std::min<std::ptrdiff_t>(end - p, 64));
         const char watch0 = filter.watch.empty() ? '\0' : filter.watch[0];
         detail::BlockMasks m;
-        if (n < 64) {
+        const std::uint64_t valid = n == 64 ? kAll : (std::uint64_t{1} << n) - 1;
+        if (limit - p < 64) {
             m = detail::MaskTail(p, n, filter.lead, watch0);
         } else {
             if (!groupAt || p >= groupAt + 64 * groupSize || filter.lead != groupLead || watch0 != groupWatch) {
                 groupAt = p;
-                groupSize = std::min<std::size_t>(kGroup, static_cast<std::size_t>(end - p) / 64);
+                groupSize = std::min<std::size_t>(
+                    {kGroup, static_cast<std::size_t>(end - p + 63) / 64, static_cast<std::size_t>(limit - p) / 64});
                 groupLead = filter.lead;
                 groupWatch = watch0;
                 detail::MaskBlocks(p, groupSize, groupLead, groupWatch, group);
             }
             m = group[(p - groupAt) / 64];
+            // (The bytes past the end are left out by `valid` below; a LF
+            // just past it never counts as the end of a CR here.)
+            m.lf &= valid;
         }
-        const std::uint64_t valid = n == 64 ? kAll : (std::uint64_t{1} << n) - 1;
         const std::uint64_t lfNext = (m.lf >> 1) | (end - p > 64 && p[64] == '\n' ? std::uint64_t{1} << 63 : 0);
         const std::uint64_t loneCr = m.cr & ~lfNext & valid;
         const std::uint64_t loneLf = m.lf & ~((m.cr << 1) | carryCr) & valid;
@@ -277,18 +274,20 @@ void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnR
         carryCr = m.cr >> 63;
         carrySp = m.sp >> 63;
         carryAt = m.at >> 62;
-        auto flaws = [&] { return loneCr | loneLf | (filter.high ? m.high & valid : 0); };
+        auto flaws = [&]() __attribute__((always_inline)) {
+            return loneCr | loneLf | (filter.high ? m.high & valid : 0);
+        };
         // Looked at in any case, and the lines beginning with the watched text's first byte.
-        auto sure = [&] {
+        auto sure = [&]() __attribute__((always_inline)) {
             std::uint64_t e = (m.nul & valid) | blankBefore | (starts & m.lead);
             if (filter.high) e |= starts & m.high;
             if (filter.flawsLookedAt) e |= flaws();
             if (filter.atEndLookedAt) e |= atBefore;
             return e;
         };
-        auto maybe = [&] { return filter.watch.empty() ? 0 : starts & m.watch; };
+        auto maybe = [&]() __attribute__((always_inline)) { return filter.watch.empty() ? 0 : starts & m.watch; };
         // The lines that end in [counted, to), to a line start, join the run.
-        auto count = [&](const char* to) {
+        auto count = [&](const char* to) __attribute__((always_inline)) {
             const std::uint64_t bits = between(p, counted, to);
             if (ends & bits) {
                 run.flaws += pendingFlaws;
@@ -340,6 +339,33 @@ void ScanLines(const char* begin, const char* end, const LineFilter& filter, OnR
         run.end = end;
         onRun(run);
     }
+}
+
+template <typename OnRun, typename OnLine>
+[[gnu::target("popcnt")]] void ScanLinesCounting(const char* begin, const char* end, const char* limit,
+                                                 const LineFilter& filter, OnRun& onRun, OnLine& onLine) {
+    ScanLinesBody(begin, end, limit, filter, onRun, onLine);
+}
+
+template <typename OnRun, typename OnLine>
+void ScanLinesPlain(const char* begin, const char* end, const char* limit, const LineFilter& filter, OnRun& onRun,
+                    OnLine& onLine) {
+    ScanLinesBody(begin, end, limit, filter, onRun, onLine);
+}
+
+}  // namespace detail
+
+// Walks the lines of [begin, end), which ends where a line ends (never
+// between the CR and the LF of one line end): onRun(const LineRun&) for
+// each run, onLine(const Line&) for each line looked at, in text order.
+// onLine may change the filter; it holds from the next line on. The bytes
+// up to limit (at least end) may be read, none after it.
+template <typename OnRun, typename OnLine>
+void ScanLines(const char* begin, const char* end, const char* limit, const LineFilter& filter, OnRun onRun,
+               OnLine onLine) {
+    using namespace detail;
+    if (HasPopcount()) ScanLinesCounting(begin, end, limit, filter, onRun, onLine);
+    else ScanLinesPlain(begin, end, limit, filter, onRun, onLine);
 }
 
 // The line's text with its NUL bytes dropped (into scratch when it has any).

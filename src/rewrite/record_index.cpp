@@ -172,7 +172,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         ++recLines;
         progressed(lines - 1);
     };
-    platform::ScanLines(base + c.begin, base + c.end, filter, runOf, lineOf);
+    platform::ScanLines(base + c.begin, base + c.end, base + in.size(), filter, runOf, lineOf);
     finish(c.end);
     if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
     c.tailEnd = c.end;

@@ -168,7 +168,7 @@ public:
             filter.flawsLookedAt = true;
             filter.atEndLookedAt = renames_ != nullptr;
             platform::ScanLines(
-                base + from, base + to, filter,
+                base + from, base + to, base + in_.size(), filter,
                 [&](const platform::LineRun& run) { Span(run.begin, static_cast<std::size_t>(run.end - run.begin)); },
                 [&](const Line& line) {
                     FlushSpan();

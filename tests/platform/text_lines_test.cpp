@@ -31,11 +31,12 @@ std::ostream& operator<<(std::ostream& os, const Step& s) {
 
 // The filter as the record index uses it: a line beginning with "1 CHAR"
 // turns the watch and the high bytes off for the lines after it.
-std::vector<Step> Scanned(std::string_view text, LineFilter filter) {
+// Bytes after the text may be read (up to `readable` more).
+std::vector<Step> Scanned(std::string_view text, LineFilter filter, std::size_t readable = 0) {
     std::vector<Step> steps;
     const char* base = text.data();
     platform::ScanLines(
-        base, base + text.size(), filter,
+        base, base + text.size(), base + text.size() + readable, filter,
         [&](const LineRun& r) {
             steps.push_back(Step{true, static_cast<std::size_t>(r.begin - base), static_cast<std::size_t>(r.end - base),
                                  r.lines, r.atEnds, r.flaws != 0});
@@ -124,7 +125,12 @@ TEST(LineScanner, RunsAndLinesLookedAtFollowTheRules) {
         filter.high = next() % 2;
         filter.flawsLookedAt = next() % 2;
         filter.atEndLookedAt = next() % 2;
-        ASSERT_EQ(Scanned(text, filter), Expected(text, filter)) << "round " << round;
+        const std::vector<Step> expected = Expected(text, filter);
+        ASSERT_EQ(Scanned(text, filter), expected) << "round " << round;
+        // The same text followed by bytes that are no part of it.
+        const std::string more = text + "\r\n0 @I1@\0 \xE9@\n1 CHAR" + std::string(64, '\n');
+        ASSERT_EQ(Scanned(std::string_view(more).substr(0, text.size()), filter, more.size() - text.size()), expected)
+            << "round " << round << " with bytes after it";
     }
 }
 
