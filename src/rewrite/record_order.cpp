@@ -74,19 +74,29 @@ void SortKeys(Item* a, std::size_t n, int top) {
     InsertionSort(a, n);
 }
 
-// The same, the groups of the first digit that tells them apart shared out
-// between threads.
-void SortKeys(Item* a, std::size_t n, int top, unsigned threads) {
-    if (threads <= 1 || n < (std::size_t{1} << 16) || top <= 0) return SortKeys(a, n, top);
-    if (std::is_sorted(a, a + n, [](Item& x, Item& y) { return Key(x) < Key(y); })) return;
-    const int d = std::min(top, 8);
-    const int shift = top - d;
-    std::vector<std::size_t> begin((std::size_t{1} << d) + 1);
-    Partition(a, n, shift, d, begin.data());
-    for (std::size_t g = 0; g + 1 < begin.size(); ++g)
-        if (begin[g + 1] - begin[g] == n) return SortKeys(a, n, shift, threads);
-    ParallelFor(begin.size() - 1, threads,
-                [&](std::size_t g) { SortKeys(a + begin[g], begin[g + 1] - begin[g], shift); });
+// Sorts the keys a[0..n), which are in input order and whose numbers agree
+// from bit `bits` up: stable by the numbers' lower bits, 8 at a time,
+// through a buffer of the thread's own (in the cache, for the groups of
+// the first digit that this is for); larger runs are sorted in place.
+void SortGroup(Item* a, std::size_t n, int bits) {
+    constexpr std::size_t kMost = std::size_t{1} << 18;
+    if (n <= 32) return InsertionSort(a, n);
+    if (n > kMost) return SortKeys(a, n, 32 + bits);
+    thread_local std::vector<std::uint64_t> buffer;
+    buffer.resize(2 * n);
+    std::uint64_t* from = buffer.data();
+    std::uint64_t* to = from + n;
+    for (std::size_t i = 0; i < n; ++i) from[i] = Key(a[i]);
+    for (int low = 0; low < bits; low += 8) {
+        const int shift = 32 + low;
+        std::size_t count[257] = {};
+        for (std::size_t i = 0; i < n; ++i) ++count[((from[i] >> shift) & 255) + 1];
+        if (std::any_of(count + 1, count + 257, [n](std::size_t c) { return c == n; })) continue;
+        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 255]++] = from[i];
+        std::swap(from, to);
+    }
+    for (std::size_t i = 0; i < n; ++i) Key(a[i]) = from[i];
 }
 
 int SignificantBits(std::uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
@@ -130,32 +140,69 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     auto place = [itemOf](std::uint64_t g, std::size_t item) {
         if (itemOf) (*itemOf)[g] = static_cast<std::uint32_t>(item);
     };
-    // The keys lie where their records go, among the items.
+    // The keys lie where their records go, among the items: each chunk
+    // counts its numbers by their first digit (up to 8 bits), then puts each
+    // key straight in its digit's group, in input order; the groups are then
+    // sorted in place on the workers.
     o.items.Reset(items);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
-    for (int k = 0; k < 2; ++k)
-        if (!packed) wide[k].resize(small[k]);
+    constexpr std::size_t kGroups = 256;
+    int shift[2] = {0, 0};
+    std::vector<std::uint64_t> nextKey;  // per chunk, kind and group: where its next key goes
+    if (packed) {
+        for (int k = 0; k < 2; ++k) shift[k] = std::max(0, SignificantBits(highest[k]) - 8);
+        nextKey.assign(nc * 2 * kGroups, 0);
+        ParallelFor(nc, threads, [&](std::size_t c) {
+            std::uint64_t* count = &nextKey[c * 2 * kGroups];
+            for (const Rec& r : ix.chunks[c].recs) {
+                if (!r.numbered() || r.big()) continue;
+                const int k = r.family() ? 1 : 0;
+                ++count[k * kGroups + (r.number >> shift[k])];
+            }
+        });
+    } else {
+        for (int k = 0; k < 2; ++k) wide[k].resize(small[k]);
+    }
+    // Group by group, chunk by chunk.
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // first item, size
+    for (int k = 0; k < 2 && packed; ++k) {
+        std::size_t total = start[k];
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const std::size_t first = total;
+            for (std::size_t c = 0; c < nc; ++c) {
+                std::uint64_t& here = nextKey[(c * 2 + k) * kGroups + g];
+                const std::uint64_t size = here;
+                here = total;
+                total += size;
+            }
+            if (total > first + 1) groups.emplace_back(first, total - first);
+        }
+    }
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::uint64_t g = firstRec[c];
         std::uint64_t s[2] = {smallAt[2 * c], smallAt[2 * c + 1]};
+        std::uint64_t* next = packed ? &nextKey[c * 2 * kGroups] : nullptr;
         for (const Rec& r : ix.chunks[c].recs) {
             const int k = r.family() ? 1 : 0;
             if (!r.numbered() || r.big()) {
             } else if (packed) {
-                Key(o.items[start[k] + s[k]++]) = std::uint64_t{r.number} << 32 | g;
+                Key(o.items[next[k * kGroups + (r.number >> shift[k])]++]) = std::uint64_t{r.number} << 32 | g;
             } else {
                 wide[k][s[k]++] = {r.number, g};
             }
             ++g;
         }
     });
-    for (int k = 0; k < 2; ++k) {
-        if (packed) {
-            SortKeys(&o.items[start[k]], small[k], 32 + SignificantBits(highest[k]), threads);
-        } else {
+    std::vector<std::uint64_t>().swap(nextKey);
+    if (packed) {
+        ParallelFor(groups.size(), threads, [&](std::size_t i) {
+            const std::size_t first = groups[i].first;
+            SortGroup(&o.items[first], groups[i].second, shift[first < start[1] ? 0 : 1]);
+        });
+    } else {
+        for (int k = 0; k < 2; ++k)
             std::stable_sort(wide[k].begin(), wide[k].end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
-        }
     }
     o.items[0] = &ix.header;
     ParallelFor(nc, threads, [&](std::size_t c) {

@@ -385,8 +385,8 @@ TEST(Normalise, ManyShuffledRecordsInStableOrder) {
     };
     std::vector<std::pair<std::uint64_t, std::string>> records;
     std::string in = Crlf({"0 HEAD"});
-    for (int i = 0; i < 200000; ++i) {
-        const std::uint64_t number = i % 7 == 0 ? 4294967295u - next() % 1000 : next() % 150000;
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t number = i % 13 == 0 ? 4294967295u - next() % 1000 : next() % 150000;
         std::string record = Crlf({"0 @I" + std::to_string(number) + "@ INDI", "1 NOTE " + std::to_string(i)});
         in += record;
         records.emplace_back(number, std::move(record));
