@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "gedcom/text.h"
+
 namespace gedcom {
 
 struct DateView {
-    bool hidden = false;  // holds a year after the last one shown: nothing of it is shown
-    std::string text;     // in French ("12 janvier 1850", "vers 1850"), empty when hidden
-    std::string year;     // for the lists ("1850", "v. 1850"), empty when hidden or without a year
+    Text text;            // in French ("12 janvier 1850", "vers 1850"), empty when hidden
+    Text year;            // for the lists ("1850", "v. 1850"), empty when hidden or without a year
     int yearNumber = 0;   // the year of its first part, negative before Christ; 0 when year is empty
+    bool hidden = false;  // holds a year after the last one shown: nothing of it is shown
 
     // Worked out whether the date is shown or hidden, for the order of
     // events and the rule on the living; never shown.

@@ -473,8 +473,8 @@ private:
 
     // The files of an OBJE structure (inline or a record) at line i; a
     // pointer to a record, to be resolved once every record is read.
-    std::vector<Media> ReadMedia(const std::vector<Line>& lines, std::size_t i) const {
-        std::vector<Media> files;
+    List<Media> ReadMedia(const std::vector<Line>& lines, std::size_t i) const {
+        List<Media> files;
         if (IsPointer(lines[i].value)) {
             Media m;
             m.ref = StripAts(lines[i].value);
@@ -502,13 +502,13 @@ private:
         return files;
     }
 
-    void AddMedia(std::vector<Media>& media, const std::vector<Line>& lines, std::size_t i) const {
+    void AddMedia(List<Media>& media, const std::vector<Line>& lines, std::size_t i) const {
         for (Media& m : ReadMedia(lines, i)) media.push_back(std::move(m));
     }
 
     // Pointers to OBJE records as the files of those records.
-    void ResolveMedia(std::vector<Media>& media) const {
-        std::vector<Media> out;
+    void ResolveMedia(List<Media>& media) const {
+        List<Media> out;
         for (Media& m : media) {
             if (m.ref.empty()) {
                 out.push_back(std::move(m));
@@ -537,7 +537,7 @@ private:
         if (!number.empty()) s.repository += (name.empty() ? "cote " : ", cote ") + number;
     }
 
-    void ResolveCitations(std::vector<Citation>& citations) const {
+    void ResolveCitations(List<Citation>& citations) const {
         for (Citation& c : citations)
             if (!c.ref.empty()) c.source = tree_.FindSource(c.ref);
     }
@@ -562,11 +562,11 @@ private:
     // Tree::notes is known (a shared note's once its record is read).
     std::unordered_map<std::string, NoteIndex> sharedNotes_;
     std::vector<bool> noteRead_;
-    std::unordered_map<std::string, std::string> repositories_;         // REPO identifier -> NAME
-    std::unordered_map<std::string, std::vector<Media>> mediaRecords_;  // OBJE identifier -> its files
+    std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
+    std::unordered_map<std::string, List<Media>> mediaRecords_;  // OBJE identifier -> its files
 };
 
-void AddUnique(std::vector<int>& v, int x) {
+void AddUnique(List<int>& v, int x) {
     if (x != kNone && std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
 }
 
@@ -581,7 +581,7 @@ void RecordReader::Finish() {
     }
     for (auto& [note, media] : tree_.noteMedia) ResolveMedia(media);
     std::erase_if(tree_.noteMedia, [](const auto& n) { return n.second.empty(); });
-    auto resolve = [this](std::vector<Event>& events) {
+    auto resolve = [this](List<Event>& events) {
         for (Event& e : events) {
             ResolveCitations(e.citations);
             ResolveMedia(e.media);
@@ -676,6 +676,30 @@ std::string TidyPlace(std::string_view place) {
     return out;
 }
 
+// Room for the people and the families of the file, counted by their
+// record lines beforehand: a list that grows would hold twice its room, and
+// once more while it moves. Only a guess (a line ended by CR alone is not
+// looked at), so that a file it misreads is read all the same.
+void ReserveRecords(std::string_view data, Tree& tree) {
+    std::size_t people = 0, families = 0;
+    Line line;
+    for (std::size_t at = 0; at < data.size();) {
+        std::size_t end = data.find('\n', at);
+        if (end == std::string_view::npos) end = data.size();
+        std::size_t first = at, last = end;
+        while (first < end && (IsBlank(data[first]) || data[first] == '\0')) ++first;
+        if (last > first && data[last - 1] == '\r') --last;
+        if (first + 1 < last && data[first] == '0' && IsBlank(data[first + 1]) &&
+            ParseLine(data.substr(at, last - at), line) && line.level == 0) {
+            if (line.tag == "INDI") ++people;
+            else if (line.tag == "FAM") ++families;
+        }
+        at = end + 1;
+    }
+    tree.people.reserve(people);
+    tree.families.reserve(families);
+}
+
 Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     Tree tree;
     // The character set, decided as the rewrite decides it.
@@ -690,6 +714,7 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
     Decoder decoder(decision.reading);
     RecordReader reader(tree, decoder, decision.gedcom7);
 
+    ReserveRecords(data, tree);
     LineSplitter split(data);
     std::vector<Line> record;
     std::string_view s;

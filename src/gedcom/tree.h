@@ -10,6 +10,7 @@
 
 #include "gedcom/charset.h"
 #include "gedcom/dates.h"
+#include "gedcom/list.h"
 #include "gedcom/text.h"
 
 namespace gedcom {
@@ -42,12 +43,12 @@ struct Event {
     Text value;  // the line's own value (a title, a religion ...); "Y" is dropped
     Text date;   // as written; see InterpretDate
     Text place;
-    std::vector<NoteIndex> notes;
-    std::vector<Citation> citations;
+    List<NoteIndex> notes;
+    List<Citation> citations;
     Text latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
     Text cause;                // CAUS
     Text age;                  // AGE: of the person at the event, as written ("42y 3m")
-    std::vector<Media> media;
+    List<Media> media;
 };
 
 constexpr int kNone = -1;
@@ -65,32 +66,32 @@ struct Person {
     Text suffix;    // after the slashes, or NSFX
     Text title;     // NPFX: "Dr.", "Mgr"
     Text nickname;  // NICK
-    std::vector<OtherName> otherNames;
+    List<OtherName> otherNames;
     char sex = 'U';
-    std::vector<Event> events;
-    std::vector<Event> occupations;
-    std::vector<NoteIndex> notes;
-    std::vector<std::string> parentRefs;  // FAMC pointers as written
-    std::vector<std::string> spouseRefs;  // FAMS
-    std::vector<int> parentFamilies;      // resolved, in file order
-    std::vector<int> spouseFamilies;
-    std::vector<std::string> missingParentRefs;  // pointers that lead nowhere
-    std::vector<std::string> missingSpouseRefs;
-    std::vector<Citation> citations;  // of the person and of their names
-    std::vector<Media> media;
+    List<Event> events;
+    List<Event> occupations;
+    List<NoteIndex> notes;
+    List<std::string> parentRefs;  // FAMC pointers as written
+    List<std::string> spouseRefs;  // FAMS
+    List<int> parentFamilies;      // resolved, in file order
+    List<int> spouseFamilies;
+    List<std::string> missingParentRefs;  // pointers that lead nowhere
+    List<std::string> missingSpouseRefs;
+    List<Citation> citations;  // of the person and of their names
+    List<Media> media;
 };
 
 struct Family {
     Text id;
     Text husbandRef, wifeRef;
-    std::vector<std::string> childRefs;
-    std::vector<Event> events;
-    std::vector<NoteIndex> notes;
+    List<std::string> childRefs;
+    List<Event> events;
+    List<NoteIndex> notes;
     int husband = kNone, wife = kNone;
-    std::vector<int> children;
-    std::vector<std::string> missingChildRefs;
-    std::vector<Citation> citations;
-    std::vector<Media> media;
+    List<int> children;
+    List<std::string> missingChildRefs;
+    List<Citation> citations;
+    List<Media> media;
 };
 
 // A SOUR record.
@@ -98,8 +99,8 @@ struct Source {
     Text id;
     Text title, author, publication, abbreviation, text;
     Text repository;  // the NAME of its REPO record (and call number), or the text given
-    std::vector<NoteIndex> notes;
-    std::vector<Media> media;  // a scan of it, most often
+    List<NoteIndex> notes;
+    List<Media> media;  // a scan of it, most often
 };
 
 struct Tree {
@@ -112,7 +113,7 @@ struct Tree {
     std::vector<std::string> notes;
     // The files of the notes that have any (an OBJE under the NOTE line or
     // record), by note.
-    std::unordered_map<NoteIndex, std::vector<Media>> noteMedia;
+    std::unordered_map<NoteIndex, List<Media>> noteMedia;
     std::unordered_map<std::string, int> personById, familyById;
     std::vector<Source> sources;
     std::unordered_map<std::string, int> sourceById;

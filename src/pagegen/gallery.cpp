@@ -17,8 +17,8 @@ std::string FileTitle(const std::string& copy) { return copy.substr(0, copy.rfin
 
 }  // namespace
 
-void PageRenderer::Figures(std::string& out, const std::vector<gedcom::Media>& media,
-                           const std::vector<PublicPicture>& pictures, const std::string& alt) const {
+void PageRenderer::Figures(std::string& out, const gedcom::List<gedcom::Media>& media,
+                           const gedcom::List<PublicPicture>& pictures, const std::string& alt) const {
     for (std::size_t k = 0; k < pictures.size() && k < media.size(); ++k) {
         const PublicPicture& m = pictures[k];
         const std::string& title = media[k].title;
@@ -43,8 +43,8 @@ void PageRenderer::Figures(std::string& out, const std::vector<gedcom::Media>& m
     }
 }
 
-void PageRenderer::Pictures(std::string& out, const std::vector<gedcom::Media>& media,
-                            const std::vector<PublicPicture>& pictures, const std::string& alt) const {
+void PageRenderer::Pictures(std::string& out, const gedcom::List<gedcom::Media>& media,
+                            const gedcom::List<PublicPicture>& pictures, const std::string& alt) const {
     std::string figures;
     Figures(figures, media, pictures, alt);
     if (!figures.empty()) out += "<section>\n<h2>Images</h2>\n" + figures + "</section>\n";

@@ -8,17 +8,17 @@ namespace pagegen {
 
 // A field added to these is shown somewhere, or changes what is: it joins
 // the digests below, then the size here.
-static_assert(sizeof(gedcom::Person) == 392, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Family) == 224, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Source) == 160, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Event) == 216, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Person) == 200, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Family) == 112, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Source) == 128, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Event) == 168, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicEvent) == 352, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicPerson) == 488, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicFamily) == 296, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicSource) == 200, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 248, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicPerson) == 248, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicFamily) == 152, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicSource) == 152, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPicture) == 72, "a field of PublicPicture: add it to its digest (page_inputs.cpp)");
 
 InputHash& InputHash::Num(std::uint64_t v) {
@@ -34,7 +34,7 @@ InputHash& InputHash::Text(std::string_view s) { return Num(Digest(s)); }
 
 namespace {
 
-void Strings(InputHash& h, const std::vector<std::string>& texts) {
+void Strings(InputHash& h, const gedcom::List<std::string>& texts) {
     h.Num(texts.size());
     for (const std::string& t : texts) h.Text(t);
 }
@@ -45,13 +45,13 @@ void Parts(InputHash& h, const std::vector<ListPart>& parts) {
         h.Text(p.initial).Num(static_cast<std::uint64_t>(p.number)).Num(p.begin).Num(p.end).Text(p.file);
 }
 
-void Media(InputHash& h, const std::vector<gedcom::Media>& media) {
+void Media(InputHash& h, const gedcom::List<gedcom::Media>& media) {
     h.Num(media.size());
     for (const gedcom::Media& m : media) h.Text(m.file).Text(m.title).Text(m.ref);
 }
 
 // The pictures as copied into the site.
-void Pictures(InputHash& h, const std::vector<PublicPicture>& pictures) {
+void Pictures(InputHash& h, const gedcom::List<PublicPicture>& pictures) {
     h.Num(pictures.size());
     for (const PublicPicture& m : pictures)
         h.Text(m.file)
@@ -76,12 +76,12 @@ std::string_view PageDigests::FamilyFile(int family) const {
     return family == gedcom::kNone ? std::string_view() : tree_.families[family].file.view();
 }
 
-void PageDigests::Notes(InputHash& h, const std::vector<gedcom::NoteIndex>& notes) const {
+void PageDigests::Notes(InputHash& h, const gedcom::List<gedcom::NoteIndex>& notes) const {
     h.Num(notes.size());
     for (gedcom::NoteIndex n : notes) h.Num(note_[n]);
 }
 
-void PageDigests::Citations(InputHash& h, const std::vector<gedcom::Citation>& citations) const {
+void PageDigests::Citations(InputHash& h, const gedcom::List<gedcom::Citation>& citations) const {
     h.Num(citations.size());
     for (const gedcom::Citation& c : citations)
         h.Num(c.source == gedcom::kNone ? 0 : source_[c.source])
@@ -91,7 +91,7 @@ void PageDigests::Citations(InputHash& h, const std::vector<gedcom::Citation>& c
             .Num(static_cast<std::uint64_t>(c.quality));
 }
 
-void PageDigests::Events(InputHash& h, const std::vector<PublicEvent>& events) const {
+void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) const {
     h.Num(events.size());
     for (const PublicEvent& e : events) {
         h.Text(e.tag).Text(e.type).Text(e.value).Text(e.date).Text(e.place);

@@ -49,9 +49,9 @@ public:
 
 private:
     using PlaceEvent = PageRenderer::PlaceEvent;
-    void Events(InputHash& h, const std::vector<PublicEvent>& events) const;
-    void Citations(InputHash& h, const std::vector<gedcom::Citation>& citations) const;
-    void Notes(InputHash& h, const std::vector<gedcom::NoteIndex>& notes) const;
+    void Events(InputHash& h, const gedcom::List<PublicEvent>& events) const;
+    void Citations(InputHash& h, const gedcom::List<gedcom::Citation>& citations) const;
+    void Notes(InputHash& h, const gedcom::List<gedcom::NoteIndex>& notes) const;
     // A family as a person's page shows it: the family, its spouses and
     // children as linked.
     void Block(InputHash& h, int family) const;

@@ -17,7 +17,7 @@ namespace pagegen {
 namespace {
 
 // The first visible year among the events of the tags given, in order.
-const gedcom::DateView* FirstYear(const std::vector<PublicEvent>& events, std::initializer_list<const char*> tags) {
+const gedcom::DateView* FirstYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : events)
             if (e.tag == tag && !e.when.year.empty()) return &e.when;

@@ -140,18 +140,18 @@ private:
     void PrepareIndexes();
     // The citations of an event, a person or a family, linked to their
     // sources; as a section of the page when heading is given.
-    void Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const;
-    void CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const;
+    void Citations(std::string& out, const gedcom::List<gedcom::Citation>& citations) const;
+    void CitationSection(std::string& out, const gedcom::List<gedcom::Citation>& citations) const;
     void PrepareSources();
     void PreparePlaces();
     void PrepareLists();
     // The pictures of a person, a family or a source that were copied into
     // the site, in a section of their own; the figures alone; alt names
     // those without a title (gallery.cpp).
-    void Pictures(std::string& out, const std::vector<gedcom::Media>& media, const std::vector<PublicPicture>& pictures,
-                  const std::string& alt) const;
-    void Figures(std::string& out, const std::vector<gedcom::Media>& media, const std::vector<PublicPicture>& pictures,
-                 const std::string& alt) const;
+    void Pictures(std::string& out, const gedcom::List<gedcom::Media>& media,
+                  const gedcom::List<PublicPicture>& pictures, const std::string& alt) const;
+    void Figures(std::string& out, const gedcom::List<gedcom::Media>& media,
+                 const gedcom::List<PublicPicture>& pictures, const std::string& alt) const;
     // The figures of a note's pictures.
     void NoteFigures(std::string& out, gedcom::NoteIndex note) const;
     void PrepareGallery();
@@ -196,11 +196,11 @@ private:
     std::string SpousesText(const gedcom::Family& f, bool listOrder) const;
 
     // Person page.
-    void EventRows(std::string& out, const std::vector<PublicEvent>& events) const;
+    void EventRows(std::string& out, const gedcom::List<PublicEvent>& events) const;
     // The rows in a table, in a section under heading when one is given;
     // nothing when no row has anything to show.
-    void EventTable(std::string& out, const std::vector<PublicEvent>& events, const char* heading) const;
-    void Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const;
+    void EventTable(std::string& out, const gedcom::List<PublicEvent>& events, const char* heading) const;
+    void Notes(std::string& out, const gedcom::List<gedcom::NoteIndex>& notes) const;
     int Father(int person) const;
     int Mother(int person) const;
 

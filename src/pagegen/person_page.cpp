@@ -7,7 +7,7 @@
 
 namespace pagegen {
 
-void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& events) const {
+void PageRenderer::EventRows(std::string& out, const gedcom::List<PublicEvent>& events) const {
     for (const PublicEvent& e : events) {
         const gedcom::DateView& d = e.when;
         // An event with nothing at all ("1 DEAT Y") happened, its date
@@ -26,7 +26,9 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
             AppendEscaped(out, e.value);
         }
         out += "</th><td>";
-        AppendEscaped(out, d.hidden ? std::string("date non publiée") : bare ? std::string("date inconnue") : d.text);
+        AppendEscaped(out, d.hidden ? std::string_view("date non publiée")
+                           : bare   ? std::string_view("date inconnue")
+                                    : d.text.view());
         out += "</td><td>";
         PlaceCell(out, e);
         out += "</td></tr>\n";
@@ -58,7 +60,7 @@ void PageRenderer::EventRows(std::string& out, const std::vector<PublicEvent>& e
     }
 }
 
-void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>& notes) const {
+void PageRenderer::Notes(std::string& out, const gedcom::List<gedcom::NoteIndex>& notes) const {
     bool open = false;
     for (gedcom::NoteIndex n : notes) {
         if (tree_.notes[n].empty()) continue;
@@ -72,7 +74,7 @@ void PageRenderer::Notes(std::string& out, const std::vector<gedcom::NoteIndex>&
     if (open) out += "</section>\n";
 }
 
-void PageRenderer::EventTable(std::string& out, const std::vector<PublicEvent>& events, const char* heading) const {
+void PageRenderer::EventTable(std::string& out, const gedcom::List<PublicEvent>& events, const char* heading) const {
     std::string rows;
     EventRows(rows, events);
     if (rows.empty()) return;

@@ -56,7 +56,7 @@ void CitationDetails(std::string& out, const gedcom::Citation& c) {
 
 void PageRenderer::PrepareSources() {
     citedBy_.assign(tree_.sources.size(), {});
-    auto note = [&](int person, int family, const std::string& what, const std::vector<gedcom::Citation>& cs) {
+    auto note = [&](int person, int family, const std::string& what, const gedcom::List<gedcom::Citation>& cs) {
         for (const gedcom::Citation& c : cs)
             if (c.source != gedcom::kNone) citedBy_[c.source].push_back({person, family, what, &c});
     };
@@ -77,7 +77,7 @@ void PageRenderer::PrepareSources() {
     }
 }
 
-void PageRenderer::Citations(std::string& out, const std::vector<gedcom::Citation>& citations) const {
+void PageRenderer::Citations(std::string& out, const gedcom::List<gedcom::Citation>& citations) const {
     for (std::size_t i = 0; i < citations.size(); ++i) {
         const gedcom::Citation& c = citations[i];
         if (i) out += "<br>\n";
@@ -103,7 +103,7 @@ void PageRenderer::Citations(std::string& out, const std::vector<gedcom::Citatio
     }
 }
 
-void PageRenderer::CitationSection(std::string& out, const std::vector<gedcom::Citation>& citations) const {
+void PageRenderer::CitationSection(std::string& out, const gedcom::List<gedcom::Citation>& citations) const {
     if (citations.empty()) return;
     out += "<section>\n<h2>Sources</h2>\n<p class=\"sources\">";
     Citations(out, citations);

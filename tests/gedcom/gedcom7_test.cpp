@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> Tags(const std::vector<gedcom::Event>& events) {
+std::vector<std::string> Tags(const gedcom::List<gedcom::Event>& events) {
     std::vector<std::string> tags;
     tags.reserve(events.size());
     for (const gedcom::Event& e : events) tags.push_back(e.tag);

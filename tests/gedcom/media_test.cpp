@@ -10,7 +10,7 @@
 namespace {
 
 // "file|title" for each file, in order.
-std::vector<std::string> Files(const std::vector<gedcom::Media>& media) {
+std::vector<std::string> Files(const gedcom::List<gedcom::Media>& media) {
     std::vector<std::string> out;
     for (const gedcom::Media& m : media) {
         EXPECT_EQ(m.ref, "") << m.file;  // every pointer resolved

@@ -67,7 +67,7 @@ TEST(PublicTree, EveryEventTheReaderKeepsHasAFrenchLabel) {
 // the years known before it, until a round changes nothing.
 std::vector<bool> LivingTheLongWay(const gedcom::Tree& tree, int currentYear) {
     constexpr long kUnknown = gedcom::kOpenEnded;
-    auto latest = [](const std::vector<gedcom::Event>& events, std::initializer_list<const char*> tags) {
+    auto latest = [](const gedcom::List<gedcom::Event>& events, std::initializer_list<const char*> tags) {
         for (const char* tag : tags)
             for (const gedcom::Event& e : events)
                 if (e.tag == tag) {

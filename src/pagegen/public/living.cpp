@@ -12,7 +12,7 @@ constexpr long kUnknown = gedcom::kOpenEnded;
 
 // The latest year a date of these tags can mean, the first dated one in
 // the order of the tags; kUnknown when none.
-long LatestYear(const std::vector<PublicEvent>& events, std::initializer_list<const char*> tags) {
+long LatestYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : events)
             if (e.tag == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;

@@ -16,17 +16,21 @@ namespace {
 void MakePublic(std::string& text) { MakeTextPublic(text); }
 void MakePublic(gedcom::Text& text) { MakeTextPublic(text); }
 
-// Gives a vector's room back: what was moved out of it is not held twice.
+// Gives a list's room back: what was moved out of it is not held twice.
 template <typename T>
 void Release(std::vector<T>& v) {
     std::vector<T>().swap(v);
 }
+template <typename T>
+void Release(gedcom::List<T>& v) {
+    v.clear();
+}
 
-void MakePublic(std::vector<gedcom::Media>& media) {
+void MakePublic(gedcom::List<gedcom::Media>& media) {
     for (gedcom::Media& m : media) MakePublic(m.title);
 }
 
-void MakePublic(std::vector<gedcom::Citation>& citations) {
+void MakePublic(gedcom::List<gedcom::Citation>& citations) {
     for (gedcom::Citation& c : citations) {
         MakePublic(c.page);
         MakePublic(c.text);
@@ -77,8 +81,8 @@ long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : ged
 
 // The events as they may be shown, in date order, those without a date
 // after, each group in file order.
-std::vector<PublicEvent> PublicEvents(std::vector<gedcom::Event>&& events) {
-    std::vector<PublicEvent> out;
+gedcom::List<PublicEvent> PublicEvents(gedcom::List<gedcom::Event>&& events) {
+    gedcom::List<PublicEvent> out;
     out.reserve(events.size());
     for (gedcom::Event& e : events) {
         PublicEvent p;
@@ -116,7 +120,7 @@ long BirthKey(const PublicPerson& p) {
 }
 
 // Children in birth order, the undated ones after, in the family's order.
-void SortChildren(std::vector<int>& children, const std::vector<long>& birth) {
+void SortChildren(gedcom::List<int>& children, const std::vector<long>& birth) {
     std::stable_sort(children.begin(), children.end(), [&](int a, int b) { return birth[a] < birth[b]; });
 }
 
@@ -134,7 +138,7 @@ long UnionKey(const PublicFamily& f) {
 // families alone name after), then the dated ones sorted by date among the
 // places they hold, the undated ones left where that order puts them.
 void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::Tree& tree) {
-    std::vector<int>& unions = p.spouseFamilies;
+    gedcom::List<int>& unions = p.spouseFamilies;
     auto line = [&](int family) {
         for (std::size_t i = 0; i < p.spouseRefs.size(); ++i)
             if (tree.FindFamily(p.spouseRefs[i]) == family) return i;
@@ -145,7 +149,7 @@ void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::T
     std::vector<std::size_t> order(unions.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return lines[a] < lines[b]; });
-    std::vector<int> own;
+    gedcom::List<int> own;
     for (std::size_t i : order) own.push_back(unions[i]);
     std::vector<std::size_t> places;
     std::vector<int> dated;
@@ -165,8 +169,11 @@ gedcom::DateView PublicDate(std::string_view value) {
     gedcom::DateView view = gedcom::InterpretDate(value, kLastShownYear);
     // A date not read as one, or a phrase, is shown as written, an
     // underscore as the blank it stands for ("28_OCT 1805").
-    for (char& c : view.text)
-        if (c == '_') c = ' ';
+    if (view.text.find('_') != std::string_view::npos) {
+        std::string text(view.text);
+        std::replace(text.begin(), text.end(), '_', ' ');
+        view.text = text;
+    }
     return view;
 }
 
@@ -178,7 +185,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     PublicTree out;
     out.people.resize(tree.people.size());
     FileNamer personNames, familyNames, sourceNames({"INDEX"});
-    for (std::size_t i = 0; i < tree.people.size(); ++i) {
+    for (std::size_t i = 0; i < out.people.size(); ++i) {
         PublicPerson& p = out.people[i];
         p.record = std::move(tree.people[i]);
         gedcom::Person& r = p.record;
@@ -197,7 +204,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         p.pictures.resize(r.media.size());
     }
     out.families.resize(tree.families.size());
-    for (std::size_t i = 0; i < tree.families.size(); ++i) {
+    for (std::size_t i = 0; i < out.families.size(); ++i) {
         PublicFamily& f = out.families[i];
         f.record = std::move(tree.families[i]);
         MakePublic(f.record.citations);
@@ -207,7 +214,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
     }
     out.sources.resize(tree.sources.size());
-    for (std::size_t i = 0; i < tree.sources.size(); ++i) {
+    for (std::size_t i = 0; i < out.sources.size(); ++i) {
         PublicSource& s = out.sources[i];
         s.record = std::move(tree.sources[i]);
         for (gedcom::Text* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,

@@ -32,41 +32,41 @@ struct PublicPicture {
 
 // An event or an occupation as it may be shown.
 struct PublicEvent : gedcom::Event {
-    gedcom::Text label;                   // "Naissance", the TYPE of an EVEN; empty for an occupation
-    gedcom::DateView when;                // its date, interpreted under the rule of the last year shown
-    std::vector<PublicPicture> pictures;  // one for each of media
+    gedcom::Text label;                    // "Naissance", the TYPE of an EVEN; empty for an occupation
+    gedcom::DateView when;                 // its date, interpreted under the rule of the last year shown
+    gedcom::List<PublicPicture> pictures;  // one for each of media
 };
 
 struct PublicPerson {
     // The record, its texts as they may be shown; its events and
     // occupations are the two lists below, the record's own left empty.
     gedcom::Person record;
-    std::vector<PublicEvent> events, occupations;  // in date order, undated last
-    bool living = false;                           // nothing of them is published but that they exist
-    gedcom::Text file;                             // the page's file name in INDIV
-    std::vector<PublicPicture> pictures;           // one for each of record.media
+    gedcom::List<PublicEvent> events, occupations;  // in date order, undated last
+    bool living = false;                            // nothing of them is published but that they exist
+    gedcom::Text file;                              // the page's file name in INDIV
+    gedcom::List<PublicPicture> pictures;           // one for each of record.media
 };
 
 struct PublicFamily {
     gedcom::Family record;  // the children in birth order; events below
-    std::vector<PublicEvent> events;
+    gedcom::List<PublicEvent> events;
     // No spouse is living: its events, notes and citations may be shown.
     // A living spouse's union is theirs.
     bool shown = true;
-    gedcom::Text file;                    // the page's file name in FAMILLES
-    std::vector<PublicPicture> pictures;  // one for each of record.media
+    gedcom::Text file;                     // the page's file name in FAMILLES
+    gedcom::List<PublicPicture> pictures;  // one for each of record.media
 };
 
 struct PublicSource {
     gedcom::Source record;
-    gedcom::Text file;                    // the page's file name in SOURCES
-    std::vector<PublicPicture> pictures;  // one for each of record.media
+    gedcom::Text file;                     // the page's file name in SOURCES
+    gedcom::List<PublicPicture> pictures;  // one for each of record.media
 };
 
 // The pictures of a note, shown with it.
 struct NotePictures {
-    std::vector<gedcom::Media> media;
-    std::vector<PublicPicture> pictures;  // one for each of media
+    gedcom::List<gedcom::Media> media;
+    gedcom::List<PublicPicture> pictures;  // one for each of media
 };
 
 struct PublicTree {
@@ -94,7 +94,7 @@ void ForEachShownPicture(Tree& tree, Visit visit) {
     auto list = [&](auto& media, auto& pictures, PictureHome home) {
         for (std::size_t k = 0; k < media.size() && k < pictures.size(); ++k) visit(media[k], pictures[k], home);
     };
-    auto notes = [&](const std::vector<gedcom::NoteIndex>& notes, PictureHome home) {
+    auto notes = [&](const gedcom::List<gedcom::NoteIndex>& notes, PictureHome home) {
         for (gedcom::NoteIndex n : notes)
             if (auto it = tree.notePictures.find(n); it != tree.notePictures.end() && !tree.notes[n].empty())
                 list(it->second.media, it->second.pictures, home);
