@@ -176,7 +176,7 @@ std::uint64_t Digest(std::string_view bytes) {
         h ^= h >> 29;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
     h = (h ^ tail) * kMul;
     h ^= h >> 32;
     h *= kMul;
