@@ -119,6 +119,12 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
         std::vector<std::string>& mine = others[w];
         std::vector<std::uint64_t>& bits = seen[w];
         bits.assign(words, 0);
+        auto mark = [&](std::uint64_t v) {
+            const std::uint64_t bit = std::uint64_t{1} << (v & 63);
+            if (bits[v >> 6] & bit) return false;
+            bits[v >> 6] |= bit;
+            return true;
+        };
         auto look = [&](std::uint64_t offset, bool renamed) {
             if (!IdAt(in, ix, offset, renamed, buffer, id)) return true;
             if (id.empty())
@@ -129,12 +135,7 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
                 number = id[i] >= '0' && id[i] <= '9';
                 v = v * 10 + static_cast<unsigned char>(id[i] - '0');
             }
-            if (number && v <= bound) {
-                const std::uint64_t bit = std::uint64_t{1} << (v & 63);
-                if (bits[v >> 6] & bit) return false;
-                bits[v >> 6] |= bit;
-                return true;
-            }
+            if (number && v <= bound) return mark(v);
             withI += id[0] == 'I';
             withF += id[0] == 'F';
             mine.emplace_back(id);
@@ -144,8 +145,9 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
         bool ok = true;
         for (std::size_t t = w; ok && t < nc + xrefParts && !failed.load(std::memory_order_relaxed); t += workers) {
             if (t < nc) {
+                // (Plain numbers known from the index need no look at the input.)
                 for (const Rec& r : ix.chunks[t].recs)
-                    if (!(ok = look(r.start, r.renamed()))) break;
+                    if (!(ok = r.flags & kPlainIdFlag ? mark(r.number) : look(r.start, r.renamed()))) break;
             } else {
                 const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
                 for (std::size_t k = from; k < to && ok; ++k) ok = look(ix.xrefs[k], false);

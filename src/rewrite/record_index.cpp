@@ -55,6 +55,16 @@ LineOut OutputForm(std::string_view in, const Line& line, std::string_view text,
 
 namespace {
 
+// The line heads "@" + the digits of value + "@", with no leading zero.
+bool PlainNumberId(std::string_view line, std::uint64_t value) {
+    if (line.size() < 5 || line.compare(0, 3, "0 @") != 0) return false;
+    std::size_t i = 3;
+    std::uint64_t v = 0;
+    for (; i < line.size() && i < 14 && line[i] >= '0' && line[i] <= '9'; ++i)
+        v = v * 10 + static_cast<unsigned char>(line[i] - '0');
+    return i > 3 && i < line.size() && line[i] == '@' && (line[3] != '0' || i == 4) && v == value;
+}
+
 void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress) {
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
@@ -165,6 +175,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
                     c.big.push_back(number.big ? std::move(number.digits) : std::to_string(number.value));
                 } else {
                     rec.number = static_cast<std::uint32_t>(number.value);
+                    if (PlainNumberId(text, number.value)) rec.flags |= kPlainIdFlag;
                 }
             }
         }

@@ -25,9 +25,10 @@ std::uint64_t NextLineStart(std::string_view in, std::uint64_t p);
 // kRenamedFlag: the header gets its "I" or "F"; kSuffixFlag: and, that
 // name being taken, a suffix (see pointer_renames.h). kCleanFlag: the
 // record's bytes are written as they are, with kLetterFlag but for the
-// letter that its header line gets after "0 @".
+// letter that its header line gets after "0 @". kPlainIdFlag: its
+// identifier as read is its number's digits, with no leading zero.
 constexpr std::uint32_t kFamilyFlag = 1, kNumberedFlag = 2, kBigFlag = 4, kCleanFlag = 8, kLastFlag = 16,
-                        kRenamedFlag = 32, kSuffixFlag = 64, kLetterFlag = 128;
+                        kRenamedFlag = 32, kSuffixFlag = 64, kLetterFlag = 128, kPlainIdFlag = 256;
 
 // A record ends where the next one of its chunk begins; the last one of a
 // chunk (kLastFlag) where its chunk's tail ends. 16 bytes.
