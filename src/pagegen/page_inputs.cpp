@@ -109,7 +109,9 @@ void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) 
     }
 }
 
-PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tree_) {
+PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tree_) {}
+
+void PageDigests::Compute() {
     note_.reserve(tree_.notes.size());
     for (const std::string& n : tree_.notes) note_.push_back(Digest(n));
     // A note's pictures are shown with it.

@@ -35,7 +35,11 @@ private:
 class PageDigests {
 public:
     // The renderer must be prepared (its lists worked out) and outlive this.
+    // The digests of the records are worked out by Compute, before any
+    // other call (it only reads the renderer and the tree, so it may run on
+    // another thread while the renderer is read elsewhere).
     explicit PageDigests(const PageRenderer& pages);
+    void Compute();
 
     std::uint64_t PersonPage(int person) const;
     std::uint64_t FamilyPage(int family) const;

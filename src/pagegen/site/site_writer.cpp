@@ -397,7 +397,7 @@ void SiteWriter::CopyPictures() {
     summary_.picturesCopied = pictureSources_.size();
 }
 
-void SiteWriter::WritePages(const PageInputs& inputs) {
+void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()>& digestsReady) {
     // Each kind's pages, where they go, and where they stand in the
     // progress: its stage, which begins with the first kind of it, and the
     // steps of the kinds before it in that stage.
@@ -444,6 +444,7 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         }
     }
 
+    digestsReady();
     // Every page, in the order written. They are made on a second thread
     // while this one writes them, the lists and indexes as well as the
     // person pages: on two processors the writing, which waits on the
@@ -485,17 +486,38 @@ void SiteWriter::WritePages(const PageInputs& inputs) {
         runs[r].set.make(out.content, k);
         out.known.digest = Digest(out.content);
     };
+    // What each page is made from, and the pages an earlier run made from
+    // the same and left as they are, worked out ahead for all of them (in
+    // halves on two threads where there is room for a second one): those
+    // are not made again.
+    std::vector<std::uint64_t> inputsOf(total, 0);
+    std::vector<const WrittenFile*> keptBefore(total, nullptr);
+    auto decide = [&](std::size_t from, std::size_t to) {
+        for (std::size_t g = from; g < to; ++g) {
+            std::size_t r = runOf(g), k = g - first[r];
+            if (!runs[r].seed) continue;
+            inputsOf[g] = InputHash(runs[r].seed).Num(runs[r].set.inputs(k)).value();
+            if (earlier_.empty()) continue;
+            std::string name = runs[r].set.name(k);
+            const WrittenFile* before = MadeBefore(*runs[r].folder, name, inputsOf[g]);
+            if (before && StillAsLeft(*runs[r].folder, name, *before)) keptBefore[g] = before;
+        }
+    };
+    {
+        std::future<void> half;
+        try {
+            if (total >= 1024) half = std::async(std::launch::async, decide, 0, total / 2);
+        } catch (const std::system_error&) {}
+        decide(half.valid() ? total / 2 : 0, total);
+        if (half.valid()) half.get();
+    }
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
             out.name = runs[r].set.name(k);
-            if (runs[r].seed) {
-                out.known.inputs = InputHash(runs[r].seed).Num(runs[r].set.inputs(k)).value();
-                out.before = MadeBefore(*runs[r].folder, out.name, out.known.inputs);
-                if (out.before && StillAsLeft(*runs[r].folder, out.name, *out.before)) return;
-                out.before = nullptr;
-            }
+            out.known.inputs = inputsOf[g];
+            if ((out.before = keptBefore[g])) return;
             make(out, r, k);
         },
         [&](std::size_t g, MadePage& made) {
@@ -633,8 +655,18 @@ SiteSummary SiteWriter::Run() {
     summary_.living = static_cast<std::size_t>(
         std::count_if(tree_.people.begin(), tree_.people.end(), [](const PublicPerson& p) { return p.living; }));
     const PageRenderer pages(tree_, names);
-    const PageDigests digests(pages);
-    WritePages(PageInputs{tree_, pages, names, digests});
+    // The records' digests worked out on a second thread while the kinds
+    // count their pages (the search index and the relationship finder's
+    // files are made then), by this one when there is no room for it.
+    PageDigests digests(pages);
+    std::future<void> computed;
+    try {
+        computed = std::async(std::launch::async, [&digests] { digests.Compute(); });
+    } catch (const std::system_error&) {}
+    WritePages(PageInputs{tree_, pages, names, digests}, [&] {
+        if (computed.valid()) computed.get();
+        else digests.Compute();
+    });
 
     SiteRecord record;
     WriteStyleSheet(record);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -62,7 +63,9 @@ private:
     // The pictures, before the person pages that show those copied.
     void CopyPictures();
     // The pages of every kind of the list, in its order.
-    void WritePages(const PageInputs& inputs);
+    // digestsReady: called once the kinds' pages are counted, before the
+    // first page is made (the digests are worked out meanwhile).
+    void WritePages(const PageInputs& inputs, const std::function<void()>& digestsReady);
     // The style sheet and the home page's background, each written when
     // missing or left by an earlier run; the user's own stays.
     void WriteStyleSheet(SiteRecord& record);
