@@ -69,7 +69,11 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
     c.charset = kNowhere;
+    // Room for a record each 16 bytes, few records being shorter: the
+    // vector is not moved as it grows, and room that no record takes is
+    // never touched, so it costs no memory.
     c.recs.clear();
+    c.recs.reserve((c.end - c.begin) / 16 + 1);
     c.big.clear();
     c.trailers.clear();
     c.xrefs.clear();
@@ -188,8 +192,6 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
     c.tailEnd = c.end;
     c.lines = lines;
-    // The index is kept until the end: no room for records that never came.
-    c.recs.shrink_to_fit();
 }
 
 // Where the first line that stops the folding lies, if it comes before the
