@@ -29,11 +29,12 @@ void Index(int i, std::size_t size, bool noneAllowed, const char* what) {
     Fail("index out of the tree:", what);
 }
 
-void Notes(const std::vector<gedcom::NoteIndex>& notes, const gedcom::Tree& tree) {
+// The lists of the tree, whatever container holds them.
+void Notes(const auto& notes, const gedcom::Tree& tree) {
     for (gedcom::NoteIndex n : notes) Index(n, tree.notes.size(), false, "note");
 }
 
-void Citations(const std::vector<gedcom::Citation>& citations, const gedcom::Tree& tree) {
+void Citations(const auto& citations, const gedcom::Tree& tree) {
     for (const gedcom::Citation& c : citations) {
         Index(c.source, tree.sources.size(), true, "source of a citation");
         if (c.quality < -1 || c.quality > 3) Fail("quality out of range");
@@ -42,11 +43,19 @@ void Citations(const std::vector<gedcom::Citation>& citations, const gedcom::Tre
     }
 }
 
-void Events(const std::vector<gedcom::Event>& events, const gedcom::Tree& tree) {
+void Pictures(const auto& media) {
+    for (const gedcom::Media& m : media) {
+        Text(m.file, "picture file");
+        Text(m.title, "picture title");
+    }
+}
+
+void Events(const auto& events, const gedcom::Tree& tree) {
     for (const gedcom::Event& e : events) {
-        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude}) Text(s, "event");
+        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude, e.cause, e.age}) Text(s, "event");
         Notes(e.notes, tree);
         Citations(e.citations, tree);
+        Pictures(e.media);
         Text(gedcom::TidyPlace(e.place), "tidied place");
         const gedcom::DateView date = gedcom::InterpretDate(e.date, 1900);
         Text(date.text, "date text");
@@ -57,7 +66,7 @@ void Events(const std::vector<gedcom::Event>& events, const gedcom::Tree& tree) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const gedcom::Tree tree = gedcom::ReadTree(std::string_view(reinterpret_cast<const char*>(data), size));
-    for (const std::string& note : tree.notes) Text(note, "note");
+    for (std::string_view note : tree.notes) Text(note, "note");
     for (const gedcom::Person& p : tree.people) {
         for (std::string_view s : {p.given, p.surname, p.suffix, p.title, p.nickname}) Text(s, "name");
         for (const gedcom::OtherName& n : p.otherNames)
@@ -68,10 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Citations(p.citations, tree);
         for (int f : p.parentFamilies) Index(f, tree.families.size(), false, "parents' family");
         for (int f : p.spouseFamilies) Index(f, tree.families.size(), false, "own family");
-        for (const gedcom::Media& m : p.media) {
-            Text(m.file, "picture file");
-            Text(m.title, "picture title");
-        }
+        Pictures(p.media);
     }
     for (const gedcom::Family& f : tree.families) {
         Index(f.husband, tree.people.size(), true, "husband");
@@ -80,11 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Events(f.events, tree);
         Notes(f.notes, tree);
         Citations(f.citations, tree);
+        Pictures(f.media);
     }
     for (const gedcom::Source& s : tree.sources) {
         for (std::string_view t : {s.title, s.author, s.publication, s.abbreviation, s.text, s.repository})
             Text(t, "source");
         Notes(s.notes, tree);
+        Pictures(s.media);
+    }
+    for (const auto& [note, media] : tree.noteMedia) {
+        Index(note, tree.notes.size(), false, "note of a picture");
+        Pictures(media);
     }
     for (const auto& [id, at] : tree.personById) Index(at, tree.people.size(), false, "person by id");
     for (const auto& [id, at] : tree.familyById) Index(at, tree.families.size(), false, "family by id");
