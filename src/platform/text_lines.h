@@ -184,10 +184,6 @@ inline BlockMasks MaskTail(const char* p, std::size_t n, char lead, char watch) 
 // The processor counts bits in one instruction.
 bool HasPopcount();
 
-}  // namespace detail
-
-namespace detail {
-
 template <typename OnRun, typename OnLine>
 [[gnu::always_inline]] inline void ScanLinesBody(const char* begin, const char* end, const char* limit,
                                                  const LineFilter& filter, OnRun& onRun, OnLine& onLine) {
