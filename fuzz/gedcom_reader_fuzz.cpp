@@ -52,7 +52,8 @@ void Pictures(const auto& media) {
 
 void Events(const auto& events, const gedcom::Tree& tree) {
     for (const gedcom::Event& e : events) {
-        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude, e.cause, e.age}) Text(s, "event");
+        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude, e.cause, e.age})
+            Text(s, "event");
         Notes(e.notes, tree);
         Citations(e.citations, tree);
         Pictures(e.media);
