@@ -226,7 +226,7 @@ private:
 
     // The OBJE lines under the NOTE line or record at line i.
     void NoteMedia(NoteIndex note, const std::vector<Line>& lines, std::size_t i) {
-        for (std::size_t j = i + 1; j < End(lines, i); ++j)
+        for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
             if (lines[j].level == lines[i].level + 1 && lines[j].tag == "OBJE")
                 AddMedia(tree_.noteMedia[note], lines, j);
     }
@@ -285,7 +285,7 @@ private:
             std::string_view t = lines[i].tag;
             if (t == "NAME") {
                 ReadName(lines, i, p, named);
-                for (std::size_t j = i + 1; j < End(lines, i); ++j)
+                for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
                     if (lines[j].level == 2 && lines[j].tag == "SOUR") p.citations.push_back(ReadCitation(lines, j));
             } else if (t == "SEX") {
                 std::string v = Decoded(lines[i].value);
@@ -400,7 +400,7 @@ private:
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].tag != "MAP") continue;
-            for (std::size_t k = j + 1; k < End(lines, j); ++k) {
+            for (std::size_t k = j + 1, under = End(lines, j); k < under; ++k) {
                 if (lines[k].tag == "LATI") e.latitude = Decoded(lines[k].value);
                 else if (lines[k].tag == "LONG") e.longitude = Decoded(lines[k].value);
             }
@@ -449,7 +449,7 @@ private:
             else if (t == "REPO") {
                 // A pointer is resolved once every record is read.
                 s.repository = IsPointer(lines[i].value) ? std::string(lines[i].value) : Squash(FullValue(lines, i));
-                for (std::size_t j = i + 1; j < End(lines, i); ++j)
+                for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
                     if (lines[j].tag == "CALN" && !lines[j].value.empty())
                         s.repository += "\x1f" + Decoded(lines[j].value);
             } else if (t == "OBJE") {
@@ -478,20 +478,20 @@ private:
         if (IsPointer(lines[i].value)) {
             Media m;
             m.ref = StripAts(lines[i].value);
-            for (std::size_t j = i + 1; j < End(lines, i); ++j)
+            for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
                 if (lines[j].level == lines[i].level + 1 && lines[j].tag == "TITL")
                     m.title = Squash(FullValue(lines, j));
             files.push_back(std::move(m));
             return files;
         }
         std::string title;
-        for (std::size_t j = i + 1; j < End(lines, i); ++j) {
+        for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
             if (lines[j].tag == "TITL") title = Squash(FullValue(lines, j));
             else if (lines[j].tag == "FILE") {
                 Media m;
                 m.file = Squash(FullValue(lines, j));
-                for (std::size_t k = j + 1; k < End(lines, j); ++k)
+                for (std::size_t k = j + 1, under = End(lines, j); k < under; ++k)
                     if (lines[k].level == lines[j].level + 1 && lines[k].tag == "TITL")
                         m.title = Squash(FullValue(lines, k));
                 files.push_back(std::move(m));
