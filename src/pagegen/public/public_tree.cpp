@@ -1,5 +1,7 @@
 #include "pagegen/public/public_tree.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -257,6 +259,11 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     for (PublicFamily& f : out.families)
         for (int spouse : {f.record.husband, f.record.wife})
             if (spouse != gedcom::kNone && out.people[spouse].living) f.shown = false;
+    // What is left of the tree read is let go, and the room that the
+    // records read held among those made here is given back to the system:
+    // the pages are made from this tree alone.
+    tree = gedcom::Tree();
+    malloc_trim(0);
     return out;
 }
 
