@@ -243,6 +243,7 @@ private:
         int person = gedcom::kNone, family = gedcom::kNone;
         const PublicEvent* event = nullptr;
         int year = 0;
+        int nameRank = 0;  // where the person's key comes in the order of all keys
     };
     struct Place {
         std::string text, key, upper;

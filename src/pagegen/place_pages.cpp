@@ -74,7 +74,7 @@ void PageRenderer::PreparePlaces() {
             p.upper = gedcom::UpperText(e.place);
             places_.push_back(std::move(p));
         }
-        places_[it->second].events.push_back({person, family, &e, e.when.yearNumber});
+        places_[it->second].events.push_back({person, family, &e, e.when.yearNumber, 0});
     };
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);
@@ -99,19 +99,32 @@ void PageRenderer::PreparePlaces() {
     for (int i : order) sorted.push_back(std::move(places_[i]));
     places_ = std::move(sorted);
     FileNamer namer({"INDEX"});
-    auto nameKey = [&](const PlaceEvent& pe) -> const std::string& {
-        static const std::string none;
-        if (pe.person != gedcom::kNone) return info_[pe.person].key;
+    // Each person's rank in the order of their keys (equal keys, equal
+    // ranks), made once, so that the events are sorted on numbers.
+    std::vector<int> byKey(info_.size());
+    for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<int>(i);
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return info_[a].key < info_[b].key; });
+    std::vector<int> keyRank(info_.size());
+    for (std::size_t k = 0, rank = 0; k < byKey.size(); ++k) {
+        if (k > 0 && info_[byKey[k - 1]].key != info_[byKey[k]].key) ++rank;
+        keyRank[byKey[k]] = static_cast<int>(rank);
+    }
+    // A family without a spouse sorts by the empty key: first, or with
+    // those whose key is empty.
+    const int emptyRank = byKey.empty() || !info_[byKey[0]].key.empty() ? -1 : 0;
+    auto nameRank = [&](const PlaceEvent& pe) {
+        if (pe.person != gedcom::kNone) return keyRank[pe.person];
         const gedcom::Family& f = tree_.families[pe.family].record;
-        return f.husband != gedcom::kNone ? info_[f.husband].key : f.wife != gedcom::kNone ? info_[f.wife].key : none;
+        return f.husband != gedcom::kNone ? keyRank[f.husband] : f.wife != gedcom::kNone ? keyRank[f.wife] : emptyRank;
     };
     for (std::size_t i = 0; i < places_.size(); ++i) {
         Place& p = places_[i];
         placeByText_[p.text] = static_cast<int>(i);
-        std::stable_sort(p.events.begin(), p.events.end(), [&](const PlaceEvent& a, const PlaceEvent& b) {
+        for (PlaceEvent& pe : p.events) pe.nameRank = nameRank(pe);
+        std::stable_sort(p.events.begin(), p.events.end(), [](const PlaceEvent& a, const PlaceEvent& b) {
             if ((a.year == 0) != (b.year == 0)) return b.year == 0;
             if (a.year != b.year) return a.year < b.year;
-            return nameKey(a) < nameKey(b);
+            return a.nameRank < b.nameRank;
         });
         p.parts = SplitByCount(p.events.size(), kEntriesPerPage, namer.Claim(PlaceStem(p.text)) + ".htm");
         for (std::size_t k = 1; k < p.parts.size(); ++k)
