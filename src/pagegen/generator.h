@@ -74,7 +74,9 @@ struct SiteSummary {
 // the start folder, "Device I/O error" when GEDCOM.GED changes while it is
 // read, "Path not found" without the site folder. A page that cannot be
 // written does not stop the others: it is listed in unwritten.
-SiteSummary GenerateSite(ProgressSink* sink);
+// processEnds: the program ends after the run, which then leaves what it
+// made in memory for the process's end to let go.
+SiteSummary GenerateSite(ProgressSink* sink, bool processEnds = false);
 
 // The lines that say which file could not be written and why, in French
 // (at most limit of them, then a line saying how many more).

@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
                 pagegen::SiteSummary summary;
                 if (screen) {
                     pagegen::ProgressWindow progress;
-                    summary = pagegen::GenerateSite(&progress);
+                    summary = pagegen::GenerateSite(&progress, true);
                     progress.Close();
                     pagegen::ShowSiteReady(summary);
                 } else {
-                    summary = pagegen::GenerateSite(nullptr);
+                    summary = pagegen::GenerateSite(nullptr, true);
                     PrintSummary(summary);
                 }
                 for (const std::string& line : summary.notes) tell(line);

@@ -654,11 +654,13 @@ SiteSummary SiteWriter::Run() {
     CopyPictures();
     summary_.living = static_cast<std::size_t>(
         std::count_if(tree_.people.begin(), tree_.people.end(), [](const PublicPerson& p) { return p.living; }));
-    const PageRenderer pages(tree_, names);
+    pages_ = std::make_unique<const PageRenderer>(tree_, names);
+    const PageRenderer& pages = *pages_;
     // The records' digests worked out on a second thread while the kinds
     // count their pages (the search index and the relationship finder's
     // files are made then), by this one when there is no room for it.
-    PageDigests digests(pages);
+    digests_ = std::make_unique<PageDigests>(pages);
+    PageDigests& digests = *digests_;
     std::future<void> computed;
     try {
         computed = std::async(std::launch::async, [&digests] { digests.Compute(); });
@@ -833,7 +835,7 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     }
 }
 
-SiteSummary GenerateSite(ProgressSink* sink) {
+SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
     dos::Drive& drive = dos::CurrentDrive();
     // Both inputs are checked before anything is written.
     // Read, not mapped: a file cut short by someone else while it is read
@@ -869,8 +871,10 @@ SiteSummary GenerateSite(ProgressSink* sink) {
         if (sink) sink->Files(summary->written, summary->unchanged);
     } else {
         if (sink) sink->Begin(Stage::kReading, gedcom.size());
-        PublicTree published;
-        SiteWriter writer(published, sink, fingerprint, address);
+        auto publishedHeld = std::make_unique<PublicTree>();
+        PublicTree& published = *publishedHeld;
+        auto writerHeld = std::make_unique<SiteWriter>(published, sink, fingerprint, address);
+        SiteWriter& writer = *writerHeld;
         // The site's folders and the earlier lists, long in a large site,
         // read on a second thread while this one reads the tree (by this
         // one afterwards when there is no room for it).
@@ -896,6 +900,14 @@ SiteSummary GenerateSite(ProgressSink* sink) {
             for (const std::string& note : notes) detail += (detail.empty() ? "" : "\n") + note;
             if (!e.detail().empty()) detail += "\n" + e.detail();
             throw dos::DosError(e.code(), e.operation(), detail);
+        }
+        if (processEnds) {
+            // The tree and the pages' lists are let go with the process, all
+            // at once, not freed piece by piece; still within reach, so that
+            // a leak check finds nothing lost.
+            static std::vector<const void*> kept;
+            kept.push_back(writerHeld.release());
+            kept.push_back(publishedHeld.release());
         }
     }
     summary->siteAddressRefused = !why.empty();

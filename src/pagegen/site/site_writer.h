@@ -28,6 +28,7 @@
 
 namespace pagegen {
 
+class PageDigests;
 class PageFolder;
 struct PageInputs;
 
@@ -151,6 +152,10 @@ private:
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
     bool prepared_ = false;
+    // What the pages were made from, let go with the writer (or never, at
+    // the end of a program: see GenerateSite).
+    std::unique_ptr<const PageRenderer> pages_;
+    std::unique_ptr<PageDigests> digests_;
 };
 
 }  // namespace pagegen
