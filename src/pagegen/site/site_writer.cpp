@@ -904,10 +904,11 @@ SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
         if (processEnds) {
             // The tree and the pages' lists are let go with the process, all
             // at once, not freed piece by piece; still within reach, so that
-            // a leak check finds nothing lost.
-            static std::vector<const void*> kept;
-            kept.push_back(writerHeld.release());
-            kept.push_back(publishedHeld.release());
+            // a leak check finds nothing lost (the list itself is never
+            // freed: freed at the exit, it would leave them out of reach).
+            static auto* const kept = new std::vector<const void*>;
+            kept->push_back(writerHeld.release());
+            kept->push_back(publishedHeld.release());
         }
     }
     summary->siteAddressRefused = !why.empty();
