@@ -70,8 +70,8 @@ void LetterLists(std::string& out, const std::vector<Item>& items, KeyOf keyOf, 
 
 }  // namespace
 
-bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,
-                const std::string& u2, const std::string& t2) {
+bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, std::string_view k2, std::string_view u2,
+                std::string_view t2) {
     if (int c = k1.compare(k2)) return c < 0;
     if (int c = u1.compare(u2)) return c < 0;
     return t1 < t2;
@@ -203,7 +203,7 @@ void PageRenderer::SpouseList(std::string& out, bool husbands, std::size_t page)
     out += "<h1>" + title + "</h1>\n";
     if (parts.empty()) {
         LetterLists(
-            out, lines, [&](const SpouseLine& l) -> const std::string& { return info_[l.person].key; }, line);
+            out, lines, [&](const SpouseLine& l) -> const gedcom::Text& { return info_[l.person].key; }, line);
     } else {
         out += "<p>" + std::to_string(lines.size()) + " unions.</p>\n";
         PartTable(out, parts, [&](std::size_t i) {

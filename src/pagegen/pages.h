@@ -121,10 +121,10 @@ private:
 
     // What the lists need of a person, worked out once.
     struct PersonInfo {
-        std::string listName;
-        std::string key, upper;  // the French order of listName
-        std::string givenKey, givenUpper;
-        std::string years;  // "° 1850, † 1899", without hidden dates
+        gedcom::Text listName;
+        gedcom::Text key, upper;  // the French order of listName
+        gedcom::Text givenKey, givenUpper;
+        gedcom::Text years;  // "° 1850, † 1899", without hidden dates
         int sortYear = 0;
         int surname = gedcom::kNone;  // index in the surnames
     };
@@ -284,7 +284,7 @@ inline constexpr std::size_t kDescendantsShown = 200;
 inline constexpr const char kLivingPerson[] = "Personne vivante";
 
 // The order of two list names: by order key, then capitals, then as written.
-bool LessByKeys(const std::string& k1, const std::string& u1, const std::string& t1, const std::string& k2,
-                const std::string& u2, const std::string& t2);
+bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, std::string_view k2, std::string_view u2,
+                std::string_view t2);
 
 }  // namespace pagegen
