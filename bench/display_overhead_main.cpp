@@ -34,11 +34,11 @@ void Expect(pty_harness::PtySession& s, const char* text) {
     if (!s.WaitForText(text, 60000)) Fail(std::string("the screen never showed \"") + text + "\"");
 }
 
-// The whole program, answered as a user would; the time from "Continuer"
-// to the hand-off to a page generator that ends at once.
-double ThroughTheProgram(const std::string& build, const fs::path& folder) {
+// The whole program (a copy installed beside a page generator that ends at
+// once), answered as a user would; the time from "Continuer" to the hand-off.
+double ThroughTheProgram(const fs::path& install, const fs::path& folder) {
     pty_harness::LaunchOptions options;
-    options.program = build + "/tilberon";
+    options.program = (install / "tilberon").string();
     options.workingDir = folder.string();
     std::string error;
     auto s = pty_harness::PtySession::Start(options, &error);
@@ -96,18 +96,23 @@ int main(int argc, char** argv) {
     int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     fs::path folder = fs::temp_directory_path() / ("tilberon-display-" + std::to_string(getpid()));
     fs::create_directories(folder);
+    // The program runs the page generator installed beside it, never one of
+    // the data folder: a copy of it gets a stub there.
+    fs::path install = folder.string() + "-bin";
+    fs::create_directories(install);
+    fs::copy_file(build + "/tilberon", install / "tilberon", fs::copy_options::overwrite_existing);
     {
-        std::ofstream stub(folder / "tilbero1");
+        std::ofstream stub(install / "tilbero1");
         stub << "#!/bin/sh\nexit 0\n";
     }
-    chmod((folder / "tilbero1").c_str(), 0755);
+    chmod((install / "tilbero1").c_str(), 0755);
 
     std::vector<double> program, command;
     for (int r = 1; r <= rounds; ++r) {
         fs::copy_file(source, folder / "GEDCOM.GED", fs::copy_options::overwrite_existing);
         fs::remove_all(folder / "site");
         sync();
-        program.push_back(ThroughTheProgram(build, folder));
+        program.push_back(ThroughTheProgram(install, folder));
         fs::copy_file(source, folder / "GEDCOM.GED", fs::copy_options::overwrite_existing);
         sync();
         command.push_back(ThroughTheCommand(build, folder / "GEDCOM.GED"));
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     fs::remove_all(folder);
+    fs::remove_all(install);
     double p = Median(program), c = Median(command);
     std::printf("median: program %.2f s, tilberon-normalise %.2f s, ratio %.3f (goal: at most 1.20)\n", p, c, p / c);
     return 0;
