@@ -30,6 +30,13 @@ bool IsLeftOver(const std::string& name) {
            stem.ends_with(".xml");
 }
 
+// Whether two names of the folder lead to one file (links not followed).
+bool SameEntry(int dir, const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return fstatat(dir, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(dir, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
@@ -137,8 +144,11 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
             platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
         }
     }
-    // The same DOS name spelt otherwise: that file was the one replaced.
-    if (otherSpelling && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
+    // The same DOS name spelt otherwise: that file was the one replaced. On
+    // a file system that ignores letter case (FAT) both spellings are the
+    // page just written, which stays.
+    if (otherSpelling && !SameEntry(dir_, name, it->second) && unlinkat(dir_, it->second.c_str(), 0) != 0 &&
+        errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
     if (inode && !made) {
