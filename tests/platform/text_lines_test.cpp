@@ -128,7 +128,8 @@ TEST(LineScanner, RunsAndLinesLookedAtFollowTheRules) {
         const std::vector<Step> expected = Expected(text, filter);
         ASSERT_EQ(Scanned(text, filter), expected) << "round " << round;
         // The same text followed by bytes that are no part of it.
-        const std::string more = text + "\r\n0 @I1@\0 \xE9@\n1 CHAR" + std::string(64, '\n');
+        static constexpr char kAfter[] = "\r\n0 @I1@\0 \xE9@\n1 CHAR";  // a NUL among them
+        const std::string more = text + std::string(kAfter, sizeof kAfter - 1) + std::string(64, '\n');
         ASSERT_EQ(Scanned(std::string_view(more).substr(0, text.size()), filter, more.size() - text.size()), expected)
             << "round " << round << " with bytes after it";
     }

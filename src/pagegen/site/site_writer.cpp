@@ -821,9 +821,11 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     for (const WrittenFile& failed : failed_)
         for (const WrittenFile& f : Earlier(failed))
             if (f.known) list += FileLine(f) + "\n";
-    list += listed_;
+    // Put before the lines of this run in their own room, which mostly has
+    // space to spare: a second copy of them would be the run's largest.
+    listed_.insert(0, list);
     try {
-        journal_->Finish(list);
+        journal_->Finish(listed_);
         // The older list in the site has been read: it goes.
         PageFolder& site = Opened(app::Folder::kSite);
         struct stat st;
