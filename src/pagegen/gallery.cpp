@@ -69,19 +69,12 @@ void PageRenderer::PrepareGallery() {
     for (GalleryEntry& e : gallery_)
         if (e.title.empty()) e.title = FileTitle(e.picture->file);
     // In French order of their titles, then as they were met.
-    std::vector<std::string> keys, uppers;
-    for (const GalleryEntry& e : gallery_) {
-        keys.push_back(gedcom::OrderKey(e.title));
-        uppers.push_back(gedcom::UpperText(e.title));
-    }
-    std::vector<std::size_t> order(gallery_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return LessByKeys(keys[a], uppers[a], gallery_[a].title, keys[b], uppers[b], gallery_[b].title);
-    });
+    std::vector<std::string> titles;
+    titles.reserve(gallery_.size());
+    for (const GalleryEntry& e : gallery_) titles.emplace_back(e.title);
     std::vector<GalleryEntry> sorted;
-    sorted.reserve(order.size());
-    for (std::size_t i : order) sorted.push_back(std::move(gallery_[i]));
+    sorted.reserve(gallery_.size());
+    for (std::size_t i : FrenchOrder(titles)) sorted.push_back(std::move(gallery_[i]));
     gallery_ = std::move(sorted);
     // No picture, no gallery.
     if (!gallery_.empty()) galleryParts_ = SplitByCount(gallery_.size(), kPicturesPerPage, app::kIndexPage);

@@ -77,6 +77,22 @@ bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, s
     return t1 < t2;
 }
 
+std::vector<std::size_t> FrenchOrder(const std::vector<std::string>& texts) {
+    std::vector<std::string> keys, uppers;
+    keys.reserve(texts.size());
+    uppers.reserve(texts.size());
+    for (const std::string& t : texts) {
+        keys.push_back(gedcom::OrderKey(t));
+        uppers.push_back(gedcom::UpperText(t));
+    }
+    std::vector<std::size_t> order(texts.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return LessByKeys(keys[a], uppers[a], texts[a], keys[b], uppers[b], texts[b]);
+    });
+    return order;
+}
+
 void PageRenderer::SurnameIndex(std::string& out) const {
     Head(out, "Index des patronymes");
     out += "<h1>Index des patronymes</h1>\n<p>";

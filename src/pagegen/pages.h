@@ -286,5 +286,7 @@ inline constexpr const char kLivingPerson[] = "Personne vivante";
 // The order of two list names: by order key, then capitals, then as written.
 bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, std::string_view k2, std::string_view u2,
                 std::string_view t2);
+// The places of texts in that order, equal texts as they were given.
+std::vector<std::size_t> FrenchOrder(const std::vector<std::string>& texts);
 
 }  // namespace pagegen

@@ -113,18 +113,10 @@ void PageRenderer::CitationSection(std::string& out, const gedcom::List<gedcom::
 void PageRenderer::SourceIndex(std::string& out) const {
     Head(out, "Index des sources");
     out += "<h1>Index des sources</h1>\n";
-    std::vector<std::size_t> order(tree_.sources.size());
-    std::vector<std::string> keys, uppers, titles;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-        titles.push_back(SourceTitle(tree_.sources[i].record));
-        keys.push_back(gedcom::OrderKey(titles.back()));
-        uppers.push_back(gedcom::UpperText(titles.back()));
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (titles[a] == titles[b]) return a < b;
-        return LessByKeys(keys[a], uppers[a], titles[a], keys[b], uppers[b], titles[b]);
-    });
+    std::vector<std::string> titles;
+    titles.reserve(tree_.sources.size());
+    for (const PublicSource& s : tree_.sources) titles.push_back(SourceTitle(s.record));
+    const std::vector<std::size_t> order = FrenchOrder(titles);
     if (order.empty()) out += "<p>Aucune source.</p>\n";
     else out += "<p>" + std::to_string(order.size()) + (order.size() > 1 ? " sources.</p>\n" : " source.</p>\n");
     if (!order.empty()) out += "<ul class=\"colonnes\">\n";
