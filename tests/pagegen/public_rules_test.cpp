@@ -31,6 +31,9 @@ TEST(PublicText, YearsAfter1900ContactsAndShortYearDatesAreMarked) {
         {"(555) 123-4567, 0612345678", "[…], […]"},
         {"12 enfants, 25000 francs, 3 rue Haute", "12 enfants, 25000 francs, 3 rue Haute"},
         {"Louis XIV, 1643-1715", "Louis XIV, 1643-1715"},
+        // The rest of a chain that is not a number may be one.
+        {"en 1850 123456789", "en 1850 […]"},
+        {"(1850) (1851) (1952)", "(1850) (1851) ([…])"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(pagegen::PublicText(c.in), c.out) << c.in;
@@ -53,6 +56,13 @@ TEST(PublicText, InPlaceATextThatLosesNothingKeepsItsBytesAndALongOneLosesItsYea
     std::string expected;
     for (int i = 0; i < 20000; ++i) expected += "Acte de […] ; […]\n";
     EXPECT_EQ(lines, expected);
+    // A line of years read once, not once a year.
+    std::string years, marked;
+    for (int i = 0; i < 100000; ++i) years += "1850 (1851) ";
+    marked = years + "[…]";
+    years += "1950";
+    pagegen::MakeTextPublic(years);
+    EXPECT_EQ(years, marked);
 }
 
 // People by their birth year (0: none) and death, then families.

@@ -103,18 +103,46 @@ private:
 };
 
 // Digit groups from pos joined by single separators (brackets around a
-// group allowed): the end of the chain, and its groups' sizes.
-std::size_t DigitChain(std::string_view text, std::size_t pos, std::vector<int>& groups) {
-    std::size_t end = pos;
+// group allowed): their sizes and where each begins, and the chain's end.
+// A chain read from the start of one of its later groups is the rest of
+// the same chain, with the same end.
+struct DigitChain {
+    std::vector<int> sizes;
+    std::vector<std::size_t> starts;
+    std::size_t end = 0;
+    // The digits of the groups from each one on, and whether those groups,
+    // not led by a plus, look like a telephone number.
+    std::vector<std::size_t> digitsFrom;
+    std::vector<bool> phoneFrom;
+
+    void Read(std::string_view text, std::size_t pos);
+};
+
+// Whether n groups, not led by a plus, holding digits in all, look like a
+// telephone number; first, second and third are the sizes of the first
+// three. Led by a plus, eight digits are one.
+bool LooksLikePhone(std::size_t n, std::size_t digits, bool shortGroup, int first, int second, int third) {
+    if (n == 1) return digits >= 9;
+    // Dates: 12.03.1850, 1850-03-12.
+    if (n == 3 && first <= 2 && second <= 2 && (third == 4 || third == 2)) return false;
+    if (n == 3 && first == 4 && second <= 2 && third <= 2) return false;
+    return digits >= 7 && shortGroup;
+}
+
+void DigitChain::Read(std::string_view text, std::size_t pos) {
+    sizes.clear();
+    starts.clear();
+    end = pos;
     Char c = At(text, pos);
     if (c.cp == '+' || c.cp == '(') c = At(text, c.end);
     while (c.begin < text.size() && c.digit >= 0) {
+        starts.push_back(c.begin);
         int n = 0;
         while (c.begin < text.size() && c.digit >= 0) {
             ++n;
             c = At(text, c.end);
         }
-        groups.push_back(n);
+        sizes.push_back(n);
         end = c.begin;
         if (c.begin < text.size() && c.cp == ')') {
             end = c.end;
@@ -123,19 +151,19 @@ std::size_t DigitChain(std::string_view text, std::size_t pos, std::vector<int>&
         if (c.begin < text.size() && IsPhoneSeparator(c.cp)) c = At(text, c.end);
         if (c.begin < text.size() && c.cp == '(') c = At(text, c.end);
     }
-    return end;
-}
-
-bool LooksLikePhone(const std::vector<int>& g, bool plus) {
-    int digits = 0;
-    for (int n : g) digits += n;
-    if (plus) return digits >= 8;
-    if (g.size() == 1) return digits >= 9;
-    // Dates: 12.03.1850, 1850-03-12.
-    if (g.size() == 3 && g[0] <= 2 && g[1] <= 2 && (g[2] == 4 || g[2] == 2)) return false;
-    if (g.size() == 3 && g[0] == 4 && g[1] <= 2 && g[2] <= 2) return false;
-    bool shortGroup = std::any_of(g.begin(), g.end(), [](int n) { return n <= 3; });
-    return digits >= 7 && shortGroup;
+    // From the last group back, so that a long chain costs its length once.
+    std::size_t n = sizes.size();
+    digitsFrom.assign(n, 0);
+    phoneFrom.assign(n, false);
+    std::size_t digits = 0;
+    bool shortGroup = false;
+    for (std::size_t k = n; k-- > 0;) {
+        digits += sizes[k];
+        shortGroup = shortGroup || sizes[k] <= 3;
+        digitsFrom[k] = digits;
+        auto size = [&](std::size_t i) { return i < n ? sizes[i] : 0; };
+        phoneFrom[k] = LooksLikePhone(n - k, digits, shortGroup, size(k), size(k + 1), size(k + 2));
+    }
 }
 
 // The digits from pos: how many, their value (at most 100000), and the
@@ -184,9 +212,17 @@ public:
                 Step(c);
                 continue;
             }
-            groups_.clear();
-            std::size_t end = DigitChain(text_, c.begin, groups_);
-            if (LooksLikePhone(groups_, c.cp == '+')) return Jump(r, c.begin, end);
+            // Each group of a long chain that is not a telephone number
+            // starts the rest of it again: read once.
+            // A plus or a bracket before the digits leads the same chain.
+            std::size_t digits = c.digit >= 0 ? c.begin : c.end;
+            while (next_ < chain_.starts.size() && chain_.starts[next_] < digits) ++next_;
+            if (next_ == chain_.starts.size() || chain_.starts[next_] != digits) {
+                chain_.Read(text_, c.begin);
+                next_ = 0;
+            }
+            bool phone = c.cp == '+' ? chain_.digitsFrom[next_] >= 8 : chain_.phoneFrom[next_];
+            if (phone) return Jump(r, c.begin, chain_.end);
             if (plus) {
                 Step(c);
                 continue;
@@ -220,7 +256,8 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     bool previousDigit_ = false;
-    std::vector<int> groups_;
+    DigitChain chain_;
+    std::size_t next_ = 0;  // the first group of chain_ not yet behind
 };
 
 // Whether the text holds a digit or an at sign: else nothing is removed.
