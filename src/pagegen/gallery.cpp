@@ -18,7 +18,7 @@ std::string FileTitle(const std::string& copy) { return copy.substr(0, copy.rfin
 }  // namespace
 
 void PageRenderer::Figures(std::string& out, const gedcom::List<gedcom::Media>& media,
-                           const gedcom::List<PublicPicture>& pictures, const std::string& alt) const {
+                           const gedcom::List<PublicPicture>& pictures, std::string_view alt) const {
     for (std::size_t k = 0; k < pictures.size() && k < media.size(); ++k) {
         const PublicPicture& m = pictures[k];
         const std::string& title = media[k].title;
@@ -31,7 +31,7 @@ void PageRenderer::Figures(std::string& out, const gedcom::List<gedcom::Media>& 
                    "\" width=\"" + std::to_string(m.thumbnailWidth) + "\" height=\"" +
                    std::to_string(m.thumbnailHeight) + "\" alt=\"";
         else out += "<img src=\"" + picture + "\" alt=\"";
-        AppendEscaped(out, title.empty() ? alt : title);
+        AppendEscaped(out, title.empty() ? alt : std::string_view(title));
         out += "\" loading=\"lazy\">";
         if (!m.thumbnail.empty()) out += "</a>";
         if (!title.empty()) {
@@ -44,7 +44,7 @@ void PageRenderer::Figures(std::string& out, const gedcom::List<gedcom::Media>& 
 }
 
 void PageRenderer::Pictures(std::string& out, const gedcom::List<gedcom::Media>& media,
-                            const gedcom::List<PublicPicture>& pictures, const std::string& alt) const {
+                            const gedcom::List<PublicPicture>& pictures, std::string_view alt) const {
     std::string figures;
     Figures(figures, media, pictures, alt);
     if (!figures.empty()) out += "<section>\n<h2>Images</h2>\n" + figures + "</section>\n";

@@ -15,7 +15,7 @@ static_assert(sizeof(gedcom::Event) == 168, "a field of gedcom::Event: add it to
 static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicEvent) == 248, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 120, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPerson) == 248, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicFamily) == 152, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicSource) == 152, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
@@ -94,10 +94,10 @@ void PageDigests::Citations(InputHash& h, const gedcom::List<gedcom::Citation>& 
 void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) const {
     h.Num(events.size());
     for (const PublicEvent& e : events) {
-        h.Text(e.tag).Text(e.type).Text(e.value).Text(e.date).Text(e.place);
+        h.Text(e.tag()).Text(e.type()).Text(e.value()).Num(e.hasDate()).Text(e.place);
         Notes(h, e.notes);
         Citations(h, e.citations);
-        h.Text(e.latitude).Text(e.longitude).Text(e.cause).Text(e.age).Text(e.label);
+        h.Text(e.latitude()).Text(e.longitude()).Text(e.cause()).Text(e.age()).Text(e.label());
         Media(h, e.media);
         Pictures(h, e.pictures);
         const gedcom::DateView& d = e.when;
@@ -212,7 +212,7 @@ void PageDigests::Compute() {
         InputHash h;
         Parts(h, p.parts);
         h.Text(p.text).Num(p.events.size());
-        for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude).Text(pe.event->longitude);
+        for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude()).Text(pe.event->longitude());
         place_.push_back(h.value());
     }
 }
@@ -339,7 +339,7 @@ std::uint64_t PageDigests::SourcePage(std::size_t source) const {
 }
 
 void PageDigests::Entry(InputHash& h, const PlaceEvent& pe) const {
-    h.Text(pe.event->label).Num(static_cast<std::uint64_t>(pe.year));
+    h.Text(pe.event->label()).Num(static_cast<std::uint64_t>(pe.year));
     if (pe.person != gedcom::kNone) {
         h.Num(1).Num(link_[pe.person]);
     } else {

@@ -20,7 +20,7 @@ namespace {
 const gedcom::DateView* FirstYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : events)
-            if (e.tag == tag && !e.when.year.empty()) return &e.when;
+            if (e.tag() == tag && !e.when.year.empty()) return &e.when;
     return nullptr;
 }
 

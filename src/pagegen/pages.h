@@ -149,9 +149,9 @@ private:
     // the site, in a section of their own; the figures alone; alt names
     // those without a title (gallery.cpp).
     void Pictures(std::string& out, const gedcom::List<gedcom::Media>& media,
-                  const gedcom::List<PublicPicture>& pictures, const std::string& alt) const;
+                  const gedcom::List<PublicPicture>& pictures, std::string_view alt) const;
     void Figures(std::string& out, const gedcom::List<gedcom::Media>& media,
-                 const gedcom::List<PublicPicture>& pictures, const std::string& alt) const;
+                 const gedcom::List<PublicPicture>& pictures, std::string_view alt) const;
     // The figures of a note's pictures.
     void NoteFigures(std::string& out, gedcom::NoteIndex note) const;
     void PrepareGallery();

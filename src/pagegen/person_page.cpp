@@ -13,17 +13,17 @@ void PageRenderer::EventRows(std::string& out, const gedcom::List<PublicEvent>& 
         // An event with nothing at all ("1 DEAT Y") happened, its date
         // unknown; a date held back is said to be, so that it does not
         // read as a missing one, even with nothing else to show.
-        bool bare = e.date.empty() && e.value.empty() && e.place.empty();
+        bool bare = !e.hasDate() && e.value().empty() && e.place.empty();
         std::string figures;
-        Figures(figures, e.media, e.pictures, e.label);
-        if (d.text.empty() && !d.hidden && !bare && e.value.empty() && e.place.empty() && e.notes.empty() &&
-            e.type.empty() && e.cause.empty() && e.age.empty() && figures.empty())
+        Figures(figures, e.media, e.pictures, e.label());
+        if (d.text.empty() && !d.hidden && !bare && e.value().empty() && e.place.empty() && e.notes.empty() &&
+            e.type().empty() && e.cause().empty() && e.age().empty() && figures.empty())
             continue;
         out += "<tr><th scope=\"row\">";
-        AppendEscaped(out, e.label);
-        if (!e.value.empty()) {
-            if (!e.label.empty()) out += " : ";
-            AppendEscaped(out, e.value);
+        AppendEscaped(out, e.label());
+        if (!e.value().empty()) {
+            if (!e.label().empty()) out += " : ";
+            AppendEscaped(out, e.value());
         }
         out += "</th><td>";
         AppendEscaped(out, d.hidden ? std::string_view("date non publiée")
@@ -34,15 +34,15 @@ void PageRenderer::EventRows(std::string& out, const gedcom::List<PublicEvent>& 
         out += "</td></tr>\n";
         // Its type, cause and the age at it, under the row.
         std::string more;
-        auto add = [&](const char* what, const std::string& text) {
+        auto add = [&](const char* what, std::string_view text) {
             if (text.empty()) return;
             if (!more.empty()) more += " · ";
             more += what;
             AppendEscaped(more, text);
         };
-        add("", e.type);
-        add("cause : ", e.cause);
-        add("âge : ", e.age);
+        add("", e.type());
+        add("cause : ", e.cause());
+        add("âge : ", e.age());
         if (!more.empty()) out += "<tr><td></td><td colspan=\"2\" class=\"precisions\">" + more + "</td></tr>\n";
         if (!figures.empty()) out += "<tr><td></td><td colspan=\"2\" class=\"images\">" + figures + "</td></tr>\n";
         for (gedcom::NoteIndex n : e.notes) {

@@ -49,7 +49,7 @@ bool Coordinate(std::string_view v, bool latitude, std::string& out) {
 // The map link of coordinates, empty when they are not valid.
 std::string MapLink(const PublicEvent& e) {
     std::string lat, lon;
-    if (e.latitude.empty() || !Coordinate(e.latitude, true, lat) || !Coordinate(e.longitude, false, lon))
+    if (e.latitude().empty() || !Coordinate(e.latitude(), true, lat) || !Coordinate(e.longitude(), false, lon))
         return std::string();
     return "<a class=\"carte\" href=\"https://www.openstreetmap.org/?mlat=" + lat + "&amp;mlon=" + lon + "#map=13/" +
            lat + "/" + lon + "\" title=\"Voir sur une carte\">" + lat + ", " + lon + "</a>";
@@ -233,7 +233,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         const PlaceEvent& pe = p.events[i];
         const PublicEvent& e = *pe.event;
         out += "<li>";
-        AppendEscaped(out, e.label.empty() ? std::string_view("Profession") : e.label.view());
+        AppendEscaped(out, e.label().empty() ? std::string_view("Profession") : e.label());
         if (pe.year) out += " " + YearText(pe.year);
         out += " : ";
         if (pe.person != gedcom::kNone) {

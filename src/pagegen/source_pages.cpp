@@ -56,24 +56,24 @@ void CitationDetails(std::string& out, const gedcom::Citation& c) {
 
 void PageRenderer::PrepareSources() {
     citedBy_.assign(tree_.sources.size(), {});
-    auto note = [&](int person, int family, const std::string& what, const gedcom::List<gedcom::Citation>& cs) {
+    auto note = [&](int person, int family, std::string_view what, const gedcom::List<gedcom::Citation>& cs) {
         for (const gedcom::Citation& c : cs)
-            if (c.source != gedcom::kNone) citedBy_[c.source].push_back({person, family, what, &c});
+            if (c.source != gedcom::kNone) citedBy_[c.source].push_back({person, family, std::string(what), &c});
     };
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);
         if (!Published(p)) continue;
         const PublicPerson& person = tree_.people[i];
-        note(p, gedcom::kNone, std::string(), person.record.citations);
-        for (const PublicEvent& e : person.events) note(p, gedcom::kNone, e.label, e.citations);
+        note(p, gedcom::kNone, {}, person.record.citations);
+        for (const PublicEvent& e : person.events) note(p, gedcom::kNone, e.label(), e.citations);
         for (const PublicEvent& e : person.occupations) note(p, gedcom::kNone, "Profession", e.citations);
     }
     for (std::size_t i = 0; i < tree_.families.size(); ++i) {
         const PublicFamily& f = tree_.families[i];
         if (!FamilyPublished(f)) continue;
         int fi = static_cast<int>(i);
-        note(gedcom::kNone, fi, std::string(), f.record.citations);
-        for (const PublicEvent& e : f.events) note(gedcom::kNone, fi, e.label, e.citations);
+        note(gedcom::kNone, fi, {}, f.record.citations);
+        for (const PublicEvent& e : f.events) note(gedcom::kNone, fi, e.label(), e.citations);
     }
 }
 

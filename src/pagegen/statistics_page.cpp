@@ -27,7 +27,7 @@ bool Exact(const gedcom::DateView& d) {
 gedcom::DateView FirstDate(const PublicPerson& p, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : p.events)
-            if (e.tag == tag && Shown(e.when)) return e.when;
+            if (e.tag() == tag && Shown(e.when)) return e.when;
     return {};
 }
 

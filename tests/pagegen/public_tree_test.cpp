@@ -56,9 +56,9 @@ TEST(PublicTree, EveryEventTheReaderKeepsHasAFrenchLabel) {
         "0 HEAD\n0 @I1@ INDI\n1 EVEN\n2 TYPE Banquet\n1 EVEN\n2 PLAC Caen\n1 BIRT\n2 DATE 1850\n0 TRLR\n");
     pagegen::PublicTree tree = pagegen::MakePublicTree(read, 2026);
     ASSERT_EQ(tree.people.at(0).events.size(), 3u);
-    EXPECT_EQ(tree.people[0].events[0].label, "Naissance");
-    EXPECT_EQ(tree.people[0].events[1].label, "Banquet");
-    EXPECT_EQ(tree.people[0].events[2].label, "Événement");
+    EXPECT_EQ(tree.people[0].events[0].label(), "Naissance");
+    EXPECT_EQ(tree.people[0].events[1].label(), "Banquet");
+    EXPECT_EQ(tree.people[0].events[2].label(), "Événement");
     // The tree given is left as it was read.
     EXPECT_EQ(read.people.at(0).events.size(), 3u);
 }

@@ -15,13 +15,13 @@ constexpr long kUnknown = gedcom::kOpenEnded;
 long LatestYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : events)
-            if (e.tag == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;
+            if (e.tag() == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;
     return kUnknown;
 }
 
 bool DeathRecorded(const PublicPerson& p) {
     for (const PublicEvent& e : p.events)
-        if (e.tag == "DEAT" || e.tag == "BURI" || e.tag == "CREM") return true;
+        if (e.tag() == "DEAT" || e.tag() == "BURI" || e.tag() == "CREM") return true;
     return false;
 }
 

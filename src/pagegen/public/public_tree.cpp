@@ -86,37 +86,29 @@ long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : ged
 gedcom::List<PublicEvent> PublicEvents(gedcom::List<gedcom::Event>&& events) {
     gedcom::List<PublicEvent> out;
     out.reserve(events.size());
-    for (gedcom::Event& e : events) {
-        PublicEvent p;
-        static_cast<gedcom::Event&>(p) = std::move(e);
-        // What an EVEN or a FACT is, is its label; any other event's type
-        // is told beside it.
-        bool named = (p.tag == "EVEN" || p.tag == "FACT") && !p.type.empty();
-        p.label = named ? p.type : EventLabel(p.tag);
-        if (named) p.type.clear();
-        MakePublic(p.label);
-        MakePublic(p.type);
-        MakePublic(p.cause);
-        p.age = AgeText(p.age);
-        MakePublic(p.value);
-        // The reader has tidied the place already (gedcom::TidyPlace).
-        MakePublic(p.place);
-        MakePublic(p.citations);
-        MakePublic(p.media);
-        p.pictures.resize(p.media.size());
-        if (!p.date.empty()) p.when = PublicDate(p.date);
-        out.push_back(std::move(p));
-    }
+    for (gedcom::Event& e : events) out.emplace_back(std::move(e));
     Release(events);
     std::stable_sort(out.begin(), out.end(),
                      [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
     return out;
 }
 
+// The tags of the events the reader keeps, then OCCU: an event holds the
+// index of its own.
+const std::vector<std::string_view>& KnownTags() {
+    static const std::vector<std::string_view> tags = [] {
+        std::vector<std::string_view> t = gedcom::EventTags();
+        t.push_back("OCCU");
+        return t;
+    }();
+    return tags;
+}
+constexpr std::uint8_t kOwnTag = 255;  // not among KnownTags(): in the event's details
+
 long BirthKey(const PublicPerson& p) {
     for (const char* tag : {"BIRT", "CHR", "BAPM"})
         for (const PublicEvent& e : p.events)
-            if (e.tag == tag)
+            if (e.tag() == tag)
                 if (long k = DateKey(e); k != gedcom::kOpenEnded) return k;
     return gedcom::kOpenEnded;
 }
@@ -130,7 +122,7 @@ void SortChildren(gedcom::List<int>& children, const std::vector<long>& birth) {
 // dated event.
 long UnionKey(const PublicFamily& f) {
     for (const PublicEvent& e : f.events)
-        if (e.tag == "MARR" && e.when.dated) return e.when.orderKey;
+        if (e.tag() == "MARR" && e.when.dated) return e.when.orderKey;
     for (const PublicEvent& e : f.events)
         if (e.when.dated) return e.when.orderKey;
     return gedcom::kOpenEnded;
@@ -166,6 +158,55 @@ void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::T
 }
 
 }  // namespace
+
+PublicEvent::PublicEvent(gedcom::Event&& e)
+    : place(std::move(e.place)),
+      notes(std::move(e.notes)),
+      citations(std::move(e.citations)),
+      media(std::move(e.media)) {
+    const std::vector<std::string_view>& tags = KnownTags();
+    auto known = std::find(tags.begin(), tags.end(), e.tag.view());
+    tag_ = known == tags.end() ? kOwnTag : static_cast<std::uint8_t>(known - tags.begin());
+    EventDetails d;
+    if (tag_ == kOwnTag) d.tag = std::move(e.tag);
+    const char* standard = EventLabel(tag());
+    // What an EVEN or a FACT is, is its label; any other event's type is
+    // told beside it.
+    bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
+    d.label = named ? std::move(e.type) : gedcom::Text(standard);
+    MakePublic(d.label);
+    ownLabel_ = d.label != standard;
+    if (!ownLabel_) d.label.clear();
+    d.type = std::move(e.type);
+    MakePublic(d.type);
+    d.cause = std::move(e.cause);
+    MakePublic(d.cause);
+    d.age = AgeText(e.age);
+    d.value = std::move(e.value);
+    MakePublic(d.value);
+    d.latitude = std::move(e.latitude);
+    d.longitude = std::move(e.longitude);
+    // The reader has tidied the place already (gedcom::TidyPlace).
+    MakePublic(place);
+    MakePublic(citations);
+    MakePublic(media);
+    pictures.resize(media.size());
+    hasDate_ = !e.date.empty();
+    if (hasDate_) when = PublicDate(e.date);
+    bool rare = false;
+    for (const gedcom::Text* t : {&d.label, &d.type, &d.value, &d.latitude, &d.longitude, &d.cause, &d.age, &d.tag})
+        rare = rare || !t->empty();
+    if (rare) details_.push_back(std::move(d));
+}
+
+const EventDetails& PublicEvent::Details() const {
+    static const EventDetails none;
+    return details_.empty() ? none : details_[0];
+}
+
+std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Details().tag.view() : KnownTags()[tag_]; }
+
+std::string_view PublicEvent::label() const { return ownLabel_ ? Details().label.view() : EventLabel(tag()); }
 
 gedcom::DateView PublicDate(std::string_view value) {
     gedcom::DateView view = gedcom::InterpretDate(value, kLastShownYear);

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,11 +32,46 @@ struct PublicPicture {
     int thumbnailWidth = 0, thumbnailHeight = 0;
 };
 
+// What few events have, kept beside the event in a block of its own, so
+// that the common event (a date, a place) stays small.
+struct EventDetails {
+    gedcom::Text label;  // when it is not EventLabel(tag): the TYPE of an EVEN or a FACT
+    gedcom::Text type, value, latitude, longitude, cause, age;
+    gedcom::Text tag;  // a tag that EventTags() does not hold
+};
+
 // An event or an occupation as it may be shown.
-struct PublicEvent : gedcom::Event {
-    gedcom::Text label;                    // "Naissance", the TYPE of an EVEN; empty for an occupation
-    gedcom::DateView when;                 // its date, interpreted under the rule of the last year shown
+class PublicEvent {
+public:
+    PublicEvent() = default;
+    // The event read, its texts as they may be shown.
+    explicit PublicEvent(gedcom::Event&& e);
+
+    gedcom::Text place;                              // tidied by the reader already (gedcom::TidyPlace)
+    gedcom::DateView when;                           // its date, interpreted under the rule of the last year shown
+    gedcom::List<gedcom::NoteIndex> notes;
+    gedcom::List<gedcom::Citation> citations;
+    gedcom::List<gedcom::Media> media;
     gedcom::List<PublicPicture> pictures;  // one for each of media
+
+    std::string_view tag() const;  // BIRT, MARR, OCCU ...
+    // "Naissance", the TYPE of an EVEN; empty for an occupation.
+    std::string_view label() const;
+    bool hasDate() const { return hasDate_; }  // the file gives one, shown or not
+    const gedcom::Text& type() const { return Details().type; }  // what kind of this event
+    const gedcom::Text& value() const { return Details().value; }
+    const gedcom::Text& latitude() const { return Details().latitude; }  // as written ("N48.85")
+    const gedcom::Text& longitude() const { return Details().longitude; }
+    const gedcom::Text& cause() const { return Details().cause; }
+    const gedcom::Text& age() const { return Details().age; }  // in French ("42 ans")
+
+private:
+    const EventDetails& Details() const;
+
+    gedcom::List<EventDetails> details_;  // none, or the one block
+    std::uint8_t tag_ = 0;                // in EventTags(), then OCCU, then one of details_
+    bool hasDate_ = false;
+    bool ownLabel_ = false;  // the label is details_'s, not EventLabel(tag)
 };
 
 struct PublicPerson {
