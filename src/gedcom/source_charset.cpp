@@ -180,7 +180,18 @@ CharsetDecision DecideCharset(std::string_view input) {
         d.charset = SourceCharset::kOther;
         const Charset named = CharsetFromName(value);
         const bool known = named == Charset::kWindows1252 || named == Charset::kCp437 || named == Charset::kAscii;
-        d.reading = known ? named : ByItsBytes(text);
+        if (known) {
+            d.reading = named;
+        } else if (const ByteShape shape = ShapeOf(text); shape.validUtf8 && shape.high) {
+            // A name of no one-byte set ("UNICODE" without its two-byte
+            // form, "MACINTOSH" ...) over bytes that are all UTF-8: folding
+            // them as Windows ANSI would garble every accent.
+            d.charset = SourceCharset::kUtf8;
+            d.reason += ", UTF-8 bytes";
+            d.reading = Charset::kUtf8;
+        } else {
+            d.reading = shape.validUtf8 ? Charset::kUtf8 : Charset::kWindows1252;
+        }
     }
     return d;
 }

@@ -16,13 +16,13 @@
 namespace gedcom {
 
 enum class SourceCharset {
-    kUtf8,     // declared, a byte-order mark, GEDCOM 7, or no CHAR line and bytes that are all
-               // valid UTF-8 with at least one from 128 up
+    kUtf8,     // declared, a byte-order mark, GEDCOM 7, or bytes that are all valid UTF-8 with
+               // at least one from 128 up, under no CHAR line or one naming no one-byte set
     kUtf16Le,  // a byte-order mark or the pattern of UTF-16 bytes
     kUtf16Be,
     kAnsel,     // declared, and every byte is one that ANSEL gives a meaning
     kNotAnsel,  // declared ANSEL, but holding codes that ANSEL leaves unassigned: not ANSEL
-    kOther,     // ANSI, IBMPC, ASCII, a name not known, or none declared and bytes that are not such UTF-8
+    kOther,     // ANSI, IBMPC, ASCII, or another name or none and bytes that are not such UTF-8
 };
 
 struct CharsetDecision {

@@ -162,6 +162,11 @@ inline Decision Decide(std::string_view in) {
     } else if (!charSeen && Utf8WithHighBytes(in)) {
         d.mode = Mode::kNone;
         d.addCharLine = !lines.empty() && text::TrimTrailingBlanks(lines[0]) == "0 HEAD";
+    } else if (const gedcom::Charset named = gedcom::CharsetFromName(charValue);
+               charSeen && named != gedcom::Charset::kWindows1252 && named != gedcom::Charset::kCp437 &&
+               named != gedcom::Charset::kAscii && Utf8WithHighBytes(in)) {
+        // A name of no one-byte set over UTF-8: nothing folded.
+        d.mode = Mode::kNone;
     }
     return d;
 }
