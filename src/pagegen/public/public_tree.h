@@ -47,8 +47,8 @@ public:
     // The event read, its texts as they may be shown.
     explicit PublicEvent(gedcom::Event&& e);
 
-    gedcom::Text place;                              // tidied by the reader already (gedcom::TidyPlace)
-    gedcom::DateView when;                           // its date, interpreted under the rule of the last year shown
+    gedcom::Text place;     // tidied by the reader already (gedcom::TidyPlace)
+    gedcom::DateView when;  // its date, interpreted under the rule of the last year shown
     gedcom::List<gedcom::NoteIndex> notes;
     gedcom::List<gedcom::Citation> citations;
     gedcom::List<gedcom::Media> media;
@@ -57,7 +57,7 @@ public:
     std::string_view tag() const;  // BIRT, MARR, OCCU ...
     // "Naissance", the TYPE of an EVEN; empty for an occupation.
     std::string_view label() const;
-    bool hasDate() const { return hasDate_; }  // the file gives one, shown or not
+    bool hasDate() const { return hasDate_; }                    // the file gives one, shown or not
     const gedcom::Text& type() const { return Details().type; }  // what kind of this event
     const gedcom::Text& value() const { return Details().value; }
     const gedcom::Text& latitude() const { return Details().latitude; }  // as written ("N48.85")
