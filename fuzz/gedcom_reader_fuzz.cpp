@@ -99,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Index(note, tree.notes.size(), false, "note of a picture");
         Pictures(media);
     }
-    for (const auto& [id, at] : tree.personById) Index(at, tree.people.size(), false, "person by id");
-    for (const auto& [id, at] : tree.familyById) Index(at, tree.families.size(), false, "family by id");
-    for (const auto& [id, at] : tree.sourceById) Index(at, tree.sources.size(), false, "source by id");
+    tree.personById.ForEach([&](int at) { Index(at, tree.people.size(), false, "person by id"); });
+    tree.familyById.ForEach([&](int at) { Index(at, tree.families.size(), false, "family by id"); });
+    tree.sourceById.ForEach([&](int at) { Index(at, tree.sources.size(), false, "source by id"); });
     return 0;
 }

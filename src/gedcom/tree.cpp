@@ -550,9 +550,8 @@ private:
         NoteMedia(at, lines, 0);
     }
 
-    static void Add(std::unordered_map<std::string, int>& map, const std::string& id, std::size_t index) {
-        // The first record of an identifier is the one pointers lead to.
-        if (!id.empty()) map.emplace(id, static_cast<int>(index));
+    static void Add(IdIndex& index, std::string_view id, std::size_t record) {
+        index.Add(id, static_cast<int>(record));
     }
 
     Tree& tree_;
@@ -644,18 +643,67 @@ void RecordReader::Finish() {
 
 }  // namespace
 
-int FindIn(const std::unordered_map<std::string, int>& map, std::string_view pointer, char prefix) {
-    std::string id = StripAts(pointer);
-    if (id.empty()) return kNone;
-    auto it = map.find(id);
-    if (it != map.end()) return it->second;
-    it = map.find(std::string(1, prefix) + id);
-    return it != map.end() ? it->second : kNone;
+void IdIndex::Reserve(std::size_t n) {
+    // Once an identifier is held, where each is looked for stays as it is.
+    if (!byNumber_.empty() || !others_.empty()) return;
+    most_ = std::max<long>(most_, static_cast<long>(std::min<std::size_t>(n, 1u << 28)) * 4 + 1024);
 }
 
-int Tree::FindPerson(std::string_view pointer) const { return FindIn(personById, pointer, 'I'); }
-int Tree::FindFamily(std::string_view pointer) const { return FindIn(familyById, pointer, 'F'); }
-int Tree::FindSource(std::string_view pointer) const { return FindIn(sourceById, pointer, 'S'); }
+long IdIndex::Number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+    long n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+long IdIndex::Listed(std::string_view id) const {
+    if (id.size() < 2 || id[0] != prefix_) return -1;
+    long n = Number(id.substr(1));
+    return n < most_ ? n : -1;
+}
+
+int IdIndex::Other(std::string_view id) const {
+    if (others_.empty()) return kNone;
+    auto it = others_.find(id);
+    return it != others_.end() ? it->second : kNone;
+}
+
+bool IdIndex::Add(std::string_view id, int record) {
+    if (id.empty()) return false;
+    long n = Listed(id);
+    if (n < 0) return others_.emplace(std::string(id), record).second;
+    if (n >= static_cast<long>(byNumber_.size()))
+        byNumber_.resize(std::min<std::size_t>(std::max<std::size_t>(n + 1, byNumber_.size() * 2), most_), kNone);
+    if (byNumber_[n] != kNone) return false;
+    byNumber_[n] = record;
+    return true;
+}
+
+int IdIndex::Find(std::string_view id) const {
+    long n = Listed(id);
+    if (n < 0) return Other(id);
+    return n < static_cast<long>(byNumber_.size()) ? byNumber_[n] : kNone;
+}
+
+int IdIndex::FindPointer(std::string_view pointer) const {
+    while (!pointer.empty() && (pointer.front() == '@' || IsBlank(pointer.front()))) pointer.remove_prefix(1);
+    while (!pointer.empty() && (pointer.back() == '@' || IsBlank(pointer.back()))) pointer.remove_suffix(1);
+    if (pointer.empty()) return kNone;
+    if (int found = Find(pointer); found != kNone) return found;
+    if (long n = Number(pointer); n >= 0 && n < most_)
+        return n < static_cast<long>(byNumber_.size()) ? byNumber_[n] : kNone;
+    if (others_.empty()) return kNone;
+    std::string prefixed(1, prefix_);
+    prefixed += pointer;
+    return Other(prefixed);
+}
+
+int Tree::FindPerson(std::string_view pointer) const { return personById.FindPointer(pointer); }
+int Tree::FindFamily(std::string_view pointer) const { return familyById.FindPointer(pointer); }
+int Tree::FindSource(std::string_view pointer) const { return sourceById.FindPointer(pointer); }
 
 std::string TidyPlace(std::string_view place) {
     std::string out;
@@ -698,6 +746,8 @@ void ReserveRecords(std::string_view data, Tree& tree) {
     }
     tree.people.reserve(people);
     tree.families.reserve(families);
+    tree.personById.Reserve(people);
+    tree.familyById.Reserve(families);
 }
 
 Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {

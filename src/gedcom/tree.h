@@ -103,6 +103,48 @@ struct Source {
     List<Media> media;  // a scan of it, most often
 };
 
+// The records of one kind by identifier. Most files number them ("I12",
+// "F3"): an identifier that is the kind's letter and a number, without
+// leading zeros, is found by that number in a list; any other in a table.
+class IdIndex {
+public:
+    explicit IdIndex(char prefix) : prefix_(prefix) {}
+    // Room for the numbers of about n records.
+    void Reserve(std::size_t n);
+    // The first record of an identifier is the one it leads to: false when
+    // id is empty or already taken.
+    bool Add(std::string_view id, int record);
+    // The record of an identifier as written, or kNone.
+    int Find(std::string_view id) const;
+    // The record a pointer ("@I12@" or "I12") leads to, or kNone. A pointer
+    // that matches no record is tried again with the kind's letter before
+    // it, as the rewrite of the record headers adds it.
+    int FindPointer(std::string_view pointer) const;
+    // visit(record) for each identifier held.
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+        for (int record : byNumber_)
+            if (record != kNone) visit(record);
+        for (const auto& [id, record] : others_) visit(record);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+    };
+    // The number of digits written without leading zeros, or -1.
+    static long Number(std::string_view digits);
+    // The number of an identifier that the list holds, or -1.
+    long Listed(std::string_view id) const;
+    int Other(std::string_view id) const;
+
+    char prefix_;
+    long most_ = 1024;           // the numbers listed are below it
+    std::vector<int> byNumber_;  // kNone where no record has the number
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> others_;
+};
+
 struct Tree {
     Charset charset = Charset::kUtf8;
     std::vector<Person> people;
@@ -114,9 +156,9 @@ struct Tree {
     // The files of the notes that have any (an OBJE under the NOTE line or
     // record), by note.
     std::unordered_map<NoteIndex, List<Media>> noteMedia;
-    std::unordered_map<std::string, int> personById, familyById;
+    IdIndex personById{'I'}, familyById{'F'};
     std::vector<Source> sources;
-    std::unordered_map<std::string, int> sourceById;
+    IdIndex sourceById{'S'};
 
     // The record a pointer ("@I12@" or "I12") leads to, or kNone. A pointer
     // that matches no record is tried again with the prefix that the

@@ -1,0 +1,71 @@
+// tree_read: the time the page generator takes to read a GEDCOM file into
+// the tree (gedcom::ReadTree) and to make the public tree from it
+// (pagegen::MakePublicTree), the file's bytes already in memory, so that
+// neither the disk nor the pages count.
+//
+//   tree_read FILE [ROUNDS]
+//
+// Prints each round's times, then the median, the fastest and the slowest
+// of each step and of the two together. Run it pinned to the cores it is
+// compared on (taskset -c 0,1).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "pagegen/public/public_tree.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void Summary(const char* what, std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    std::size_t n = times.size();
+    double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    std::printf("%s: median %.3f s (%.3f to %.3f)\n", what, median, times.front(), times.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tree_read FILE [ROUNDS]\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "tree_read: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string bytes = buffer.str();
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<double> reads, makes, both;
+    std::size_t people = 0;
+    for (int r = 1; r <= rounds; ++r) {
+        auto t0 = std::chrono::steady_clock::now();
+        gedcom::Tree tree = gedcom::ReadTree(bytes);
+        double read = Seconds(t0);
+        auto t1 = std::chrono::steady_clock::now();
+        pagegen::PublicTree shown = pagegen::MakePublicTree(std::move(tree), 2026);
+        double make = Seconds(t1);
+        people = shown.people.size();
+        reads.push_back(read);
+        makes.push_back(make);
+        both.push_back(read + make);
+        std::printf("round %d: read %.3f s, public tree %.3f s\n", r, read, make);
+    }
+    std::printf("%zu people, %zu bytes\n", people, bytes.size());
+    Summary("read", reads);
+    Summary("public tree", makes);
+    Summary("both", both);
+    return 0;
+}
