@@ -1,5 +1,5 @@
 // The lists' names, keys and order, worked out once before any page is
-// rendered.
+// rendered, on two threads where the steps do not depend on each other.
 #include "pagegen/pages.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "gedcom/unicode.h"
 #include "pagegen/public/file_names.h"
 #include "pagegen/public/surnames.h"
+#include "pagegen/two_threads.h"
 #include "text/today.h"
 
 namespace pagegen {
@@ -43,9 +44,17 @@ int ThisYear() {
 
 PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
     Prepare();
-    PrepareIndexes();
-    PrepareDescendants();
-    PrepareGallery();
+    // The sources and places beside the other lists: each writes its own.
+    SideBySide(
+        [this] {
+            PrepareSources();
+            PreparePlaces();
+        },
+        [this] {
+            PrepareIndexes();
+            PrepareDescendants();
+            PrepareGallery();
+        });
 }
 
 std::size_t PageRenderer::NamedSurnames() const {
@@ -65,38 +74,44 @@ void PageRenderer::Prepare() {
     // surnames that a published person bears: one that only the living
     // bear is told nowhere, neither listed nor counted.
     std::vector<std::string> groups(tree_.people.size());
+    // Each person's names and keys on their own, in halves on two threads.
+    InHalves(tree_.people.size(), 4096, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const gedcom::Person& p = tree_.people[i].record;
+            const bool living = tree_.people[i].living;
+            std::string& group = groups[i];
+            if (!p.surname.empty()) group = SurnameGroupKey(p.surname);
+            if (group.empty() && !p.surname.empty()) group = "\x01" + gedcom::UpperText(p.surname);
+            PersonInfo& in = info_[i];
+            if (living) {
+                in.listName = kLivingPerson;
+            } else {
+                in.listName = ListName(p);
+                in.givenKey = gedcom::OrderKey(p.given);
+                in.givenUpper = gedcom::UpperText(p.given);
+                in.years = YearsOf(tree_.people[i], in.sortYear);
+            }
+            // Filed under the name, not its particle: "de MONTFORT Anne"
+            // among the M, as the surname index files it.
+            if (!living && !p.surname.empty()) {
+                gedcom::Person filed;
+                filed.surname = SplitParticle(p.surname).name;
+                filed.given = p.given;
+                filed.suffix = p.suffix;
+                in.key = gedcom::OrderKey(ListName(filed));
+            } else {
+                in.key = gedcom::OrderKey(in.listName);
+            }
+            in.upper = gedcom::UpperText(in.listName);
+        }
+    });
     std::unordered_set<std::string> borne;
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const std::string& surname = tree_.people[i].record.surname;
-        std::string& group = groups[i];
-        if (!surname.empty()) group = SurnameGroupKey(surname);
-        if (group.empty() && !surname.empty()) group = "\x01" + gedcom::UpperText(surname);
-        if (!tree_.people[i].living) borne.insert(group);
-    }
+    for (std::size_t i = 0; i < tree_.people.size(); ++i)
+        if (!tree_.people[i].living) borne.insert(groups[i]);
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const gedcom::Person& p = tree_.people[i].record;
         const bool living = tree_.people[i].living;
         PersonInfo& in = info_[i];
-        if (living) {
-            in.listName = kLivingPerson;
-        } else {
-            in.listName = ListName(p);
-            in.givenKey = gedcom::OrderKey(p.given);
-            in.givenUpper = gedcom::UpperText(p.given);
-            in.years = YearsOf(tree_.people[i], in.sortYear);
-        }
-        // Filed under the name, not its particle: "de MONTFORT Anne" among
-        // the M, as the surname index files it.
-        if (!living && !p.surname.empty()) {
-            gedcom::Person filed;
-            filed.surname = SplitParticle(p.surname).name;
-            filed.given = p.given;
-            filed.suffix = p.suffix;
-            in.key = gedcom::OrderKey(ListName(filed));
-        } else {
-            in.key = gedcom::OrderKey(in.listName);
-        }
-        in.upper = gedcom::UpperText(in.listName);
         const std::string& group = groups[i];
         if (!group.empty() && !borne.count(group)) continue;
         auto [it, added] = bySurname.emplace(group, static_cast<int>(surnames_.size()));

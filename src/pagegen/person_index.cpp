@@ -82,8 +82,6 @@ void Starts(const Words& words, F f) {
 }  // namespace
 
 void PageRenderer::PrepareIndexes() {
-    PrepareSources();
-    PreparePlaces();
     PrepareLists();
     indexOrder_.clear();
     for (std::size_t i = 0; i < tree_.people.size(); ++i)

@@ -643,13 +643,13 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
 void SiteWriter::Prepare() {
     OpenFolders();
     ReadEarlierLists();
+    StartPageList();
     prepared_ = true;
 }
 
 SiteSummary SiteWriter::Run() {
     if (!prepared_) Prepare();
     const SiteNames names = NamesOnDisk();
-    StartPageList();
     // The pictures first: the person pages show those copied.
     CopyPictures();
     summary_.living = static_cast<std::size_t>(

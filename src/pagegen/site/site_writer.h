@@ -44,8 +44,9 @@ public:
     ~SiteWriter();
 
     // What Run does first, which reads no tree (the folders opened, the
-    // lists of the earlier runs read): may be called on another thread
-    // while the tree is read, before Run. Throws dos::DosError.
+    // lists of the earlier runs read, the page list of this run begun with
+    // them): may be called on another thread while the tree is read, before
+    // Run. Throws dos::DosError.
     void Prepare();
 
     // Throws dos::DosError.
