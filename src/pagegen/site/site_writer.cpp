@@ -26,6 +26,7 @@
 #include "pagegen/page_kinds.h"
 #include "pagegen/pages.h"
 #include "pagegen/search_script.h"
+#include "pagegen/two_threads.h"
 #include "pagegen/site/background_image.h"
 #include "pagegen/site/missing_pictures.h"
 #include "pagegen/site/page_folder.h"
@@ -319,6 +320,12 @@ void SiteWriter::ReadEarlierLists() {
     earlier_ = std::move(list.files);
     std::stable_sort(earlier_.begin(), earlier_.end(), SameFileBefore);
     kept_.assign(earlier_.size(), false);
+    // The last line of each file, by its spelling there, for the pages
+    // looked up one by one.
+    lastOf_.reserve(earlier_.size());
+    for (std::size_t i = 0; i < earlier_.size(); ++i)
+        if (i + 1 == earlier_.size() || SameFileBefore(earlier_[i], earlier_[i + 1]))
+            lastOf_.emplace(SpeltName{earlier_[i].key, earlier_[i].name}, &earlier_[i]);
 }
 
 void SiteWriter::StartPageList() {
@@ -357,10 +364,10 @@ const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::s
                                           std::uint64_t inputs) const {
     // The last run that named it tells what is in it (one killed while
     // writing it names it without its inode).
-    std::span<const WrittenFile> entries = Earlier(WrittenFile{KeyOf(folder), name});
-    if (entries.empty()) return nullptr;
-    const WrittenFile& last = entries.back();
-    if (!last.known || last.inputs != inputs || last.name != name || last.inode == 0) return nullptr;
+    auto it = lastOf_.find(SpeltName{KeyOf(folder), name});
+    if (it == lastOf_.end()) return nullptr;
+    const WrittenFile& last = *it->second;
+    if (!last.known || last.inputs != inputs || last.inode == 0) return nullptr;
     return &last;
 }
 
@@ -503,21 +510,15 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             if (before && StillAsLeft(*runs[r].folder, name, *before)) keptBefore[g] = before;
         }
     };
-    {
-        std::future<void> half;
-        try {
-            if (total >= 1024) half = std::async(std::launch::async, decide, 0, total / 2);
-        } catch (const std::system_error&) {}
-        decide(half.valid() ? total / 2 : 0, total);
-        if (half.valid()) half.get();
-    }
+    InHalves(total, 1024, decide);
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
-            out.name = runs[r].set.name(k);
             out.known.inputs = inputsOf[g];
+            // One kept goes by the name it was left under, the same.
             if ((out.before = keptBefore[g])) return;
+            out.name = runs[r].set.name(k);
             make(out, r, k);
         },
         [&](std::size_t g, MadePage& made) {
@@ -531,7 +532,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             made.known.listed = journal_ != nullptr;
             if ((kept || Put(*run.folder, made.name, made.content, made.made, made.known)) && siteAddress_ &&
                 run.mapped && (!run.set.published || run.set.published(k)))
-                mapped_.push_back(run.path + made.name);
+                mapped_.push_back(run.path + (kept ? made.before->name : made.name));
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
         },
         [&](std::size_t from, const MadePage* made, std::size_t n) {

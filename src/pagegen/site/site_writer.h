@@ -147,6 +147,18 @@ private:
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
     std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
+    // The last line of each file of earlier_, by folder key and name as
+    // spelt there.
+    struct SpeltName {
+        std::string_view key, name;
+        bool operator==(const SpeltName&) const = default;
+    };
+    struct SpeltNameHash {
+        std::size_t operator()(const SpeltName& n) const {
+            return std::hash<std::string_view>()(n.name) * 31 + std::hash<std::string_view>()(n.key);
+        }
+    };
+    std::unordered_map<SpeltName, const WrittenFile*, SpeltNameHash> lastOf_;
     std::vector<bool> kept_;            // of earlier_: the pages this run kept as they were
     std::unique_ptr<PageJournal> journal_;
     std::string listed_;               // the lines of the files this run wrote
