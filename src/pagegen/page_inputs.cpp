@@ -195,6 +195,31 @@ void PageDigests::Compute() {
         h.Num(pf.shown).Text(pf.file);
         family_.push_back(h.value());
     }
+    // A family as a person's page shows it, and a person's descendants over
+    // one, two and three generations, each once (a page shows those of many).
+    block_.reserve(tree_.families.size());
+    for (std::size_t fi = 0; fi < tree_.families.size(); ++fi) {
+        const gedcom::Family& f = tree_.families[fi].record;
+        InputHash h;
+        h.Num(family_[fi]).Num(Link(f.husband)).Num(Link(f.wife));
+        for (int c : f.children) h.Num(link_[c]);
+        block_.push_back(h.value());
+    }
+    std::vector<std::uint64_t> shallower;
+    for (int depth = 1; depth <= 3; ++depth) {
+        std::vector<std::uint64_t> deeper(tree_.people.size());
+        for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+            InputHash h;
+            for (int fi : tree_.people[i].record.spouseFamilies) {
+                h.Num(block_[fi]);
+                if (depth > 1)
+                    for (int c : tree_.families[fi].record.children) h.Num(shallower[c]);
+            }
+            deeper[i] = h.value();
+        }
+        shallower.swap(deeper);
+    }
+    descendants_ = std::move(shallower);
     // The layouts of the cut lists, which each of their pages shows.
     for (const std::vector<ListPart>& parts : r_.surnameParts_) surnameParts_.push_back(PartsDigest(parts));
     indexParts_ = PartsDigest(r_.indexParts_);
@@ -217,19 +242,7 @@ void PageDigests::Compute() {
     }
 }
 
-void PageDigests::Block(InputHash& h, int family) const {
-    const gedcom::Family& f = tree_.families[family].record;
-    h.Num(family_[family]).Num(Link(f.husband)).Num(Link(f.wife));
-    for (int c : f.children) h.Num(link_[c]);
-}
-
-void PageDigests::Descendants(InputHash& h, int person, int depth) const {
-    for (int fi : tree_.people[person].record.spouseFamilies) {
-        Block(h, fi);
-        if (depth > 1)
-            for (int c : tree_.families[fi].record.children) Descendants(h, c, depth - 1);
-    }
-}
+void PageDigests::Block(InputHash& h, int family) const { h.Num(block_[family]); }
 
 std::uint64_t PageDigests::PersonPage(int person) const {
     const gedcom::Person& p = tree_.people[person].record;
@@ -244,7 +257,7 @@ std::uint64_t PageDigests::PersonPage(int person) const {
     }
     // Unions, children and their descendants over three generations, and
     // the pages of them all when there are more than the page names.
-    Descendants(h, person, 3);
+    h.Num(descendants_[person]);
     std::size_t own = r_.DescendantsOf(person);
     if (own != static_cast<std::size_t>(-1)) Parts(h, r_.descendantParts_[own]);
     // Three generations of ancestors above the parents'.

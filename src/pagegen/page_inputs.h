@@ -59,7 +59,6 @@ private:
     // A family as a person's page shows it: the family, its spouses and
     // children as linked.
     void Block(InputHash& h, int family) const;
-    void Descendants(InputHash& h, int person, int depth) const;
     void Spouses(InputHash& h, const gedcom::Family& f) const;
     void Entry(InputHash& h, const PlaceEvent& e) const;
     std::uint64_t Link(int person) const { return person == gedcom::kNone ? 0 : link_[person]; }
@@ -69,6 +68,9 @@ private:
     const PageRenderer& r_;
     const PublicTree& tree_;
     std::vector<std::uint64_t> note_, source_, person_, link_, family_, place_;
+    // Of each family, as Block shows it; of each person, their unions and
+    // descendants over three generations, as their page shows them.
+    std::vector<std::uint64_t> block_, descendants_;
     std::uint64_t placeIndex_ = 0, placeIndexParts_ = 0, indexParts_ = 0, spouseParts_[2] = {0, 0};
     std::vector<std::uint64_t> surnameParts_;
 };
