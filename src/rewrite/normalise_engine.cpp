@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/dos_drive.h"
@@ -25,6 +26,7 @@
 #include "rewrite/input_guard.h"
 #include "rewrite/record_index.h"
 #include "rewrite/slice_writer.h"
+#include "rewrite/work_sharing.h"
 
 namespace gedcom {
 
@@ -162,6 +164,10 @@ public:
 // map, when given, holds input and is told how it is read.
 NormaliseSummary Run(std::string_view input, OutputSink& out, ProgressObserver* observer, const EngineOptions& options,
                      const platform::MappedFile* map) {
+    // The threads every step of this run shares its work out to.
+    const unsigned threads = engine::ThreadCount(options, input.size());
+    std::optional<engine::Workers> workers;
+    if (threads > 1) workers.emplace(threads);
     const CharsetDecision decision = DecideCharset(input);
     std::string decoded;
     std::string_view text = input;

@@ -378,7 +378,7 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     const Order o = MakeOrder(ix, threads, windows ? &itemOf : nullptr);
     const std::vector<Position> cuts = CutSlices(in, ix, o, sliceBytes, threads);
     const std::size_t slices = cuts.size() - 1;
-    const std::size_t window = std::size_t{threads} * 2;
+    const std::size_t window = std::size_t{threads} * 4;
     std::vector<SliceOut> ring(threads <= 1 ? 1 : window);
 
     // The observer follows the output order, phase by phase.

@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <initializer_list>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gedcom_reference.h"
@@ -420,6 +423,46 @@ TEST(Normalise, WorkersCountedFromTheAffinity) {
     EXPECT_EQ(pinned, 1u);
     EXPECT_EQ(gedcom::engine::ThreadCount(gedcom::EngineOptions{}, 100u << 20),
               std::min(8u, static_cast<unsigned>(CPU_COUNT(&all))));
+}
+
+// The workers kept for a run: every step shared out to them runs each part
+// once, failures come back to the caller, and a step begun while they are
+// busy (or by another thread) starts threads of its own.
+TEST(Normalise, WorkersKeptForARunShareEveryStep) {
+    using namespace gedcom::engine;
+    Workers workers(3);
+    ASSERT_EQ(Workers::Current(), &workers);
+    for (unsigned threads : {2u, 4u, 9u}) {
+        std::vector<int> hits(1000, 0);
+        ParallelFor(hits.size(), threads, [&](std::size_t i) { ++hits[i]; });
+        EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000) << threads;
+    }
+    EXPECT_THROW(ParallelFor(50, 3, [](std::size_t i) { if (i == 17) throw std::runtime_error("part"); }),
+                 std::runtime_error);
+
+    std::vector<std::size_t> consumed;
+    std::vector<int> produced(200, 0), inner(64, 0);
+    InOrder(
+        produced.size(), 3, 4, [&](std::size_t i) { produced[i] = static_cast<int>(i) + 1; },
+        [&](std::size_t i) {
+            EXPECT_EQ(produced[i], static_cast<int>(i) + 1);
+            consumed.push_back(i);
+            if (i == 5) ParallelFor(inner.size(), 2, [&](std::size_t k) { ++inner[k]; });
+        },
+        [] {});
+    EXPECT_EQ(consumed.size(), produced.size());
+    EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
+    EXPECT_EQ(std::count(inner.begin(), inner.end(), 1), 64);
+    // A failing consumer stops the producers; the workers serve the next step.
+    EXPECT_THROW(InOrder(
+                     100, 3, 4, [](std::size_t) {},
+                     [](std::size_t i) { if (i == 10) throw std::runtime_error("sink"); }, [] {}),
+                 std::runtime_error);
+    std::atomic<int> sum{0};
+    std::thread other([&] { ParallelFor(10, 2, [&](std::size_t i) { sum += static_cast<int>(i); }); });
+    ParallelFor(10, 3, [&](std::size_t i) { sum += static_cast<int>(i); });
+    other.join();
+    EXPECT_EQ(sum.load(), 90);
 }
 
 TEST(LineScanner, LinesOfEveryEnding) {
