@@ -65,6 +65,48 @@ bool PlainNumberId(std::string_view line, std::uint64_t value) {
     return i > 3 && i < line.size() && line[i] == '@' && (line[3] != '0' || i == 4) && v == value;
 }
 
+// The usual record header, seen from its raw bytes alone: "0 @", the kind's
+// letter or not, one to nine digits, "@ INDI" or "@ FAM", with no NUL. Such
+// a line is the same folded or not, has no trailing blank and gets only the
+// letter when it lacks it: what the general path makes of it, without a
+// copy of the line.
+struct PlainHeader {
+    RecordKind kind = RecordKind::kNone;
+    bool letter = false;  // the kind's letter is there
+    bool leadingZero = false;
+    std::size_t digits = 0;
+    std::uint32_t value = 0;
+};
+
+bool IsPlainHeader(const Line& line, PlainHeader& h) {
+    if (line.hasNul) return false;
+    const char* p = line.begin;
+    const char* end = line.contentEnd;
+    if (end - p < 9 || p[0] != '0' || p[1] != ' ' || p[2] != '@') return false;
+    if (end[-1] == 'I' && std::string_view(end - 6, 6) == "@ INDI") {
+        h.kind = RecordKind::kIndividual;
+        end -= 6;
+    } else if (end[-1] == 'M' && std::string_view(end - 5, 5) == "@ FAM") {
+        h.kind = RecordKind::kFamily;
+        end -= 5;
+    } else {
+        return false;
+    }
+    const char* d = p + 3;
+    h.letter = *d == (h.kind == RecordKind::kFamily ? 'F' : 'I');
+    if (h.letter) ++d;
+    if (end - d < 1 || end - d > 9) return false;
+    std::uint32_t v = 0;
+    for (const char* q = d; q < end; ++q) {
+        if (*q < '0' || *q > '9') return false;
+        v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+    }
+    h.digits = static_cast<std::size_t>(end - d);
+    h.leadingZero = *d == '0' && h.digits > 1;
+    h.value = v;
+    return true;
+}
+
 void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress) {
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
@@ -131,10 +173,29 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         recClean = recClean && run.flaws == 0;
         progressed(before);
     };
+    PlainHeader plain;
     auto lineOf = [&](const Line& line) {
         ++lines;
-        std::string_view text = LineText(line, scratch);
         const std::uint64_t offset = static_cast<std::uint64_t>(line.begin - base);
+        if (IsPlainHeader(line, plain)) {
+            finish(offset);
+            inRecord = true;
+            rec = Rec{};
+            rec.start = offset;
+            rec.flags = kNumberedFlag;
+            if (plain.kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
+            if (!plain.letter) {
+                rec.flags |= kRenamedFlag;
+                if (line.EndsWithCrLf()) rec.flags |= kLetterFlag;
+                if (!plain.leadingZero) rec.flags |= kPlainIdFlag;
+            }
+            rec.number = plain.value;
+            recLines = 1;
+            recClean = line.EndsWithCrLf();
+            progressed(lines - 1);
+            return;
+        }
+        std::string_view text = LineText(line, scratch);
         if (!declared && !text.empty() && text[0] == '1' && DeclaresCharset(TrimBlanks(text))) {
             declared = true;
             c.charset = offset;
