@@ -146,8 +146,9 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
         for (std::size_t t = w; ok && t < nc + xrefParts && !failed.load(std::memory_order_relaxed); t += workers) {
             if (t < nc) {
                 // (Plain numbers known from the index need no look at the input.)
-                for (const Rec& r : ix.chunks[t].recs)
-                    if (!(ok = r.flags & kPlainIdFlag ? mark(r.number) : look(r.start, r.renamed()))) break;
+                Chunk::Walk(ix.chunks[t], [&](std::size_t, const Rec& r, std::uint64_t start, std::uint64_t) {
+                    if (ok) ok = r.flags & kPlainIdFlag ? mark(r.number) : look(start, r.renamed());
+                });
             } else {
                 const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
                 for (std::size_t k = from; k < to && ok; ++k) ok = look(ix.xrefs[k], false);
@@ -188,16 +189,13 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::string buffer, name;
         std::string_view id;
-        for (const Rec& r : ix.chunks[c].recs) {
-            if (!r.renamed() || begins[r.family() ? 1 : 0].load(std::memory_order_relaxed) == 0) continue;
-            if (!IdAt(in, ix, r.start, true, buffer, id)) continue;
+        Chunk::Walk(ix.chunks[c], [&](std::size_t, const Rec& r, std::uint64_t start, std::uint64_t) {
+            if (!r.renamed() || begins[r.family() ? 1 : 0].load(std::memory_order_relaxed) == 0) return;
+            if (failed.load(std::memory_order_relaxed) || !IdAt(in, ix, start, true, buffer, id)) return;
             name.assign(1, r.family() ? 'F' : 'I');
             name.append(id);
-            if (named.count(name)) {
-                failed.store(true, std::memory_order_relaxed);
-                return;
-            }
-        }
+            if (named.count(name)) failed.store(true, std::memory_order_relaxed);
+        });
     });
     return !failed.load();
 }
@@ -205,10 +203,7 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
 }  // namespace
 
 std::uint64_t Renames::OffsetOf(std::uint64_t g) const {
-    if (g >= records_) return ix_->xrefs[g - records_];
-    const std::size_t c =
-        static_cast<std::size_t>(std::upper_bound(firstRec_.begin(), firstRec_.end(), g) - firstRec_.begin() - 1);
-    return ix_->chunks[c].recs[g - firstRec_[c]].start;
+    return g >= records_ ? ix_->xrefs[g - records_] : starts_[g];
 }
 
 std::string_view Renames::IdOf(std::uint64_t g, std::string& buffer) const {
@@ -251,11 +246,11 @@ std::size_t Renames::Apply(char* line, std::size_t n) const {
     return n + add;
 }
 
-std::size_t Renames::FixHeader(const Rec& r, char* line, std::size_t n) const {
+std::size_t Renames::FixHeader(std::uint64_t start, char* line, std::size_t n) const {
     const std::string_view id = XrefOf(std::string_view(line, n));
     char suffix[kRoom];
     suffix[0] = '_';
-    const std::size_t add = 1 + Digits(suffixes_.at(r.start), suffix + 1);
+    const std::size_t add = 1 + Digits(suffixes_.at(start), suffix + 1);
     const std::size_t at = 3 + id.size();  // the closing "@"
     std::memmove(line + at + add, line + at, n - at);
     std::memcpy(line + at, suffix, add);
@@ -272,6 +267,11 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     for (std::size_t c = 0; c < nc; ++c) rn.firstRec_[c + 1] = rn.firstRec_[c] + ix.chunks[c].recs.size();
     rn.records_ = rn.firstRec_[nc];
     if (NothingToResolve(in, ix, rn.firstRec_, threads)) return rn;
+    rn.starts_.resize(rn.records_);
+    ParallelFor(nc, threads, [&](std::size_t c) {
+        std::uint64_t* to = rn.starts_.data() + rn.firstRec_[c];
+        Chunk::Walk(ix.chunks[c], [to](std::size_t j, const Rec&, std::uint64_t start, std::uint64_t) { to[j] = start; });
+    });
     const std::uint64_t total = rn.records_ + ix.xrefs.size();
     rn.info_.assign(total, 0);
     std::vector<std::uint64_t> hashes(total, 0);
@@ -297,7 +297,10 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
         };
         if (t < nc) {
             std::uint64_t g = rn.firstRec_[t];
-            for (const Rec& r : ix.chunks[t].recs) hash(g++, r.start, r.renamed(), r.family() ? 'F' : 'I');
+            for (const Rec& r : ix.chunks[t].recs) {
+                hash(g, rn.starts_[g], r.renamed(), r.family() ? 'F' : 'I');
+                ++g;
+            }
         } else {
             const std::size_t from = (t - nc) * kPart, to = std::min(ix.xrefs.size(), from + kPart);
             for (std::size_t k = from; k < to; ++k) hash(rn.records_ + k, ix.xrefs[k], false, 0);
@@ -346,7 +349,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::string buffer;
         std::string_view id;
-        const std::vector<Rec>& recs = ix.chunks[c].recs;
+        const RecArray& recs = ix.chunks[c].recs;
         const std::uint64_t first = rn.firstRec_[c];
         // In blocks: the hashes first, each probe's slot asked for early.
         constexpr std::size_t kBlock = 32;
@@ -364,7 +367,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
                 }
                 const char letter = LetterOf(info);
                 if (begins[letter == 'F' ? 1 : 0].load(std::memory_order_relaxed) == 0) continue;
-                IdAt(in, ix, recs[from + j].start, true, buffer, id);
+                IdAt(in, ix, rn.starts_[first + from + j], true, buffer, id);
                 hash[j] = Hash(letter, id);
                 look[j] = true;
                 __builtin_prefetch(&rn.slots_[hash[j] & rn.mask_]);
@@ -372,7 +375,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
             for (std::size_t j = 0; j < n; ++j) {
                 if (!look[j]) continue;
                 std::uint8_t& info = rn.info_[first + from + j];
-                IdAt(in, ix, recs[from + j].start, true, buffer, id);
+                IdAt(in, ix, rn.starts_[first + from + j], true, buffer, id);
                 std::string name(1, LetterOf(info));
                 name.append(id);
                 if (rn.Find(name, hash[j]) != kNowhere) info |= kContested;
@@ -458,6 +461,7 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     // No line to look at: the table is not kept.
     if (ix.pointerLines == 0) rn.pointers_ = false;
     if (!rn.pointers_) {
+        std::vector<std::uint64_t>().swap(rn.starts_);
         std::vector<std::uint64_t>().swap(rn.slots_);
         std::vector<std::uint8_t>().swap(rn.info_);
     }

@@ -30,9 +30,9 @@ public:
     // The line's pointer renamed in place (room for kRoom more bytes): its
     // new length; n when it has no pointer to a renamed record.
     std::size_t Apply(char* line, std::size_t n) const;
-    // The header line of r (kSuffixFlag) as transformed, with its suffix
-    // (room for kRoom more bytes): its new length.
-    std::size_t FixHeader(const Rec& r, char* line, std::size_t n) const;
+    // The header line of the record at start (kSuffixFlag) as transformed,
+    // with its suffix (room for kRoom more bytes): its new length.
+    std::size_t FixHeader(std::uint64_t start, char* line, std::size_t n) const;
 
     // For the check's report, in input order.
     std::vector<NormaliseSummary::Suffixed> suffixed;
@@ -53,6 +53,7 @@ private:
     std::string_view in_;
     const Index* ix_ = nullptr;
     std::vector<std::uint64_t> firstRec_;  // each chunk's first record, all chunks counted
+    std::vector<std::uint64_t> starts_;    // where each record begins
     std::uint64_t records_ = 0;
     // Open addressing: 0 free, else the top bits of the identifier's hash
     // and its place + 1, so that a probe compares no key but its own.

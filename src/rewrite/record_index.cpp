@@ -1,6 +1,10 @@
 #include "rewrite/record_index.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <new>
 
 #include "platform/text_lines.h"
 #include "rewrite/work_sharing.h"
@@ -20,19 +24,67 @@ std::uint64_t NextLineStart(std::string_view in, std::uint64_t p) {
     return in.size();
 }
 
-namespace {
-
-void AddLines(Rec& r, std::uint64_t lines) {
-    std::uint64_t total = r.lines + lines;
-    if (total > UINT32_MAX) {
-        r.lines = UINT32_MAX;
-        r.flags &= ~kCleanFlag;
-    } else {
-        r.lines = static_cast<std::uint32_t>(total);
+RecArray& RecArray::operator=(RecArray&& o) noexcept {
+    if (this != &o) {
+        Release();
+        data_ = o.data_;
+        size_ = o.size_;
+        cap_ = o.cap_;
+        o.data_ = nullptr;
+        o.size_ = o.cap_ = 0;
     }
+    return *this;
 }
 
-}  // namespace
+void RecArray::Reserve(std::size_t n) {
+    if (n <= cap_) return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = (n * sizeof(Rec) + page - 1) / page * page;
+    void* p = data_ ? mremap(data_, cap_ * sizeof(Rec), bytes, MREMAP_MAYMOVE)
+                    : mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<Rec*>(p);
+    cap_ = bytes / sizeof(Rec);
+}
+
+void RecArray::ReleaseBefore(std::size_t n) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = std::min(n, size_) * sizeof(Rec) / page * page;
+    if (bytes) madvise(data_, bytes, MADV_DONTNEED);
+}
+
+void RecArray::Release() {
+    if (data_) munmap(data_, cap_ * sizeof(Rec));
+    data_ = nullptr;
+    size_ = cap_ = 0;
+}
+
+std::uint64_t Chunk::Length(std::size_t j) const {
+    if (recs[j].length != Rec::kLongLength) return recs[j].length;
+    auto it = std::lower_bound(longs.begin(), longs.end(), std::pair<std::size_t, std::uint64_t>(j, 0));
+    return it->second;
+}
+
+void Chunk::SetLength(std::size_t j, std::uint64_t length) {
+    longest = std::max(longest, length);
+    if (length < Rec::kLongLength) {
+        recs[j].length = static_cast<std::uint32_t>(length);
+        return;
+    }
+    auto it = std::lower_bound(longs.begin(), longs.end(), std::pair<std::size_t, std::uint64_t>(j, 0));
+    if (recs[j].length == Rec::kLongLength) it->second = length;
+    else longs.insert(it, {j, length});
+    recs[j].length = Rec::kLongLength;
+}
+
+std::uint64_t CountLines(std::string_view in, std::uint64_t from, std::uint64_t to) {
+    if (from >= to) return 0;
+    // The first, then one after each line end that is not the last byte.
+    std::uint64_t n = 1;
+    for (std::uint64_t q = from; q + 1 < to; ++q)
+        n += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
+    return n;
+}
 
 LineOut OutputForm(std::string_view in, const Line& line, std::string_view text, Folding folding, std::string& buffer) {
     std::string_view t = TrimBlanks(text);
@@ -107,15 +159,18 @@ bool IsPlainHeader(const Line& line, PlainHeader& h) {
     return true;
 }
 
-void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress) {
+void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress, bool observed) {
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
     c.charset = kNowhere;
-    // Room for a record each 16 bytes, few records being shorter: the
-    // vector is not moved as it grows, and room that no record takes is
-    // never touched, so it costs no memory.
+    // Room for a record each 16 bytes, few records being shorter: room that
+    // no record takes is never touched, so it costs no memory.
     c.recs.clear();
-    c.recs.reserve((c.end - c.begin) / 16 + 1);
+    c.recs.Reserve((c.end - c.begin) / 16 + 1);
+    c.longs.clear();
+    c.longest = 0;
+    c.lineCounts.clear();
+    c.firstStart = c.lastStart = c.end;
     c.big.clear();
     c.trailers.clear();
     c.xrefs.clear();
@@ -126,6 +181,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     bool declared = c.declaredAtStart;
     bool inRecord = false;
     Rec rec;
+    std::uint64_t recStart = 0;
     std::uint64_t recLines = 0;
     bool recClean = true;
     std::uint64_t lines = 0;
@@ -136,9 +192,18 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             c.prefixClean = recClean;
             return;
         }
-        (void)end;
         if (recClean) rec.flags |= kCleanFlag;
-        AddLines(rec, recLines);
+        const std::uint64_t length = end - recStart;
+        c.longest = std::max(c.longest, length);
+        if (length >= Rec::kLongLength) {
+            rec.length = Rec::kLongLength;
+            c.longs.emplace_back(c.recs.size(), length);
+        } else {
+            rec.length = static_cast<std::uint32_t>(length);
+        }
+        if (observed) c.lineCounts.push_back(static_cast<std::uint32_t>(std::min<std::uint64_t>(recLines, UINT32_MAX)));
+        if (c.recs.empty()) c.firstStart = recStart;
+        c.lastStart = recStart;
         c.recs.push_back(rec);
         const int k = rec.family() ? 1 : 0;
         if (!rec.numbered()) {
@@ -181,7 +246,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             finish(offset);
             inRecord = true;
             rec = Rec{};
-            rec.start = offset;
+            recStart = offset;
             rec.flags = kNumberedFlag;
             if (plain.kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
             if (!plain.letter) {
@@ -220,7 +285,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             finish(offset);
             inRecord = true;
             rec = Rec{};
-            rec.start = offset;
+            recStart = offset;
             if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
             if (lo.letter) rec.flags |= kRenamedFlag;
             // A header line that only gets its letter.
@@ -250,8 +315,6 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     };
     platform::ScanLines(base + c.begin, base + c.end, base + in.size(), filter, runOf, lineOf);
     finish(c.end);
-    if (!c.recs.empty()) c.recs.back().flags |= kLastFlag;
-    c.tailEnd = c.end;
     c.lines = lines;
 }
 
@@ -305,19 +368,19 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
     if (observer) observer->PhaseStarted(Phase::kReading, PhaseInfo{});
     InOrder(
         ix.chunks.size(), threads, ix.chunks.size(),
-        [&](std::size_t i) { ScanChunk(in, ix.chunks[i], folding, &progress); },
+        [&](std::size_t i) { ScanChunk(in, ix.chunks[i], folding, &progress, observer != nullptr); },
         [&](std::size_t i) {
             const Chunk& c = ix.chunks[i];
             if (observer) {
                 std::uint64_t lines = linesBefore + c.prefixLines;
-                for (std::size_t j = 0; j < c.recs.size(); ++j) {
-                    const Rec& r = c.recs[j];
-                    std::uint64_t end = j + 1 < c.recs.size() ? c.recs[j + 1].start : c.end;
-                    observer->RecordSeen(r.kind(), std::string_view(in.data() + r.start, end - r.start), lines + 1);
-                    std::uint64_t next = lines + r.lines;
+                Chunk::Walk(c, [&](std::size_t j, const Rec& r, std::uint64_t start, std::uint64_t length) {
+                    observer->RecordSeen(r.kind(), in.substr(start, length), lines + 1);
+                    const std::uint64_t own =
+                        c.lineCounts[j] != UINT32_MAX ? c.lineCounts[j] : CountLines(in, start, start + length);
+                    const std::uint64_t next = lines + own;
                     if ((lines >> 16) != (next >> 16)) report(next);
                     lines = next;
-                }
+                });
             }
             linesBefore += c.lines;
         },
@@ -340,21 +403,29 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
         }
     InOrder(
         again.size(), threads, again.size(),
-        [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr); }, [](std::size_t) {}, [] {});
+        [&](std::size_t k) { ScanChunk(in, ix.chunks[again[k]], folding, nullptr, false); }, [](std::size_t) {}, [] {});
 
     // Join the chunks: the lines at the start of a chunk belong to the record
     // that began before it.
-    ix.header = Rec{};
-    ix.header.flags = kCleanFlag | kLastFlag;
-    Rec* open = &ix.header;
-    std::uint64_t* openEnd = &ix.headerEnd;
+    ix.size = in.size();
+    ix.headerClean = true;
+    ix.headerLines = 0;
+    Chunk* open = nullptr;  // the chunk of the record still open (its last); none: the header part
+    bool headerOpen = true;
+    auto close = [&](std::uint64_t end) {
+        if (open) open->SetLength(open->recs.size() - 1, end - open->lastStart);
+        else ix.headerEnd = end;
+    };
     for (Chunk& c : ix.chunks) {
-        *openEnd = c.recs.empty() ? c.end : c.recs.front().start;
-        if (!c.prefixClean) open->flags &= ~kCleanFlag;
-        AddLines(*open, c.prefixLines);
+        close(c.recs.empty() ? c.end : c.firstStart);
+        if (!c.prefixClean) {
+            if (open) open->recs.back().flags &= ~kCleanFlag;
+            else ix.headerClean = false;
+        }
+        if (headerOpen) ix.headerLines += c.prefixLines;
         if (!c.recs.empty()) {
-            open = &c.recs.back();
-            openEnd = &c.tailEnd;
+            open = &c;
+            headerOpen = false;
         }
         std::uint64_t bigBase = ix.big.size();
         for (std::string& d : c.big) ix.big.push_back(std::move(d));
@@ -364,6 +435,7 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
         std::vector<std::uint64_t>().swap(c.trailers);
         std::vector<std::uint64_t>().swap(c.xrefs);
         ix.pointerLines += c.pointerLines;
+        ix.longest = std::max(ix.longest, c.longest);
         for (Rec& r : c.recs) {
             if (r.renamed()) ++ix.renamed;
             if (r.big()) r.number += static_cast<std::uint32_t>(bigBase);
@@ -372,6 +444,7 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
             if (!r.numbered()) ++ix.unnumbered[k];
         }
     }
+    for (Chunk& c : ix.chunks) ix.longest = std::max(ix.longest, c.longest);
     if (observer) {
         report(ix.lines);
         observer->PhaseEnded(Phase::kReading, ix.lines);

@@ -7,14 +7,11 @@
 
 namespace gedcom::engine {
 
-// The sort key an item holds while the order is made.
-struct OrderKeys {
-    static std::uint64_t& Of(Item& i) { return i.bits_; }
-};
-
 namespace {
 
-std::uint64_t& Key(Item& i) { return OrderKeys::Of(i); }
+using Item = std::uint64_t;
+
+std::uint64_t& Key(Item& i) { return i; }
 
 int SignificantBits(std::uint64_t v);
 
@@ -74,21 +71,22 @@ void SortKeys(Item* a, std::size_t n, int top) {
     InsertionSort(a, n);
 }
 
-// Sorts the keys a[0..n), which are in input order and whose numbers agree
-// from bit `bits` up: stable by the numbers' lower bits, 8 at a time,
-// through a buffer of the thread's own (in the cache, for the groups of
-// the first digit that this is for); larger runs are sorted in place.
-void SortGroup(Item* a, std::size_t n, int bits) {
+// Sorts the keys a[0..n), which are in input order and whose numbers (from
+// bit `low` of the keys up) agree from their bit `bits` up: stable by the
+// numbers' lower bits, 8 at a time, through a buffer of the thread's own
+// (in the cache, for the groups of the first digit that this is for);
+// larger runs are sorted in place.
+void SortGroup(Item* a, std::size_t n, int low, int bits) {
     constexpr std::size_t kMost = std::size_t{1} << 18;
     if (n <= 32) return InsertionSort(a, n);
-    if (n > kMost) return SortKeys(a, n, 32 + bits);
+    if (n > kMost) return SortKeys(a, n, low + bits);
     thread_local std::vector<std::uint64_t> buffer;
     buffer.resize(2 * n);
     std::uint64_t* from = buffer.data();
     std::uint64_t* to = from + n;
     for (std::size_t i = 0; i < n; ++i) from[i] = Key(a[i]);
-    for (int low = 0; low < bits; low += 8) {
-        const int shift = 32 + low;
+    for (int digit = 0; digit < bits; digit += 8) {
+        const int shift = low + digit;
         std::size_t count[257] = {};
         for (std::size_t i = 0; i < n; ++i) ++count[((from[i] >> shift) & 255) + 1];
         if (std::any_of(count + 1, count + 257, [n](std::size_t c) { return c == n; })) continue;
@@ -101,11 +99,27 @@ void SortGroup(Item* a, std::size_t n, int bits) {
 
 int SignificantBits(std::uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
 
+// The items' layout: [number][start][length][flags] where the numbers,
+// the starts and every length fit in 64 bits; else [start][length][flags],
+// the numbers sorted apart.
+struct Layout {
+    bool compact = false;
+    int numberShift = 64, startShift = 0;
+    std::uint64_t startMask = 0, lengthMask = 0;
+
+    std::uint64_t Make(std::uint64_t start, std::uint64_t length, unsigned flags) const {
+        return start << startShift | length << kItemFlagBits | flags;
+    }
+};
+
+unsigned ItemFlags(const Rec& r) {
+    return (r.flags & kCleanFlag ? kItemClean : 0) | (r.flags & kLetterFlag ? kItemLetter : 0) |
+           (r.flags & kSuffixFlag ? kItemSuffix : 0);
+}
+
 }  // namespace
 
-// itemOf, when given, gets for each record (by its place in the input, all
-// chunks together) its place among the items.
-Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf) {
+Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf) {
     Order o;
     const std::size_t nc = ix.chunks.size();
     // Per kind, where its numbered records of up to 19 digits, its longer
@@ -130,9 +144,47 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     start[0] = 1;
     start[1] = start[0] + small[0] + longer[0] + unnumbered[0];
     const std::size_t items = start[1] + small[1] + longer[1] + unnumbered[1];
-    for (int k = 0; k < 2; ++k) o.begin[k + 1] = start[k];
+    for (int k = 0; k < 2; ++k) {
+        o.begin[k + 1] = start[k];
+        o.smallEnd[k] = start[k] + small[k];
+        o.bigEnd[k] = o.smallEnd[k] + longer[k];
+    }
     o.begin[3] = items;
     const bool packed = firstRec[nc] <= UINT32_MAX && highest[0] <= UINT32_MAX && highest[1] <= UINT32_MAX;
+
+    Layout layout;
+    {
+        const int numberBits = std::max(1, SignificantBits(std::max(highest[0], highest[1])));
+        const int startBits = std::max(1, SignificantBits(ix.size));
+        const int lengthBits = 64 - kItemFlagBits - numberBits - startBits;
+        layout.compact = !itemOf && packed && lengthBits >= 1 && lengthBits < 64 &&
+                         SignificantBits(ix.longest) <= lengthBits;
+        if (layout.compact) {
+            layout.startShift = kItemFlagBits + lengthBits;
+            layout.numberShift = layout.startShift + startBits;
+            layout.startMask = (std::uint64_t{1} << startBits) - 1;
+            layout.lengthMask = (std::uint64_t{1} << lengthBits) - 1;
+        } else {
+            layout.startShift = kItemFlagBits + 16;
+            layout.startMask = (std::uint64_t{1} << (64 - layout.startShift)) - 1;
+            layout.lengthMask = (std::uint64_t{1} << 16) - 1;
+        }
+        o.startShift = layout.startShift;
+        o.numberShift = layout.compact ? layout.numberShift : 64;
+        o.startMask = layout.startMask;
+        o.lengthMask = layout.lengthMask;
+    }
+    // A record: its item, and its length apart when it is too long for it.
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> longs(nc);
+    auto itemFor = [&](std::size_t c, const Rec& r, std::uint64_t at, std::uint64_t length) {
+        unsigned flags = ItemFlags(r);
+        if (length > layout.lengthMask) {
+            longs[c].emplace_back(at, length);
+            flags |= kItemLong;
+            length = 0;
+        }
+        return layout.Make(at, length, flags);
+    };
 
     // Each chunk puts its records without a number in place, and its
     // numbers (number and place in the input in one value, when that fits).
@@ -143,7 +195,8 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
     // The keys lie where their records go, among the items: each chunk
     // counts its numbers by their first digit (up to 8 bits), then puts each
     // key straight in its digit's group, in input order; the groups are then
-    // sorted in place on the workers.
+    // sorted in place on the workers. Compact, a key is its record's item
+    // under its number; else its number and the record's place.
     o.items.Reset(items);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
     constexpr std::size_t kGroups = 256;
@@ -178,100 +231,116 @@ Order MakeOrder(const Index& ix, unsigned threads, std::vector<std::uint32_t>* i
             if (total > first + 1) groups.emplace_back(first, total - first);
         }
     }
+    // The records of longer numbers, per chunk in input order: their
+    // digits, their place, their item.
+    struct Big {
+        std::uint32_t digits;
+        int kind;
+        std::uint64_t g, item;
+    };
+    std::vector<std::vector<Big>> bigs(nc);
+    // Without the compact layout each record's item is made first, by its place.
+    std::vector<std::uint64_t> itemOfRec;
+    if (!layout.compact) {
+        itemOfRec.resize(firstRec[nc]);
+        ParallelFor(nc, threads, [&](std::size_t c) {
+            Chunk::Walk(ix.chunks[c], [&](std::size_t j, const Rec& r, std::uint64_t at, std::uint64_t length) {
+                itemOfRec[firstRec[c] + j] = itemFor(c, r, at, length);
+            });
+        });
+    }
     ParallelFor(nc, threads, [&](std::size_t c) {
-        std::uint64_t g = firstRec[c];
+        Chunk& ch = ix.chunks[c];
         std::uint64_t s[2] = {smallAt[2 * c], smallAt[2 * c + 1]};
+        std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
+                              start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
         std::uint64_t* next = packed ? &nextKey[c * 2 * kGroups] : nullptr;
-        for (const Rec& r : ix.chunks[c].recs) {
+        constexpr std::size_t kReleaseEvery = 1 << 16;
+        Chunk::Walk(ch, [&](std::size_t j, const Rec& r, std::uint64_t at, std::uint64_t length) {
+            const std::uint64_t g = firstRec[c] + j;
             const int k = r.family() ? 1 : 0;
-            if (!r.numbered() || r.big()) {
+            const std::uint64_t item = layout.compact ? itemFor(c, r, at, length) : itemOfRec[g];
+            if (!r.numbered()) {
+                place(g, u[k]);
+                o.items[u[k]++] = item;
+            } else if (r.big()) {
+                bigs[c].push_back(Big{r.number, k, g, item});
+            } else if (layout.compact) {
+                o.items[next[k * kGroups + (r.number >> shift[k])]++] = std::uint64_t{r.number} << layout.numberShift | item;
             } else if (packed) {
-                Key(o.items[next[k * kGroups + (r.number >> shift[k])]++]) = std::uint64_t{r.number} << 32 | g;
+                o.items[next[k * kGroups + (r.number >> shift[k])]++] = std::uint64_t{r.number} << 32 | g;
             } else {
                 wide[k][s[k]++] = {r.number, g};
             }
-            ++g;
-        }
+            // What is placed is not read again.
+            if (layout.compact && (j + 1) % kReleaseEvery == 0) ch.recs.ReleaseBefore(j + 1);
+        });
+        if (layout.compact) ch.recs.Release();
     });
     std::vector<std::uint64_t>().swap(nextKey);
     if (packed) {
+        const int low = layout.compact ? layout.numberShift : 32;
         ParallelFor(groups.size(), threads, [&](std::size_t i) {
             const std::size_t first = groups[i].first;
-            SortGroup(&o.items[first], groups[i].second, shift[first < start[1] ? 0 : 1]);
+            SortGroup(&o.items[first], groups[i].second, low, shift[first < start[1] ? 0 : 1]);
         });
     } else {
         for (int k = 0; k < 2; ++k)
             std::stable_sort(wide[k].begin(), wide[k].end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    o.items[0] = &ix.header;
-    ParallelFor(nc, threads, [&](std::size_t c) {
-        if (!ix.chunks[c].unnumbered[0] && !ix.chunks[c].unnumbered[1]) return;
-        std::uint64_t g = firstRec[c];
-        std::uint64_t u[2] = {start[0] + small[0] + longer[0] + unnumberedAt[2 * c],
-                              start[1] + small[1] + longer[1] + unnumberedAt[2 * c + 1]};
-        for (const Rec& r : ix.chunks[c].recs) {
-            const int k = r.family() ? 1 : 0;
-            if (!r.numbered()) {
-                place(g, u[k]);
-                o.items[u[k]++] = &r;
-            }
-            ++g;
+    // The header part.
+    {
+        std::uint64_t length = ix.headerEnd;
+        unsigned flags = ix.headerClean ? kItemClean : 0;
+        if (length > layout.lengthMask) {
+            o.longs.emplace_back(0, length);
+            flags |= kItemLong;
+            length = 0;
         }
-    });
-    // A record by its place: the chunk of each block of places first (a
-    // chunk holds many blocks, so the step to the next is rarely taken).
-    constexpr int kBlockShift = 16;
-    std::vector<std::uint32_t> blockChunk((firstRec[nc] >> kBlockShift) + 1, 0);
-    for (std::size_t c = 0, b = 0; b < blockChunk.size(); ++b) {
-        while (c + 1 < nc && firstRec[c + 1] <= (std::uint64_t{b} << kBlockShift)) ++c;
-        blockChunk[b] = static_cast<std::uint32_t>(c);
+        o.items[0] = layout.Make(0, length, flags);
     }
-    auto at = [&](std::uint64_t g) {
-        std::size_t c = blockChunk[g >> kBlockShift];
-        while (firstRec[c + 1] <= g) ++c;
-        return &ix.chunks[c].recs[g - firstRec[c]];
-    };
+    for (const auto& l : longs) o.longs.insert(o.longs.end(), l.begin(), l.end());
+    std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>>().swap(longs);
     for (int k = 0; k < 2; ++k) {
-        if (packed) {
+        if (layout.compact) {
+            // Each key is its item already (its number above its start).
+        } else if (packed) {
             // Each key becomes its record.
             const std::size_t parts = std::max<std::size_t>(1, small[k] / 65536);
             ParallelFor(parts, threads, [&](std::size_t p) {
                 std::size_t from = small[k] * p / parts, to = small[k] * (p + 1) / parts;
                 for (std::size_t i = start[k] + from; i < start[k] + to; ++i) {
                     const std::uint64_t g = Key(o.items[i]) & UINT32_MAX;
-                    o.items[i] = at(g);
+                    o.items[i] = itemOfRec[g];
                     place(g, i);
                 }
             });
         } else {
             for (std::size_t i = 0; i < wide[k].size(); ++i) {
-                o.items[start[k] + i] = at(wide[k][i].second);
+                o.items[start[k] + i] = itemOfRec[wide[k][i].second];
                 place(wide[k][i].second, start[k] + i);
             }
         }
-        // Numbers longer than 19 digits: few, sorted by their digits.
-        std::vector<std::pair<const Rec*, std::uint64_t>> big;
-        for (std::size_t c = 0; c < nc && longer[k]; ++c) {
-            if (!ix.chunks[c].longer[k]) continue;
-            std::uint64_t g = firstRec[c];
-            for (const Rec& r : ix.chunks[c].recs) {
-                if (r.big() && (r.family() ? 1 : 0) == k) big.push_back({&r, g});
-                ++g;
-            }
-        }
-        std::stable_sort(big.begin(), big.end(), [&ix](const auto& a, const auto& b) {
-            const std::string& x = ix.big[a.first->number];
-            const std::string& y = ix.big[b.first->number];
+        // Numbers of 2^32 and more: few, sorted by their digits.
+        std::vector<Big> big;
+        for (std::size_t c = 0; c < nc; ++c)
+            for (const Big& b : bigs[c])
+                if (b.kind == k) big.push_back(b);
+        std::stable_sort(big.begin(), big.end(), [&ix](const Big& a, const Big& b) {
+            const std::string& x = ix.big[a.digits];
+            const std::string& y = ix.big[b.digits];
             return x.size() != y.size() ? x.size() < y.size() : x < y;
         });
         for (std::size_t i = 0; i < big.size(); ++i) {
-            o.items[start[k] + small[k] + i] = big[i].first;
-            place(big[i].second, start[k] + small[k] + i);
+            o.items[start[k] + small[k] + i] = big[i].item;
+            place(big[i].g, start[k] + small[k] + i);
         }
-        if (!big.empty()) o.highest[k] = ix.big[big.back().first->number];
+        if (!big.empty()) o.highest[k] = ix.big[big.back().digits];
         else if (small[k]) o.highest[k] = std::to_string(highest[k]);
     }
+    // The room of the records given back (compact, as they were placed).
+    for (Chunk& ch : ix.chunks) ch.recs.Release();
     return o;
 }
 

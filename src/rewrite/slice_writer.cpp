@@ -25,9 +25,9 @@ namespace {
 // one position to the next in the output order (a record, and an offset in
 // the input within that record, always at a line start).
 
-// How far ahead the gather asks for the index entries and the bytes of the
-// records it copies (they lie anywhere: a memory latency each).
-constexpr std::size_t kAheadRec = 48, kAheadText = 24;
+// How far ahead the gather asks for the bytes of the records it copies
+// (they lie anywhere: a memory latency each).
+constexpr std::size_t kAheadText = 24;
 
 struct Position {
     std::size_t item;
@@ -36,15 +36,13 @@ struct Position {
 
 // The cuts of the items from first to last (exclusive), the first one at
 // its start.
-std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Order& o, std::uint64_t sliceBytes,
-                                std::size_t first, std::size_t last) {
+std::vector<Position> CutSlices(std::string_view in, const Order& o, std::uint64_t sliceBytes, std::size_t first,
+                                std::size_t last) {
     std::vector<Position> cuts;
-    cuts.push_back(Position{first, o.items[first]->start});
+    cuts.push_back(Position{first, o.Start(first)});
     std::uint64_t acc = 0;
     for (std::size_t i = first; i < last; ++i) {
-        // (Each item lies somewhere else in the index: asked for early.)
-        if (i + kAheadRec < last) __builtin_prefetch(o.items[i + kAheadRec]);
-        std::uint64_t p = o.items[i]->start, e = ix.End(o.items[i]);
+        std::uint64_t p = o.Start(i), e = o.End(i);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;
             if (e - p <= room) {
@@ -61,7 +59,7 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
             p = q;
         }
         if (acc >= sliceBytes && i + 1 < last) {
-            cuts.push_back(Position{i + 1, o.items[i + 1]->start});
+            cuts.push_back(Position{i + 1, o.Start(i + 1)});
             acc = 0;
         }
     }
@@ -69,13 +67,12 @@ std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Orde
 }
 
 // All the cuts, and the end, found by `threads` threads over parts of the items.
-std::vector<Position> CutSlices(std::string_view in, const Index& ix, const Order& o, std::uint64_t sliceBytes,
-                                unsigned threads) {
+std::vector<Position> CutSlices(std::string_view in, const Order& o, std::uint64_t sliceBytes, unsigned threads) {
     const std::size_t n = o.items.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     std::vector<std::vector<Position>> partCuts(parts);
     ParallelFor(parts, threads, [&](std::size_t p) {
-        partCuts[p] = CutSlices(in, ix, o, sliceBytes, n * p / parts, n * (p + 1) / parts);
+        partCuts[p] = CutSlices(in, o, sliceBytes, n * p / parts, n * (p + 1) / parts);
     });
     std::vector<Position> cuts;
     for (const std::vector<Position>& pc : partCuts) cuts.insert(cuts.end(), pc.begin(), pc.end());
@@ -94,12 +91,14 @@ struct SliceOut {
     std::unique_ptr<char[]> buf;
     std::size_t cap = 0, used = 0;
     std::vector<Piece> pieces;
-    // The records that begin in the slice, for the observer.
+    // The records that begin in the slice, for the observer: the number
+    // as shown, the lines.
     struct Begun {
         std::size_t item;
-        std::uint64_t number;
-        std::uint32_t lines;
-        std::uint32_t flags;
+        std::uint64_t lines;
+        std::uint64_t number;  // with held
+        bool held = false;
+        std::string digits;  // else
     };
     std::vector<Begun> begun;
 
@@ -139,20 +138,23 @@ public:
           renames_(renames.empty() ? nullptr : &renames),
           out_(out),
           direct_(copy ? SIZE_MAX : kDirect),
-          charLineIn_(ix.charLineAt != kNowhere ? &ix.header : nullptr),
+          charLine_(ix.charLineAt != kNowhere),
           charLineAt_(ix.charLineAt),
           headerEnd_(ix.headerEnd) {}
 
-    void Range(const Rec& r, std::uint64_t from, std::uint64_t to) {
+    // Part of item i of o, from and to at line starts in its record.
+    void Range(const Order& order, std::size_t i, std::uint64_t from, std::uint64_t to) {
         const char* base = in_.data();
-        const bool charLine = &r == charLineIn_;
-        if (r.clean() && !renames_ && !charLine) {
-            if ((r.flags & kLetterFlag) && from == r.start) {
+        const bool charLine = i == 0 && charLine_;
+        const unsigned flags = order.Flags(i);
+        const std::uint64_t start = order.Start(i);
+        if ((flags & kItemClean) && !renames_ && !charLine) {
+            if ((flags & kItemLetter) && from == start) {
                 // "0 @", the letter, then the rest as it is.
                 FlushSpan();
                 char* o = out_.Reserve(4);
                 std::memcpy(o, "0 @", 3);
-                o[3] = r.family() ? 'F' : 'I';
+                o[3] = order.Kind(i) == RecordKind::kFamily ? 'F' : 'I';
                 out_.Commit(4);
                 from += 3;
             }
@@ -172,7 +174,7 @@ public:
                 [&](const platform::LineRun& run) { Span(run.begin, static_cast<std::size_t>(run.end - run.begin)); },
                 [&](const Line& line) {
                     FlushSpan();
-                    Transformed(r, line);
+                    Transformed(flags, start, line);
                 });
             return;
         }
@@ -181,15 +183,15 @@ public:
         Line line;
         while (scanner.Next(line)) {
             if (charLine && static_cast<std::uint64_t>(line.begin - base) == charLineAt_) AddCharLine();
-            Transformed(r, line);
+            Transformed(flags, start, line);
         }
         if (charLine && to == charLineAt_ && to == headerEnd_) AddCharLine();
     }
     void Finish() { FlushSpan(); }
 
 private:
-    // One line as it is written out.
-    void Transformed(const Rec& r, const Line& line) {
+    // One line of the record at start, as it is written out.
+    void Transformed(unsigned flags, std::uint64_t start, const Line& line) {
         const char* base = in_.data();
         std::string_view text = LineText(line, scratch_);
         const bool before = static_cast<std::uint64_t>(line.begin - base) < charset_;
@@ -200,8 +202,8 @@ private:
         std::size_t n = TransformLine(text, fold ? folding_ : Folding::kNone, continued, o);
         if (IsTrailer(std::string_view(o, n))) return;  // written once, at the end
         if (renames_) {
-            if ((r.flags & kSuffixFlag) && line.begin == base + r.start) {
-                n = renames_->FixHeader(r, o, n);
+            if ((flags & kItemSuffix) && line.begin == base + start) {
+                n = renames_->FixHeader(start, o, n);
             } else {
                 std::size_t m = renames_->Apply(o, n);
                 if (m != n) ++out_.pointers;
@@ -249,12 +251,32 @@ private:
     const Renames* renames_;
     SliceOut& out_;
     std::size_t direct_;
-    const Rec* charLineIn_;  // the header part, when "1 CHAR UTF-8" is added to it
+    bool charLine_;  // "1 CHAR UTF-8" is added to the header part
     std::uint64_t charLineAt_, headerEnd_;
     std::string scratch_;
     const char* spanStart_ = nullptr;
     std::size_t spanSize_ = 0;
 };
+
+// What the observer is told of item i as it begins: its number as shown
+// (from its header line, as the index read it) and its lines.
+SliceOut::Begun Begins(std::string_view in, const Index& ix, const Order& o, std::size_t i) {
+    SliceOut::Begun b{i, CountLines(in, o.Start(i), o.End(i)), 0, false, {}};
+    if (o.HoldsNumber(i)) {
+        b.number = o.Number(i);
+        b.held = true;
+    } else if (o.Numbered(i)) {
+        LineScanner scanner(in.substr(o.Start(i)));
+        Line line;
+        std::string scratch, buffer;
+        scanner.Next(line);
+        const Folding folding = o.Start(i) < ix.charset ? ix.folding : Folding::kNone;
+        RecordNumber number =
+            ParseRecordNumber(OutputForm(in, line, LineText(line, scratch), folding, buffer).text, o.Kind(i));
+        b.digits = number.big ? std::move(number.digits) : std::to_string(number.value);
+    }
+    return b;
+}
 
 void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const Order& o, Position from, Position to,
                   SliceOut& out, bool observed) {
@@ -262,20 +284,18 @@ void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const
     SliceWriter writer(in, ix, rn, out);
     const std::size_t last = std::min(to.item, o.items.size() - 1);
     for (std::size_t i = from.item; i <= last && i < o.items.size(); ++i) {
-        const Rec& r = *o.items[i];
-        std::uint64_t a = i == from.item ? from.offset : r.start;
-        std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
-        // Each item lies somewhere else in the index, its bytes somewhere
-        // else in the input: both asked for early.
-        if (i + kAheadRec < o.items.size()) __builtin_prefetch(o.items[i + kAheadRec]);
+        const std::uint64_t start = o.Start(i);
+        std::uint64_t a = i == from.item ? from.offset : start;
+        std::uint64_t b = i == to.item ? to.offset : o.End(i);
+        // Each record lies somewhere else in the input: asked for early.
         if (i + kAheadText < o.items.size()) {
-            const char* text = in.data() + o.items[i + kAheadText]->start;
-            for (int k = 0; k < 4; ++k) __builtin_prefetch(text + 64 * k);
+            const char* text = in.data() + o.Start(i + kAheadText);
+            __builtin_prefetch(text);
+            __builtin_prefetch(text + 63);
         }
         // The slice holds the record's beginning (an empty header part too).
-        if (observed && a == r.start && (i < to.item || r.start < to.offset))
-            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
-        if (a < b) writer.Range(r, a, b);
+        if (observed && a == start && (i < to.item || start < to.offset)) out.begun.push_back(Begins(in, ix, o, i));
+        if (a < b) writer.Range(o, i, a, b);
     }
     writer.Finish();
 }
@@ -290,29 +310,25 @@ void ProduceWindow(std::string_view in, const Index& ix, const Renames& rn, cons
     if (first > last) return;
     std::vector<std::pair<std::size_t, std::size_t>> spans(last - first + 1, {0, 0});
     SliceWriter writer(in, ix, rn, out, true);
-    auto produce = [&](std::size_t i, const Rec& r) {
-        std::uint64_t a = i == from.item ? from.offset : r.start;
-        std::uint64_t b = i == to.item ? to.offset : ix.End(&r);
+    auto produce = [&](std::size_t i) {
+        std::uint64_t a = i == from.item ? from.offset : o.Start(i);
+        std::uint64_t b = i == to.item ? to.offset : o.End(i);
         if (a >= b) return;
         std::size_t before = out.used;
-        writer.Range(r, a, b);
+        writer.Range(o, i, a, b);
         writer.Finish();
         spans[i - first] = {before, out.used - before};
     };
-    if (first == 0) produce(0, ix.header);
-    std::uint64_t g = 0;
-    for (const Chunk& c : ix.chunks)
-        for (const Rec& r : c.recs) {
-            std::size_t i = itemOf[g++];
-            if (i >= first && i <= last) produce(i, r);
-        }
+    if (first == 0) produce(0);
+    for (const std::uint32_t i : itemOf)
+        if (i >= first && i <= last) produce(i);
     out.pieces.clear();
     for (std::size_t i = first; i <= last; ++i) {
         if (spans[i - first].second)
             out.pieces.push_back(SliceOut::Piece{nullptr, spans[i - first].first, spans[i - first].second});
-        const Rec& r = *o.items[i];
-        if (observed && (i > from.item || from.offset == r.start) && (i < to.item || r.start < to.offset))
-            out.begun.push_back(SliceOut::Begun{i, r.number, r.lines, static_cast<std::uint32_t>(r.flags)});
+        const std::uint64_t start = o.Start(i);
+        if (observed && (i > from.item || from.offset == start) && (i < to.item || start < to.offset))
+            out.begun.push_back(Begins(in, ix, o, i));
     }
 }
 
@@ -376,7 +392,7 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
     }
     std::vector<std::uint32_t> itemOf;
     const Order o = MakeOrder(ix, threads, windows ? &itemOf : nullptr);
-    const std::vector<Position> cuts = CutSlices(in, ix, o, sliceBytes, threads);
+    const std::vector<Position> cuts = CutSlices(in, o, sliceBytes, threads);
     const std::size_t slices = cuts.size() - 1;
     const std::size_t window = std::size_t{threads} * 4;
     std::vector<SliceOut> ring(threads <= 1 ? 1 : window);
@@ -426,15 +442,12 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
             for (const SliceOut::Begun& r : ring[s % ring.size()].begun) {
                 advanceTo(r.item);
                 if (r.item > 0) {
-                    std::string_view number;
-                    if (r.flags & kBigFlag) {
-                        number = ix.big[r.number];
-                    } else if (r.flags & kNumberedFlag) {
+                    std::string_view number = r.digits;
+                    if (r.held) {
                         auto res = std::to_chars(digits, digits + sizeof digits, r.number);
                         number = std::string_view(digits, static_cast<std::size_t>(res.ptr - digits));
                     }
-                    observer->RecordWritten(r.flags & kFamilyFlag ? RecordKind::kFamily : RecordKind::kIndividual,
-                                            number, lines);
+                    observer->RecordWritten(o.Kind(r.item), number, lines);
                 }
                 std::uint64_t next = lines + r.lines;
                 if ((lines >> 16) != (next >> 16)) observer->Lines(reported = next);
@@ -471,7 +484,7 @@ NormaliseSummary WriteNormalised(std::string_view in, Index& ix, OutputSink& sin
 
     NormaliseSummary summary;
     summary.lines = ix.lines;
-    summary.headerLines = ix.header.lines;
+    summary.headerLines = ix.headerLines;
     summary.individuals = ix.counts[0];
     summary.families = ix.counts[1];
     summary.unnumberedIndividuals = ix.unnumbered[0];

@@ -407,6 +407,66 @@ TEST(Normalise, ManyShuffledRecordsInStableOrder) {
     EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected);
 }
 
+// A record of some 90 kB among short ones, with small numbers only and with
+// one number near the largest of 32 bits: the reference's result however
+// the work is shared, and the observer told the same numbers and lines.
+TEST(Normalise, LongRecordsAndWhatTheObserverHears) {
+    struct Written {
+        gedcom::RecordKind kind;
+        std::string number;
+        std::uint64_t lines;
+        bool operator==(const Written&) const = default;
+    };
+    struct Recorder : gedcom::ProgressObserver {
+        std::vector<Written> written;
+        std::vector<std::uint64_t> seen;
+        void RecordSeen(gedcom::RecordKind, std::string_view, std::uint64_t lines) override { seen.push_back(lines); }
+        void RecordWritten(gedcom::RecordKind kind, std::string_view number, std::uint64_t lines) override {
+            written.push_back(Written{kind, std::string(number), lines});
+        }
+    };
+    using K = gedcom::RecordKind;
+    std::string note;
+    for (int i = 0; i < 3000; ++i) note += "1 NOTE line " + std::to_string(i) + " of a long note\r\n";
+    struct Case {
+        std::string input;
+        std::vector<Written> written;
+    };
+    const Case cases[] = {
+        {Crlf({"0 HEAD", "0 @3@ INDI"}) + note + Crlf({"0 @1@ INDI", "1 SEX M", "0 @2@ FAM", "0 TRLR"}),
+         {{K::kIndividual, "1", 1}, {K::kIndividual, "3", 3}, {K::kFamily, "2", 3004}}},
+        {Crlf({"0 HEAD", "0 @3@ INDI"}) + note + "0 @4294967290@ INDI\n1 SEX M\r0 @1@ INDI\r\n1 SEX M\r\n" +
+             Crlf({"0 @X@ INDI", "0 @2@ FAM", "0 TRLR"}),
+         {{K::kIndividual, "1", 1},
+          {K::kIndividual, "3", 3},
+          {K::kIndividual, "4294967290", 3004},
+          {K::kIndividual, "", 3006},
+          {K::kFamily, "2", 3007}}},
+    };
+    gedcom::EngineOptions many;
+    many.threads = 4;
+    many.chunkBytes = 4096;
+    many.sliceBytes = 1000;
+    gedcom::EngineOptions windows;
+    windows.chunkBytes = 5000;
+    windows.windowBytes = 30000;
+    for (const Case& c : cases) {
+        const std::string expected = reference::Normalise(c.input);
+        std::vector<std::uint64_t> seen;
+        for (const gedcom::EngineOptions& options : {gedcom::EngineOptions{}, many, windows}) {
+            std::string out;
+            gedcom::StringSink sink(out);
+            Recorder recorder;
+            gedcom::NormaliseText(c.input, sink, &recorder, options);
+            EXPECT_TRUE(out == expected) << options.threads << " " << options.windowBytes;
+            EXPECT_TRUE(recorder.written == c.written) << options.threads << " " << options.windowBytes;
+            if (seen.empty()) seen = recorder.seen;
+            EXPECT_EQ(recorder.seen, seen) << options.threads << " " << options.windowBytes;
+        }
+        EXPECT_EQ(seen.size(), c.written.size());
+    }
+}
+
 // Under taskset (or a container's limit) the workers are counted from the
 // processors the process may run on.
 TEST(Normalise, WorkersCountedFromTheAffinity) {
