@@ -344,7 +344,97 @@ bool RepublicanToGregorian(int year, int month, int day, int& gYear, int& gMonth
     return true;
 }
 
+namespace {
+
+// A token of digits only, at most `most` of them, as a number; -1 else.
+long SmallNumber(std::string_view s, std::size_t most) {
+    if (s.empty() || s.size() > most) return -1;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The forms most dates take, read without the general reading's copies:
+// an optional ABT, CAL, EST, BEF or AFT, then "1850", "JAN 1850" or
+// "3 JAN 1850" (a Gregorian year of at most four digits), in capitals, a
+// blank between the words. false for any other form, left to the general
+// reading, which gives the same view for these.
+bool CommonDate(std::string_view value, int lastShownYear, DateView& view) {
+    if (lastShownYear < 0) return false;  // even no year at all would be after it
+    std::array<std::string_view, 4> w;
+    std::size_t n = 0;
+    for (std::size_t from = 0;;) {
+        std::size_t blank = value.find(' ', from);
+        std::string_view word = value.substr(from, blank == std::string_view::npos ? blank : blank - from);
+        if (word.empty() || n == w.size()) return false;
+        for (char c : word)
+            if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+        w[n++] = word;
+        if (blank == std::string_view::npos) break;
+        from = blank + 1;
+    }
+    std::size_t at = 0;
+    std::string_view qualifier;
+    if (w[0] == "ABT" || w[0] == "CAL" || w[0] == "EST" || w[0] == "BEF" || w[0] == "AFT") qualifier = w[at++];
+    std::size_t words = n - at;
+    if (words == 0 || words > 3) return false;
+    long year = SmallNumber(w[n - 1], 4);
+    if (year < 0) return false;
+    int month = 0, day = 0;
+    if (words >= 2) {
+        for (std::size_t m = 0; m < kMonthTags.size() && !month; ++m)
+            if (w[n - 2] == kMonthTags[m]) month = static_cast<int>(m) + 1;
+        if (!month) return false;
+    }
+    if (words == 3) {
+        long d = SmallNumber(w[at], 2);
+        if (d < 1 || d > 31) return false;
+        day = static_cast<int>(d);
+    }
+    view.dated = true;
+    view.orderKey = year * 10000 + month * 100 + day;
+    view.latestYear = qualifier == "AFT" ? kOpenEnded : year;
+    if (year > lastShownYear) {
+        view.hidden = true;
+        return true;
+    }
+    std::string text;
+    if (day) text += DayText(day) + " ";
+    if (month) text += std::string(kMonthNames[month - 1]) + " ";
+    text += w[n - 1];
+    std::string shown = std::to_string(year);
+    if (qualifier.empty()) {
+        view.text = text;
+        view.year = shown;
+    } else if (qualifier == "ABT" || qualifier == "CAL" || qualifier == "EST") {
+        text = "vers " + text;
+        if (qualifier == "CAL") text += " (calculée)";
+        if (qualifier == "EST") text += " (estimée)";
+        view.text = text;
+        view.year = "v. " + shown;
+    } else if (qualifier == "BEF") {
+        view.text = "avant " + text;
+        view.year = "av. " + shown;
+    } else {
+        view.text = "après " + text;
+        view.year = "ap. " + shown;
+    }
+    view.yearNumber = static_cast<int>(year);
+    return true;
+}
+
+}  // namespace
+
 DateView InterpretDate(std::string_view value, int lastShownYear) {
+    DateView view;
+    if (CommonDate(value, lastShownYear, view)) return view;
+    return InterpretAnyDate(value, lastShownYear);
+}
+
+DateView InterpretAnyDate(std::string_view value, int lastShownYear) {
     DateView view;
     std::string phrase;
     bool badPhrase = false;

@@ -23,6 +23,8 @@ struct DateView {
     bool dated = false;   // a date the pages can read, with a year
     long orderKey = 0;    // year * 10000 + month * 100 + day of its first part
     long latestYear = 0;  // the latest Gregorian year it can mean; kOpenEnded when it has no end ("AFT 1850")
+
+    bool operator==(const DateView&) const = default;
 };
 
 constexpr long kOpenEnded = 1000000000L;
@@ -30,6 +32,9 @@ constexpr long kOpenEnded = 1000000000L;
 // value: the DATE value, already decoded to UTF-8; lastShownYear: no year
 // after it is shown.
 DateView InterpretDate(std::string_view value, int lastShownYear);
+// The same through the general reading alone, without the shortcut
+// InterpretDate takes for the common forms: the two agree on every value.
+DateView InterpretAnyDate(std::string_view value, int lastShownYear);
 
 // The Gregorian date of a day of the French republican calendar, years 1
 // to 14 (the years it was in use). false outside them. month 13 is the

@@ -23,6 +23,8 @@ class FileNamer {
 public:
     // reserved: stems already taken in the folder ("INDEX" for index.htm).
     explicit FileNamer(std::initializer_list<const char*> reserved = {});
+    // Room for n stems.
+    void Reserve(std::size_t n) { taken_.reserve(taken_.size() + n); }
     // A stem not given before (letter case ignored), made from base.
     std::string Claim(const std::string& base);
 

@@ -35,6 +35,12 @@ Char At(std::string_view text, std::size_t pos) {
     Char c;
     c.begin = c.end = pos;
     if (pos >= text.size()) return c;
+    if (unsigned char b = static_cast<unsigned char>(text[pos]); b < 0x80) {
+        c.cp = b;
+        c.end = pos + 1;
+        c.digit = b >= '0' && b <= '9' ? b - '0' : -1;
+        return c;
+    }
     std::uint32_t cp = gedcom::NextCodePoint(text, pos);
     c.cp = cp == gedcom::kBadSequence ? 0xFFFD : static_cast<char32_t>(cp);
     c.end = pos;
@@ -313,6 +319,7 @@ bool Filter(std::string_view text, std::string& out) {
 }  // namespace
 
 int DigitValue(char32_t cp) {
+    if (cp < 0x80) return cp >= '0' && cp <= '9' ? static_cast<int>(cp - '0') : -1;
     auto it = std::upper_bound(kZeros.begin(), kZeros.end(), cp);
     if (it == kZeros.begin()) return -1;
     char32_t zero = *(it - 1);

@@ -228,6 +228,9 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     PublicTree out;
     out.people.resize(tree.people.size());
     FileNamer personNames, familyNames, sourceNames({"INDEX"});
+    personNames.Reserve(tree.people.size());
+    familyNames.Reserve(tree.families.size());
+    sourceNames.Reserve(tree.sources.size());
     for (std::size_t i = 0; i < out.people.size(); ++i) {
         PublicPerson& p = out.people[i];
         p.record = std::move(tree.people[i]);
