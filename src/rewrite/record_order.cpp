@@ -80,21 +80,28 @@ void SortGroup(Item* a, std::size_t n, int low, int bits) {
     constexpr std::size_t kMost = std::size_t{1} << 18;
     if (n <= 32) return InsertionSort(a, n);
     if (n > kMost) return SortKeys(a, n, low + bits);
+    // Every digit counted in one pass; then each that tells the keys apart
+    // moves them between the group and the buffer.
+    constexpr int kDigits = 4;
+    const int digits = std::min(kDigits, (bits + 7) / 8);
+    std::size_t count[kDigits][257] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t v = Key(a[i]) >> low;
+        for (int d = 0; d < digits; ++d) ++count[d][((v >> (8 * d)) & 255) + 1];
+    }
     thread_local std::vector<std::uint64_t> buffer;
-    buffer.resize(2 * n);
-    std::uint64_t* from = buffer.data();
-    std::uint64_t* to = from + n;
-    for (std::size_t i = 0; i < n; ++i) from[i] = Key(a[i]);
-    for (int digit = 0; digit < bits; digit += 8) {
-        const int shift = low + digit;
-        std::size_t count[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[((from[i] >> shift) & 255) + 1];
-        if (std::any_of(count + 1, count + 257, [n](std::size_t c) { return c == n; })) continue;
-        for (int d = 0; d < 256; ++d) count[d + 1] += count[d];
-        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 255]++] = from[i];
+    buffer.resize(n);
+    std::uint64_t* from = &Key(a[0]);
+    std::uint64_t* to = buffer.data();
+    for (int d = 0; d < digits; ++d) {
+        std::size_t* c = count[d];
+        if (std::any_of(c + 1, c + 257, [n](std::size_t k) { return k == n; })) continue;
+        for (int b = 0; b < 256; ++b) c[b + 1] += c[b];
+        const int shift = low + 8 * d;
+        for (std::size_t i = 0; i < n; ++i) to[c[(from[i] >> shift) & 255]++] = from[i];
         std::swap(from, to);
     }
-    for (std::size_t i = 0; i < n; ++i) Key(a[i]) = from[i];
+    if (from != &Key(a[0])) std::copy(from, from + n, &Key(a[0]));
 }
 
 int SignificantBits(std::uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
@@ -193,17 +200,18 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
         if (itemOf) (*itemOf)[g] = static_cast<std::uint32_t>(item);
     };
     // The keys lie where their records go, among the items: each chunk
-    // counts its numbers by their first digit (up to 8 bits), then puts each
+    // counts its numbers by their first digit (up to 11 bits), then puts each
     // key straight in its digit's group, in input order; the groups are then
     // sorted in place on the workers. Compact, a key is its record's item
     // under its number; else its number and the record's place.
     o.items.Reset(items);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
-    constexpr std::size_t kGroups = 256;
+    constexpr int kGroupBits = 11;
+    constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
     int shift[2] = {0, 0};
     std::vector<std::uint64_t> nextKey;  // per chunk, kind and group: where its next key goes
     if (packed) {
-        for (int k = 0; k < 2; ++k) shift[k] = std::max(0, SignificantBits(highest[k]) - 8);
+        for (int k = 0; k < 2; ++k) shift[k] = std::max(0, SignificantBits(highest[k]) - kGroupBits);
         nextKey.assign(nc * 2 * kGroups, 0);
         ParallelFor(nc, threads, [&](std::size_t c) {
             std::uint64_t* count = &nextKey[c * 2 * kGroups];
