@@ -5,21 +5,33 @@
 //
 //   tree_read FILE [ROUNDS]
 //
-// Prints each round's times, then the median, the fastest and the slowest
+// Prints the memory the public tree takes once made (the first round),
+// each round's times, then the median, the fastest and the slowest
 // of each step and of the two together. Run it pinned to the cores it is
 // compared on (taskset -c 0,1).
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "pagegen/public/public_tree.h"
 
 namespace {
+
+// The resident memory of the process, in MB.
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+    return 0;
+}
 
 double Seconds(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -44,9 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tree_read: cannot read %s\n", argv[1]);
         return 1;
     }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<double> reads, makes, both;
     std::size_t people = 0;
@@ -58,6 +68,14 @@ int main(int argc, char** argv) {
         pagegen::PublicTree shown = pagegen::MakePublicTree(std::move(tree), 2026);
         double make = Seconds(t1);
         people = shown.people.size();
+        if (r == 1) {
+            // What the public tree holds, and what the process keeps for it
+            // (the file's bytes besides).
+            struct mallinfo2 heap = mallinfo2();
+            std::printf("public tree made: heap in use %.1f MB, resident %.1f MB (the file %.1f MB)\n",
+                        static_cast<double>(heap.uordblks + heap.hblkhd) / (1 << 20), ResidentMb(),
+                        static_cast<double>(bytes.size()) / (1 << 20));
+        }
         reads.push_back(read);
         makes.push_back(make);
         both.push_back(read + make);

@@ -104,6 +104,15 @@ TEST(FileNames, NamesThatDosWouldConfuseAreToldApart) {
     EXPECT_EQ(namer.Claim("I1__2"), "I1__2__2");
 }
 
+TEST(FileNames, ManyNamesStayToldApartAsTheTableGrows) {
+    pagegen::FileNamer namer;
+    namer.Reserve(100);  // fewer than are claimed: the table grows past it
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(namer.Claim("I" + std::to_string(i)), "I" + std::to_string(i));
+    for (int i = 0; i < 5000; i += 7) ASSERT_EQ(namer.Claim("i" + std::to_string(i)), "i" + std::to_string(i) + "__2");
+    EXPECT_EQ(namer.Claim("lpt9"), "lpt9__2");
+    EXPECT_EQ(namer.Claim("I4999"), "I4999__2");
+}
+
 TEST(FileNames, HostileIdentifiersStayInTheirFolder) {
     TempDrive drive;
     drive.Prepare(

@@ -1,5 +1,8 @@
 #include "pagegen/public/file_names.h"
 
+#include <functional>
+#include <stdexcept>
+
 #include "gedcom/unicode.h"
 #include "gedcom/unicode_tables.h"
 #include "text/helpers.h"
@@ -56,21 +59,52 @@ std::string SurnameStem(std::string_view surname) {
 }
 
 FileNamer::FileNamer(std::initializer_list<const char*> reserved) {
+    Grow(64);
     // Names that DOS and Windows keep for devices.
-    for (const char* d : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) taken_.insert(d);
+    for (const char* d : {"CON", "PRN", "AUX", "NUL", "CLOCK$"}) Take(d);
     for (int i = 1; i <= 9; ++i) {
-        taken_.insert("COM" + std::to_string(i));
-        taken_.insert("LPT" + std::to_string(i));
+        Take("COM" + std::to_string(i));
+        Take("LPT" + std::to_string(i));
     }
-    for (const char* r : reserved) taken_.insert(text::UpperAscii(r));
+    for (const char* r : reserved) Take(text::UpperAscii(r));
+}
+
+void FileNamer::Reserve(std::size_t n) {
+    std::size_t slots = slots_.size();
+    while (slots < 2 * (taken_ + n)) slots *= 2;
+    if (slots > slots_.size()) Grow(slots);
+}
+
+void FileNamer::Grow(std::size_t slots) {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(slots, kEmpty);
+    for (std::uint64_t slot : old) {
+        if (slot == kEmpty) continue;
+        std::size_t at = std::hash<std::string_view>()(Key(slot)) & (slots - 1);
+        while (slots_[at] != kEmpty) at = (at + 1) & (slots - 1);
+        slots_[at] = slot;
+    }
+}
+
+bool FileNamer::Take(std::string_view key) {
+    std::size_t mask = slots_.size() - 1;
+    std::size_t at = std::hash<std::string_view>()(key) & mask;
+    for (; slots_[at] != kEmpty; at = (at + 1) & mask)
+        if (Key(slots_[at]) == key) return false;
+    if (keys_.size() + key.size() > 0xFFFFFFFFu) throw std::length_error("FileNamer: too many names");
+    slots_[at] = (static_cast<std::uint64_t>(keys_.size()) << 32) | key.size();
+    keys_.append(key);
+    // Never more than half full, so that a search ends soon.
+    if (2 * ++taken_ > slots_.size()) Grow(slots_.size() * 2);
+    return true;
 }
 
 std::string FileNamer::Claim(const std::string& base) {
     std::string key = text::UpperAscii(base);
-    if (taken_.insert(key).second) return base;
+    if (Take(key)) return base;
     for (int n = 2;; ++n) {
         std::string suffix = "__" + std::to_string(n);
-        if (taken_.insert(key + suffix).second) return base + suffix;
+        if (Take(key + suffix)) return base + suffix;
     }
 }
 

@@ -12,8 +12,8 @@ constexpr long kUnknown = gedcom::kOpenEnded;
 
 // The latest year a date of these tags can mean, the first dated one in
 // the order of the tags; kUnknown when none.
-long LatestYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
-    for (const char* tag : tags)
+long LatestYear(const gedcom::List<PublicEvent>& events, std::initializer_list<std::string_view> tags) {
+    for (std::string_view tag : tags)
         for (const PublicEvent& e : events)
             if (e.tag() == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;
     return kUnknown;
