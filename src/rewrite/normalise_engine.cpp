@@ -47,19 +47,43 @@ public:
     void Write(const char* data, std::size_t size) override {
         if (int err = platform::WriteAll(fd_, data, size, write_)) dos::ThrowErrno(err, "WriteFile");
         written_ += size;
-        if (written_ - started_ >= kStartWriteback) {
-            sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
-                            SYNC_FILE_RANGE_WRITE);
-            started_ = written_;
+        if (written_ - started_ >= kStartWriteback) StartWriteback();
+    }
+
+    // Room on the disk taken at once for about that many bytes, where the
+    // file system can: writing into it costs less than finding room as the
+    // pages come. Without it (or without the room) the writes find their
+    // own, as usual.
+    void Reserve(std::uint64_t size) {
+        if (size == 0) return;
+        if (fallocate(fd_, 0, 0, static_cast<off_t>(size)) == 0) {
+            reserved_ = true;
+        } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
+            // (Some of it may have been taken before it failed.)
+            if (ftruncate(fd_, 0) != 0) dos::ThrowErrno(errno, "WriteFile");
         }
+    }
+    // The file cut to what was written (the room reserved past it given
+    // back), and what is not yet on its way to the disk sent there.
+    void Finish() {
+        if (reserved_ && ftruncate(fd_, static_cast<off_t>(written_)) != 0) dos::ThrowErrno(errno, "WriteFile");
+        StartWriteback();
     }
 
 private:
+    void StartWriteback() {
+        if (written_ > started_)
+            sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                            SYNC_FILE_RANGE_WRITE);
+        started_ = written_;
+    }
+
     static constexpr std::uint64_t kStartWriteback = 8u << 20;
     int fd_;
     platform::WriteFunction write_;
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;
+    bool reserved_ = false;
 };
 
 std::string WorkFileName() { return ".tilberon-" + std::to_string(getpid()) + ".tmp"; }
@@ -306,13 +330,15 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
     }
 
     try {
-        platform::MappedFile map(in.get(), static_cast<std::size_t>(inStat.st_size), "ReadFile");
+        std::optional<platform::MappedFile> map;
+        map.emplace(in.get(), static_cast<std::size_t>(inStat.st_size), "ReadFile");
         FileSink sink(out.get(), options.write);
+        sink.Reserve(static_cast<std::uint64_t>(inStat.st_size));
         NormaliseSummary summary;
         {
-            MappedInputGuard guard(map.view());
+            MappedInputGuard guard(map->view());
             try {
-                summary = Run(map.view(), sink, observer, options, &map);
+                summary = Run(map->view(), sink, observer, options, &*map);
             } catch (const dos::DosError&) {
                 // A write from pages that are gone fails (EFAULT) instead of faulting.
                 if (guard.Faulted() || Changed(in.get(), inStat)) ThrowInputChanged();
@@ -320,6 +346,10 @@ NormaliseSummary NormaliseFile(const std::string& inputPath, const std::string& 
             }
             if (guard.Faulted()) ThrowInputChanged();
         }
+        // The file given its size and the rest of it sent on its way to the
+        // disk, while the input's mapping is let go.
+        sink.Finish();
+        map.reset();
         if (Changed(in.get(), inStat)) ThrowInputChanged();
 
         if (observer) observer->PhaseStarted(Phase::kCommitting, PhaseInfo{});

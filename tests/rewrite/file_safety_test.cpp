@@ -92,6 +92,28 @@ TEST_F(Safety, InPlaceAndToAnotherFile) {
     EXPECT_TRUE(WorkFiles(dir_).empty());
 }
 
+// The work file is given room for the input's size before it is written:
+// the file put in place holds what was written and no more, and no room of
+// its own past it, whether the output is larger than the input (LF ends
+// become CR LF) or much smaller (long trailing blanks removed).
+TEST_F(Safety, OutputOfAnySizeHoldsNothingPastWhatIsWritten) {
+    std::string shrinking = "0 HEAD\r\n1 CHAR ANSI\r\n";
+    for (int i = 1; i <= 20000; ++i)
+        shrinking += "0 @I" + std::to_string(i) + "@ INDI\r\n1 NOTE x" + std::string(200, ' ') + "\r\n";
+    shrinking += "0 TRLR\r\n";
+    for (const std::string& input : {Big(30000), shrinking}) {
+        Write(ged_, input);
+        const std::string out = dir_ + "/OUT.GED";
+        gedcom::NormaliseFile(ged_, out);
+        const std::string expected = gedcom::NormaliseToString(input);
+        EXPECT_TRUE(Read(out) == expected) << input.size();
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(static_cast<std::size_t>(st.st_size), expected.size());
+        EXPECT_LT(static_cast<std::uint64_t>(st.st_blocks) * 512, expected.size() + (1u << 20)) << input.size();
+    }
+}
+
 TEST_F(Safety, RefusedBeforeAnythingIsWritten) {
     Write(ged_, kSample);
     // Read-only by its mode bits: refused, also for root.
