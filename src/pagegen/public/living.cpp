@@ -32,6 +32,7 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     std::vector<long> known(n, kUnknown);
     std::vector<bool> dead(n, false);
     std::vector<int> frontier;
+    frontier.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         known[i] = LatestYear(tree.people[i].events, {"BIRT", "CHR", "BAPM"});
         if (known[i] != kUnknown) frontier.push_back(static_cast<int>(i));
@@ -44,6 +45,9 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     const std::size_t families = tree.families.size();
     std::vector<int> husband(families), wife(families), childrenStart(families + 1, 0), children;
     std::vector<int> spouseStart(n + 1, 0), childStart(n + 1, 0);
+    std::size_t childCount = 0;
+    for (const PublicFamily& pf : tree.families) childCount += pf.record.children.size();
+    children.reserve(childCount);
     for (std::size_t fi = 0; fi < families; ++fi) {
         const gedcom::Family& f = tree.families[fi].record;
         husband[fi] = f.husband;
@@ -77,6 +81,7 @@ std::vector<bool> LivingPeople(const PublicTree& tree, int currentYear) {
     // generations it holds.
     std::vector<long> offered(n, kUnknown);
     std::vector<int> reached;
+    reached.reserve(n);
     auto offer = [&](int person, long year) {
         if (person == gedcom::kNone || known[person] != kUnknown) return;
         if (offered[person] == kUnknown) reached.push_back(person);

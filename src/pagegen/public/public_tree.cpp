@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -78,6 +79,23 @@ std::string AgeText(std::string_view age) {
     return out;
 }
 
+// A stable sort that, for the few elements a record's list holds, takes
+// no room of its own (std::stable_sort asks for a buffer each time).
+template <typename T, typename Less>
+void StableSort(T* begin, T* end, Less less) {
+    if (end - begin > 16) {
+        std::stable_sort(begin, end, less);
+        return;
+    }
+    for (T* i = begin + (begin != end); i < end; ++i) {
+        if (!less(*i, *(i - 1))) continue;
+        T moved = std::move(*i);
+        T* j = i;
+        for (; j > begin && less(moved, *(j - 1)); --j) *j = std::move(*(j - 1));
+        *j = std::move(moved);
+    }
+}
+
 // The order key of a date; undated is after every date.
 long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : gedcom::kOpenEnded; }
 
@@ -88,22 +106,39 @@ gedcom::List<PublicEvent> PublicEvents(gedcom::List<gedcom::Event>&& events) {
     out.reserve(events.size());
     for (gedcom::Event& e : events) out.emplace_back(std::move(e));
     Release(events);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
+    StableSort(out.begin(), out.end(), [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
     return out;
 }
 
 // The tags of the events the reader keeps, then OCCU: an event holds the
-// index of its own.
-const std::vector<std::string_view>& KnownTags() {
-    static const std::vector<std::string_view> tags = [] {
-        std::vector<std::string_view> t = gedcom::EventTags();
-        t.push_back("OCCU");
-        return t;
-    }();
-    return tags;
+// index of its own. Each also as a number (its bytes and its length), to
+// be found at once, and with its label.
+struct KnownTags {
+    std::vector<std::string_view> tags;
+    std::vector<std::uint64_t> numbers;
+    std::vector<const char*> labels;
+};
+
+std::uint64_t TagNumber(std::string_view tag) {
+    std::uint64_t n = 0;
+    std::memcpy(&n, tag.data(), std::min<std::size_t>(tag.size(), 4));
+    return n | static_cast<std::uint64_t>(tag.size()) << 32;
 }
-constexpr std::uint8_t kOwnTag = 255;  // not among KnownTags(): in the event's details
+
+const KnownTags& Known() {
+    static const KnownTags known = [] {
+        KnownTags k;
+        k.tags = gedcom::EventTags();
+        k.tags.push_back("OCCU");
+        for (std::string_view t : k.tags) {
+            k.numbers.push_back(TagNumber(t));
+            k.labels.push_back(EventLabel(t));
+        }
+        return k;
+    }();
+    return known;
+}
+constexpr std::uint8_t kOwnTag = 255;  // not among the known tags: in the event's details
 
 long BirthKey(const PublicPerson& p) {
     for (const char* tag : {"BIRT", "CHR", "BAPM"})
@@ -115,7 +150,7 @@ long BirthKey(const PublicPerson& p) {
 
 // Children in birth order, the undated ones after, in the family's order.
 void SortChildren(gedcom::List<int>& children, const std::vector<long>& birth) {
-    std::stable_sort(children.begin(), children.end(), [&](int a, int b) { return birth[a] < birth[b]; });
+    StableSort(children.begin(), children.end(), [&](int a, int b) { return birth[a] < birth[b]; });
 }
 
 // The date a union is ordered by: its marriage, failing that its first
@@ -164,12 +199,15 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
       notes(std::move(e.notes)),
       citations(std::move(e.citations)),
       media(std::move(e.media)) {
-    const std::vector<std::string_view>& tags = KnownTags();
-    auto known = std::find(tags.begin(), tags.end(), e.tag.view());
-    tag_ = known == tags.end() ? kOwnTag : static_cast<std::uint8_t>(known - tags.begin());
+    const KnownTags& known = Known();
+    tag_ = kOwnTag;
+    if (e.tag.size() <= 4) {
+        auto at = std::find(known.numbers.begin(), known.numbers.end(), TagNumber(e.tag));
+        if (at != known.numbers.end()) tag_ = static_cast<std::uint8_t>(at - known.numbers.begin());
+    }
     EventDetails d;
     if (tag_ == kOwnTag) d.tag = std::move(e.tag);
-    const char* standard = EventLabel(tag());
+    const char* standard = tag_ == kOwnTag ? EventLabel(d.tag) : known.labels[tag_];
     // What an EVEN or a FACT is, is its label; any other event's type is
     // told beside it.
     bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
@@ -204,9 +242,12 @@ const EventDetails& PublicEvent::Details() const {
     return details_.empty() ? none : details_[0];
 }
 
-std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Details().tag.view() : KnownTags()[tag_]; }
+std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Details().tag.view() : Known().tags[tag_]; }
 
-std::string_view PublicEvent::label() const { return ownLabel_ ? Details().label.view() : EventLabel(tag()); }
+std::string_view PublicEvent::label() const {
+    if (ownLabel_) return Details().label.view();
+    return tag_ == kOwnTag ? EventLabel(Details().tag) : Known().labels[tag_];
+}
 
 gedcom::DateView PublicDate(std::string_view value) {
     gedcom::DateView view = gedcom::InterpretDate(value, kLastShownYear);
