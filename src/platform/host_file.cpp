@@ -120,8 +120,12 @@ void MappedFile::Advise(int advice) const {
     if (data_) madvise(const_cast<char*>(data_), size_, advice);
 }
 
-void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
-                   const std::string& operation) {
+namespace {
+
+// ReplaceFileAt with what write(fd) writes in the new file (0, or the
+// errno of its failure).
+void ReplaceFileWith(int dir, const std::string& name, const std::function<int(int)>& write, mode_t mode, bool flush,
+                     const std::string& operation) {
     std::string::size_type slash = name.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -142,18 +146,52 @@ void ReplaceFileAt(int dir, const std::string& name, std::string_view content, m
         if (!fd.valid() && errno != EEXIST) dos::ThrowErrno(errno, operation);
     }
     if (!fd.valid()) dos::ThrowErrno(EEXIST, operation);
-    auto fail = [&](int err) {
+    auto discard = [&] {
         fd.Close();
         unlinkat(dir, temp.c_str(), 0);
+    };
+    auto fail = [&](int err) {
+        discard();
         dos::ThrowErrno(err, operation);
     };
-    if (int err = WriteAll(fd.get(), content.data(), content.size())) fail(err);
+    int written;
+    try {
+        written = write(fd.get());
+    } catch (...) {
+        discard();
+        throw;
+    }
+    if (written) fail(written);
     // Made with the mode a new file gets; changed only when another is asked.
     if (mode != NewFileMode())
         if (int err = KeepMode(fd.get(), mode)) fail(err);
     if (flush && fsync(fd.get()) != 0) fail(errno);
     if (fd.Close() != 0) fail(errno);
     if (renameat(dir, temp.c_str(), dir, name.c_str()) != 0) fail(errno);
+}
+
+}  // namespace
+
+void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
+                   const std::string& operation) {
+    ReplaceFileWith(
+        dir, name, [content](int fd) { return WriteAll(fd, content.data(), content.size()); }, mode, flush,
+        operation);
+}
+
+void ReplaceFileAt(int dir, const std::string& name, const std::function<bool(std::string&)>& next, mode_t mode,
+                   bool flush, const std::string& operation) {
+    ReplaceFileWith(
+        dir, name,
+        [&next](int fd) {
+            std::string piece;
+            while (next(piece)) {
+                if (int err = WriteAll(fd, piece.data(), piece.size())) return err;
+                piece.clear();
+            }
+            return 0;
+        },
+        mode, flush, operation);
 }
 
 void ReplaceFile(const std::string& path, std::string_view content, mode_t mode, const std::string& operation) {

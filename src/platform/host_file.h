@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -103,6 +104,11 @@ void ReplaceFile(const std::string& path, std::string_view content, mode_t mode,
 // new one whole, which is what pages written by the thousand need.
 void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
                    const std::string& operation);
+// The same with the content given piece by piece, so that a long one is
+// never held whole: next fills its string (given empty) with the next
+// piece, and answers false once there is none left.
+void ReplaceFileAt(int dir, const std::string& name, const std::function<bool(std::string&)>& next, mode_t mode,
+                   bool flush, const std::string& operation);
 
 // Makes the file name, which holds no "/", in the folder open as dir, with
 // content, when nothing of that name is there: created exclusively, so that

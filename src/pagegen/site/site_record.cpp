@@ -282,13 +282,20 @@ PageList ParsePageList(std::string_view text, const std::function<bool(const Wri
 }
 
 PageJournal::PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier) : path_(std::move(hostPath)) {
-    std::string text;
-    for (const WrittenFile& f : earlier) text += FileLine(f) + "\n";
     // In place before the site changes: the record it replaces is gone
     // only once the earlier files are all named again. Not forced to the
     // disk (a killed run still leaves it whole; forcing it would force the
-    // whole site written so far with it on many file systems).
-    platform::ReplaceFileAt(AT_FDCWD, path_, text, platform::NewFileMode(), false, kOperation);
+    // whole site written so far with it on many file systems). Written a
+    // piece at a time, the list of a large site being long.
+    std::size_t next = 0;
+    auto pieces = [&](std::string& piece) {
+        for (; next < earlier.size() && piece.size() < kListPiece; ++next) {
+            piece += FileLine(earlier[next]);
+            piece += '\n';
+        }
+        return !piece.empty();
+    };
+    platform::ReplaceFileAt(AT_FDCWD, path_, pieces, platform::NewFileMode(), false, kOperation);
     fd_.Reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
     if (!fd_.valid()) dos::ThrowErrno(errno, kOperation);
 }
@@ -304,10 +311,10 @@ void PageJournal::Flush() {
     pending_.clear();
 }
 
-void PageJournal::Finish(std::string_view list) {
+void PageJournal::Finish(const std::function<bool(std::string&)>& next) {
     fd_.Close();
     pending_.clear();
-    platform::ReplaceFileAt(AT_FDCWD, path_, list, platform::NewFileMode(), false, kOperation);
+    platform::ReplaceFileAt(AT_FDCWD, path_, next, platform::NewFileMode(), false, kOperation);
 }
 
 }  // namespace pagegen

@@ -101,6 +101,9 @@ PageList ParsePageList(std::string_view text, const std::function<bool(const Wri
 // before it is made, and the additions are written out (Flush) before a
 // file is made, so that a killed run leaves a list naming every file it may
 // have written. Finish puts the list of the finished run in its place.
+// About how many bytes of a page list are written at a time.
+inline constexpr std::size_t kListPiece = 1 << 20;
+
 class PageJournal {
 public:
     // hostPath: the list's file. Throws dos::DosError.
@@ -108,8 +111,9 @@ public:
     void Add(const WrittenFile& file);
     // Throws dos::DosError.
     void Flush();
-    // Throws dos::DosError.
-    void Finish(std::string_view list);
+    // The list of the finished run, given piece by piece as
+    // platform::ReplaceFileAt takes it. Throws dos::DosError.
+    void Finish(const std::function<bool(std::string&)>& next);
     const std::string& path() const { return path_; }
 
 private:

@@ -322,10 +322,26 @@ void SiteWriter::ReadEarlierLists() {
     kept_.assign(earlier_.size(), false);
     // The last line of each file, by its spelling there, for the pages
     // looked up one by one.
-    lastOf_.reserve(earlier_.size());
-    for (std::size_t i = 0; i < earlier_.size(); ++i)
-        if (i + 1 == earlier_.size() || SameFileBefore(earlier_[i], earlier_[i + 1]))
-            lastOf_.emplace(SpeltName{earlier_[i].key, earlier_[i].name}, &earlier_[i]);
+    if (earlier_.empty() || earlier_.size() >= kNoLine / 2) return;
+    std::size_t slots = 2;
+    while (slots < 2 * earlier_.size()) slots *= 2;
+    lastOf_.assign(slots, kNoLine);
+    for (std::size_t i = 0; i < earlier_.size(); ++i) {
+        if (i + 1 < earlier_.size() && !SameFileBefore(earlier_[i], earlier_[i + 1])) continue;
+        std::size_t at = SpeltHash(earlier_[i].key, earlier_[i].name) & (slots - 1);
+        while (lastOf_[at] != kNoLine) at = (at + 1) & (slots - 1);
+        lastOf_[at] = static_cast<std::uint32_t>(i);
+    }
+}
+
+const WrittenFile* SiteWriter::LastSpelt(std::string_view key, std::string_view name) const {
+    if (lastOf_.empty()) return nullptr;
+    for (std::size_t at = SpeltHash(key, name) & (lastOf_.size() - 1); lastOf_[at] != kNoLine;
+         at = (at + 1) & (lastOf_.size() - 1)) {
+        const WrittenFile& f = earlier_[lastOf_[at]];
+        if (f.name == name && f.key == key) return &f;
+    }
+    return nullptr;
 }
 
 void SiteWriter::StartPageList() {
@@ -364,9 +380,9 @@ const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::s
                                           std::uint64_t inputs) const {
     // The last run that named it tells what is in it (one killed while
     // writing it names it without its inode).
-    auto it = lastOf_.find(SpeltName{KeyOf(folder), name});
-    if (it == lastOf_.end()) return nullptr;
-    const WrittenFile& last = *it->second;
+    const WrittenFile* found = LastSpelt(KeyOf(folder), name);
+    if (!found) return nullptr;
+    const WrittenFile& last = *found;
     if (!last.known || last.inputs != inputs || last.inode == 0) return nullptr;
     return &last;
 }
@@ -383,8 +399,18 @@ void SiteWriter::KeepPage(const WrittenFile& before) {
     kept_[static_cast<std::size_t>(&before - earlier_.data())] = true;
     ++summary_.unchanged;
     if (sink_) sink_->Files(summary_.written, summary_.unchanged);
-    listed_ += FileLine(before);
-    listed_ += '\n';
+    Listed kept;
+    kept.name = static_cast<std::uint32_t>(&before - earlier_.data());
+    kept.kept = true;
+    listed_.push_back(kept);
+}
+
+void SiteWriter::List(const WrittenFile& file) {
+    Listed l{file.digest, file.size, file.inode, file.inputs, static_cast<std::uint32_t>(listedNames_.size()),
+             static_cast<std::uint16_t>(file.name.size())};
+    while (l.folder < app::kFolderCount && file.key != app::kSiteFolders[l.folder].key) ++l.folder;
+    listedNames_ += file.name;
+    listed_.push_back(l);
 }
 
 void SiteWriter::CopyPictures() {
@@ -511,6 +537,8 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
         }
     };
     InHalves(total, 1024, decide);
+    // Room for the line of every page, and of the few files after them.
+    listed_.reserve(listed_.size() + total + 256);
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
@@ -573,8 +601,7 @@ bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_vi
         if (folder.Write(name, content, made, &file.inode)) ++summary_.written;
         else ++summary_.unchanged;
         if (sink_) sink_->Files(summary_.written, summary_.unchanged);
-        listed_ += FileLine(file);
-        listed_ += '\n';
+        List(file);
         return true;
     } catch (const dos::DosError& e) {
         failed_.push_back(file);
@@ -796,7 +823,7 @@ void SiteWriter::RemoveStalePages() {
         } else {
             // Still the generator's: a later run tries again.
             for (const WrittenFile& f : entries)
-                if (f.known) listed_ += FileLine(f) + "\n";
+                if (f.known) List(f);
         }
     }
     if (std::string line = KeptLine(summary_); !line.empty()) summary_.notes.push_back(line);
@@ -822,11 +849,32 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     for (const WrittenFile& failed : failed_)
         for (const WrittenFile& f : Earlier(failed))
             if (f.known) list += FileLine(f) + "\n";
-    // Put before the lines of this run in their own room, which mostly has
-    // space to spare: a second copy of them would be the run's largest.
-    listed_.insert(0, list);
+    // Then the lines of this run, made a piece at a time as they are
+    // written.
+    std::size_t at = 0;
+    WrittenFile line;
+    line.known = true;
+    auto pieces = [&](std::string& piece) {
+        if (!list.empty()) piece.swap(list);
+        for (; at < listed_.size() && piece.size() < kListPiece; ++at) {
+            const Listed& l = listed_[at];
+            if (l.kept) {
+                piece += FileLine(earlier_[l.name]);
+            } else {
+                line.key = app::kSiteFolders[l.folder].key;
+                line.name.assign(listedNames_, l.name, l.nameSize);
+                line.digest = l.digest;
+                line.size = l.size;
+                line.inode = l.inode;
+                line.inputs = l.inputs;
+                piece += FileLine(line);
+            }
+            piece += '\n';
+        }
+        return !piece.empty();
+    };
     try {
-        journal_->Finish(listed_);
+        journal_->Finish(pieces);
         // The older list in the site has been read: it goes.
         PageFolder& site = Opened(app::Folder::kSite);
         struct stat st;

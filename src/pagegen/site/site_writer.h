@@ -147,21 +147,31 @@ private:
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
     std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
-    // The last line of each file of earlier_, by folder key and name as
-    // spelt there.
-    struct SpeltName {
-        std::string_view key, name;
-        bool operator==(const SpeltName&) const = default;
-    };
-    struct SpeltNameHash {
-        std::size_t operator()(const SpeltName& n) const {
-            return std::hash<std::string_view>()(n.name) * 31 + std::hash<std::string_view>()(n.key);
-        }
-    };
-    std::unordered_map<SpeltName, const WrittenFile*, SpeltNameHash> lastOf_;
+    // The last line of each file of earlier_, found by folder key and name
+    // as spelt there: its place in earlier_, in an open table of twice as
+    // many slots (kNoLine where none).
+    static constexpr std::uint32_t kNoLine = 0xFFFFFFFF;
+    static std::size_t SpeltHash(std::string_view key, std::string_view name) {
+        return std::hash<std::string_view>()(name) * 31 + std::hash<std::string_view>()(key);
+    }
+    const WrittenFile* LastSpelt(std::string_view key, std::string_view name) const;
+    std::vector<std::uint32_t> lastOf_;
     std::vector<bool> kept_;            // of earlier_: the pages this run kept as they were
     std::unique_ptr<PageJournal> journal_;
-    std::string listed_;               // the lines of the files this run wrote
+    // The files this run wrote, in order, each in a few bytes until the
+    // list is written: one kept as an earlier run left it by its place in
+    // earlier_ (name), another by its folder (of app::kSiteFolders), its
+    // name (in listedNames_) and what was written.
+    struct Listed {
+        std::uint64_t digest = 0, size = 0, inode = 0, inputs = 0;
+        std::uint32_t name = 0;
+        std::uint16_t nameSize = 0;
+        std::uint8_t folder = 0;
+        bool kept = false;
+    };
+    void List(const WrittenFile& file);
+    std::vector<Listed> listed_;
+    std::string listedNames_;
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
     bool prepared_ = false;
