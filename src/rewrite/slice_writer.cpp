@@ -26,8 +26,10 @@ namespace {
 // the input within that record, always at a line start).
 
 // How far ahead the gather asks for the bytes of the records it copies
-// (they lie anywhere: a memory latency each).
-constexpr std::size_t kAheadText = 24;
+// (they lie anywhere: a memory latency each), and for how many of them: a
+// record's every line, up to kAheadBytes, since the processor follows no
+// stream through records this short.
+constexpr std::size_t kAheadText = 24, kAheadBytes = 512;
 
 struct Position {
     std::size_t item;
@@ -289,9 +291,12 @@ void ProduceSlice(std::string_view in, const Index& ix, const Renames& rn, const
         std::uint64_t b = i == to.item ? to.offset : o.End(i);
         // Each record lies somewhere else in the input: asked for early.
         if (i + kAheadText < o.items.size()) {
-            const char* text = in.data() + o.Start(i + kAheadText);
-            __builtin_prefetch(text);
-            __builtin_prefetch(text + 63);
+            const std::size_t ahead = i + kAheadText;
+            const char* text = in.data() + o.Start(ahead);
+            const std::uint64_t bytes =
+                o.Flags(ahead) & kItemLong ? kAheadBytes : std::min<std::uint64_t>(o.Length(ahead), kAheadBytes);
+            for (std::uint64_t k = 0; k < bytes; k += 64) __builtin_prefetch(text + k);
+            if (bytes) __builtin_prefetch(text + bytes - 1);
         }
         // The slice holds the record's beginning (an empty header part too).
         if (observed && a == start && (i < to.item || start < to.offset)) out.begun.push_back(Begins(in, ix, o, i));
