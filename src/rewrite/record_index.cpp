@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/text_lines.h"
 #include "rewrite/work_sharing.h"
@@ -156,6 +161,49 @@ bool IsPlainHeader(const Line& line, PlainHeader& h) {
     h.digits = static_cast<std::size_t>(end - d);
     h.leadingZero = *d == '0' && h.digits > 1;
     h.value = v;
+    return true;
+}
+
+// The first LF in [p, end), or nullptr; the bytes up to limit may be read.
+const char* FindLineFeed(const char* p, const char* end, const char* limit) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; p < end && limit - p >= 16; p += 16) {
+        const unsigned m =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+        if (m) {
+            const char* q = p + __builtin_ctz(m);
+            return q < end ? q : nullptr;
+        }
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\n') return p;
+    return nullptr;
+}
+
+// The line from p to its LF at lf is plain: it ends with CR LF, holds no
+// other CR and no NUL (nor, with high, a byte from 126 up), and no blank
+// comes before its line end. Such a line needs no look of its own but for
+// its first byte, and as part of a run it has no flaw.
+bool PlainLine(const char* p, const char* lf, const char* limit, bool high) {
+    if (lf - p < 2 || lf[-1] != '\r' || lf[-2] == ' ') return false;
+    const char* e = lf - 1;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(), top = _mm_set1_epi8(126);
+    for (; p < e && limit - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul));
+        if (high) bad = _mm_or_si128(bad, _mm_cmpeq_epi8(_mm_max_epu8(v, top), v));
+        unsigned m = static_cast<unsigned>(_mm_movemask_epi8(bad));
+        if (e - p < 16) m &= (1u << (e - p)) - 1;
+        if (m) return false;
+    }
+#endif
+    for (; p < e; ++p) {
+        const unsigned char b = static_cast<unsigned char>(*p);
+        if (b == '\r' || b == 0 || (high && b >= 126)) return false;
+    }
     return true;
 }
 
@@ -313,7 +361,51 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         ++recLines;
         progressed(lines - 1);
     };
-    platform::ScanLines(base + c.begin, base + c.end, base + in.size(), filter, runOf, lineOf);
+    // Where records are short (a record header every few lines, in a
+    // sample of the chunk's start), plain lines (see PlainLine) are taken
+    // here one by one, as the scan would take them: a record header looked
+    // at, any other line a run of one; the scan has every other line, by
+    // itself. Else the scan has them all, in its long runs.
+    const char* limit = base + in.size();
+    const char* end = base + c.end;
+    const char* p = base + c.begin;
+    {
+        const char* sampleEnd = std::min(end, p + (64 << 10));
+        std::uint64_t sampled = 0, headers = 0;
+        for (const char* q = p; q < sampleEnd; ++q) {
+            q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(sampleEnd - q)));
+            if (!q) break;
+            ++sampled;
+            headers += q + 1 < sampleEnd && q[1] == '0';
+        }
+        if (headers * 4 < sampled || sampled == 0) {
+            platform::ScanLines(p, end, limit, filter, runOf, lineOf);
+            p = end;
+        }
+    }
+    while (p < end) {
+        const char* lf = FindLineFeed(p, end, limit);
+        if (!lf) {
+            platform::ScanLines(p, end, limit, filter, runOf, lineOf);
+            break;
+        }
+        const char* next = lf + 1;
+        if (!PlainLine(p, lf, limit, filter.high) || (!filter.watch.empty() && *p == filter.watch[0])) {
+            platform::ScanLines(p, next, limit, filter, runOf, lineOf);
+        } else if (*p == filter.lead) {
+            Line line;
+            line.begin = p;
+            line.contentEnd = lf - 1;
+            line.next = next;
+            lineOf(line);
+        } else {
+            platform::LineRun run{p, next};
+            run.lines = 1;
+            run.atEnds = lf[-2] == '@';
+            runOf(run);
+        }
+        p = next;
+    }
     finish(c.end);
     c.lines = lines;
 }
