@@ -114,7 +114,7 @@ void PageRenderer::Prepare() {
         PersonInfo& in = info_[i];
         const std::string& group = groups[i];
         if (!group.empty() && !borne.count(group)) continue;
-        auto [it, added] = bySurname.emplace(group, static_cast<int>(surnames_.size()));
+        auto [it, added] = bySurname.try_emplace(group, static_cast<int>(surnames_.size()));
         if (added) {
             Surname s;
             s.key = group;

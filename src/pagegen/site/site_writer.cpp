@@ -17,8 +17,6 @@
 #include <optional>
 #include <span>
 #include <system_error>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "app/fatal_report.h"
 #include "app/site_layout.h"
@@ -591,8 +589,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
                      std::optional<std::uint64_t> made, std::optional<Known> known) {
-    std::string upper = text::UpperAscii(name);
-    wrote_[&folder].insert(upper);
+    Wrote(folder, name);
     WrittenFile file{
         KeyOf(folder), name, known ? known->digest : Digest(content), content.size(), 0, known ? known->inputs : 0,
         true};
@@ -725,7 +722,7 @@ void SiteWriter::WriteStyleSheet(SiteRecord& record) {
         Put(site, name, StyleSheet());
         record.sheet = Digest(StyleSheet());
     } else {
-        wrote_[&site].insert(text::UpperAscii(app::kStyleSheetFile));
+        Wrote(site, app::kStyleSheetFile);
         ++summary_.unchanged;
     }
 }
@@ -736,7 +733,7 @@ void SiteWriter::WriteBackground() {
     if (!site.Exists(app::kBackgroundImage)) {
         Put(site, site.OnDisk(app::kBackgroundImage), BackgroundImage());
     } else {
-        wrote_[&site].insert(text::UpperAscii(app::kBackgroundImage));
+        Wrote(site, app::kBackgroundImage);
         ++summary_.unchanged;
     }
 }
@@ -744,7 +741,7 @@ void SiteWriter::WriteBackground() {
 bool SiteWriter::WriteHomePage(const SiteNames& names) {
     PageFolder& site = Opened(app::Folder::kSite);
     // Never a stale page, whatever a list says.
-    wrote_[&site].insert(text::UpperAscii(app::kIndexPage));
+    Wrote(site, app::kIndexPage);
     try {
         if (UpdateHomePage(site, names)) ++summary_.written;
         else ++summary_.unchanged;
@@ -763,7 +760,7 @@ void SiteWriter::WriteFrontDoor(const PageRenderer& pages, const SiteNames& name
     // page says, as left.
     PageFolder& site = Opened(app::Folder::kSite);
     if (site.Exists(app::kServerIndexPage) && !WrittenBefore(site, names.frontDoor, true)) {
-        wrote_[&site].insert(text::UpperAscii(app::kServerIndexPage));
+        Wrote(site, app::kServerIndexPage);
         return;
     }
     std::string door;
@@ -790,7 +787,16 @@ void SiteWriter::WriteSitemap(const SiteNames& names, bool homeLeft) {
     summary_.sitemapWritten = true;
 }
 
+std::uint64_t SiteWriter::WroteDigest(const PageFolder& folder, const std::string& name) const {
+    return Digest(std::string(KeyOf(folder)) + "/" + text::UpperAscii(name));
+}
+
+void SiteWriter::Wrote(const PageFolder& folder, const std::string& name) {
+    wrote_.push_back(WroteDigest(folder, name));
+}
+
 void SiteWriter::RemoveStalePages() {
+    std::sort(wrote_.begin(), wrote_.end());
     // A person or a family gone from the tree, a surname no longer borne:
     // removed when it is still a regular file of a folder of the site, with
     // the bytes a run wrote in it, and this run did not write it.
@@ -804,7 +810,8 @@ void SiteWriter::RemoveStalePages() {
         if (std::find(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(j),
                       true) != kept_.begin() + static_cast<std::ptrdiff_t>(j))
             continue;
-        if (wrote_[folder].count(text::UpperAscii(name)) || !folder->Exists(name)) continue;
+        if (std::binary_search(wrote_.begin(), wrote_.end(), WroteDigest(*folder, name)) || !folder->Exists(name))
+            continue;
         std::string disk = folder->OnDisk(name);
         struct stat st;
         if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

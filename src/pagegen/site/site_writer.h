@@ -17,8 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "pagegen/generator.h"
@@ -141,8 +139,12 @@ private:
     std::vector<PictureSource> pictureSources_;  // the picture files copied, as read
     std::uint64_t homeDigest_ = 0;               // of the home page as left
     SiteSummary summary_;
-    // The names written (or tried) in each folder, in capitals.
-    std::unordered_map<const PageFolder*, std::unordered_set<std::string>> wrote_;
+    // The files written (or tried), each as the digest of its folder's key
+    // and its name in capitals (a file of an earlier run whose digest is
+    // among them is never removed as stale).
+    std::uint64_t WroteDigest(const PageFolder& folder, const std::string& name) const;
+    void Wrote(const PageFolder& folder, const std::string& name);
+    std::vector<std::uint64_t> wrote_;
     // The page list: as the earlier runs left it (the record of the last,
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
