@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/dos_drive.h"
@@ -188,10 +189,15 @@ public:
 // map, when given, holds input and is told how it is read.
 NormaliseSummary Run(std::string_view input, OutputSink& out, ProgressObserver* observer, const EngineOptions& options,
                      const platform::MappedFile* map) {
-    // The threads every step of this run shares its work out to.
+    // The threads every step of this run shares its work out to (when the
+    // system gives none, each step starts its own as it can).
     const unsigned threads = engine::ThreadCount(options, input.size());
     std::optional<engine::Workers> workers;
-    if (threads > 1) workers.emplace(threads);
+    try {
+        if (threads > 1) workers.emplace(threads);
+    } catch (const std::system_error&) {
+        // (None kept: the steps share their work out without them.)
+    }
     const CharsetDecision decision = DecideCharset(input);
     std::string decoded;
     std::string_view text = input;
