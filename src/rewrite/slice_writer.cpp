@@ -152,13 +152,18 @@ public:
         const std::uint64_t start = order.Start(i);
         if ((flags & kItemClean) && !renames_ && !charLine) {
             if ((flags & kItemLetter) && from == start) {
-                // "0 @", the letter, then the rest as it is.
+                // "0 @", the letter, then the rest as it is (copied with them
+                // when it is short).
                 FlushSpan();
-                char* o = out_.Reserve(4);
+                const std::size_t rest = to - from - 3;
+                const std::size_t copied = rest < direct_ ? rest : 0;
+                char* o = out_.Reserve(4 + copied);
                 std::memcpy(o, "0 @", 3);
                 o[3] = order.Kind(i) == RecordKind::kFamily ? 'F' : 'I';
-                out_.Commit(4);
-                from += 3;
+                std::memcpy(o + 4, base + from + 3, copied);
+                out_.Commit(4 + copied);
+                from += 3 + copied;
+                if (from == to) return;
             }
             Span(base + from, to - from);
             return;
