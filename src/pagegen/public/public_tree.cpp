@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -140,6 +142,7 @@ const KnownTags& Known() {
 }
 constexpr std::uint8_t kOwnTag = 255;  // not among the known tags: in the event's details
 
+
 long BirthKey(const PublicPerson& p) {
     for (const char* tag : {"BIRT", "CHR", "BAPM"})
         for (const PublicEvent& e : p.events)
@@ -205,25 +208,25 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
         auto at = std::find(known.numbers.begin(), known.numbers.end(), TagNumber(e.tag));
         if (at != known.numbers.end()) tag_ = static_cast<std::uint8_t>(at - known.numbers.begin());
     }
-    EventDetails d;
-    if (tag_ == kOwnTag) d.tag = std::move(e.tag);
-    const char* standard = tag_ == kOwnTag ? EventLabel(d.tag) : known.labels[tag_];
+    std::array<gedcom::Text, kDetails> d;
+    if (tag_ == kOwnTag) d[kTag] = std::move(e.tag);
+    const char* standard = tag_ == kOwnTag ? EventLabel(d[kTag]) : known.labels[tag_];
     // What an EVEN or a FACT is, is its label; any other event's type is
     // told beside it.
     bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
-    d.label = named ? std::move(e.type) : gedcom::Text(standard);
-    MakePublic(d.label);
-    ownLabel_ = d.label != standard;
-    if (!ownLabel_) d.label.clear();
-    d.type = std::move(e.type);
-    MakePublic(d.type);
-    d.cause = std::move(e.cause);
-    MakePublic(d.cause);
-    d.age = AgeText(e.age);
-    d.value = std::move(e.value);
-    MakePublic(d.value);
-    d.latitude = std::move(e.latitude);
-    d.longitude = std::move(e.longitude);
+    d[kLabel] = named ? std::move(e.type) : gedcom::Text(standard);
+    MakePublic(d[kLabel]);
+    ownLabel_ = d[kLabel] != standard;
+    if (!ownLabel_) d[kLabel].clear();
+    d[kType] = std::move(e.type);
+    MakePublic(d[kType]);
+    d[kCause] = std::move(e.cause);
+    MakePublic(d[kCause]);
+    d[kAge] = AgeText(e.age);
+    d[kValue] = std::move(e.value);
+    MakePublic(d[kValue]);
+    d[kLatitude] = std::move(e.latitude);
+    d[kLongitude] = std::move(e.longitude);
     // The reader has tidied the place already (gedcom::TidyPlace).
     MakePublic(place);
     MakePublic(citations);
@@ -231,22 +234,28 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
     pictures.resize(media.size());
     hasDate_ = !e.date.empty();
     if (hasDate_) when = PublicDate(e.date);
-    bool rare = false;
-    for (const gedcom::Text* t : {&d.label, &d.type, &d.value, &d.latitude, &d.longitude, &d.cause, &d.age, &d.tag})
-        rare = rare || !t->empty();
-    if (rare) details_.push_back(std::move(d));
+    std::size_t count = 0;
+    for (std::size_t k = 0; k < kDetails; ++k) count += !d[k].empty();
+    if (count == 0) return;
+    details_.reserve(count);
+    for (std::size_t k = 0; k < kDetails; ++k)
+        if (!d[k].empty()) {
+            has_ = static_cast<std::uint8_t>(has_ | 1u << k);
+            details_.push_back(std::move(d[k]));
+        }
 }
 
-const EventDetails& PublicEvent::Details() const {
-    static const EventDetails none;
-    return details_.empty() ? none : details_[0];
+const gedcom::Text& PublicEvent::Detail(enum Detail d) const {
+    static const gedcom::Text none;
+    if (!(has_ & 1u << d)) return none;
+    return details_[static_cast<std::size_t>(std::popcount(static_cast<unsigned>(has_ & ((1u << d) - 1))))];
 }
 
-std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Details().tag.view() : Known().tags[tag_]; }
+std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Detail(kTag).view() : Known().tags[tag_]; }
 
 std::string_view PublicEvent::label() const {
-    if (ownLabel_) return Details().label.view();
-    return tag_ == kOwnTag ? EventLabel(Details().tag) : Known().labels[tag_];
+    if (ownLabel_) return Detail(kLabel).view();
+    return tag_ == kOwnTag ? EventLabel(Detail(kTag)) : Known().labels[tag_];
 }
 
 gedcom::DateView PublicDate(std::string_view value) {

@@ -32,14 +32,6 @@ struct PublicPicture {
     int thumbnailWidth = 0, thumbnailHeight = 0;
 };
 
-// What few events have, kept beside the event in a block of its own, so
-// that the common event (a date, a place) stays small.
-struct EventDetails {
-    gedcom::Text label;  // when it is not EventLabel(tag): the TYPE of an EVEN or a FACT
-    gedcom::Text type, value, latitude, longitude, cause, age;
-    gedcom::Text tag;  // a tag that EventTags() does not hold
-};
-
 // An event or an occupation as it may be shown.
 class PublicEvent {
 public:
@@ -57,21 +49,37 @@ public:
     std::string_view tag() const;  // BIRT, MARR, OCCU ...
     // "Naissance", the TYPE of an EVEN; empty for an occupation.
     std::string_view label() const;
-    bool hasDate() const { return hasDate_; }                    // the file gives one, shown or not
-    const gedcom::Text& type() const { return Details().type; }  // what kind of this event
-    const gedcom::Text& value() const { return Details().value; }
-    const gedcom::Text& latitude() const { return Details().latitude; }  // as written ("N48.85")
-    const gedcom::Text& longitude() const { return Details().longitude; }
-    const gedcom::Text& cause() const { return Details().cause; }
-    const gedcom::Text& age() const { return Details().age; }  // in French ("42 ans")
+    bool hasDate() const { return hasDate_; }                           // the file gives one, shown or not
+    const gedcom::Text& type() const { return Detail(kType); }          // what kind of this event
+    const gedcom::Text& value() const { return Detail(kValue); }
+    const gedcom::Text& latitude() const { return Detail(kLatitude); }  // as written ("N48.85")
+    const gedcom::Text& longitude() const { return Detail(kLongitude); }
+    const gedcom::Text& cause() const { return Detail(kCause); }
+    const gedcom::Text& age() const { return Detail(kAge); }  // in French ("42 ans")
 
 private:
-    const EventDetails& Details() const;
+    // What few events have, kept beside the event in a block of just the
+    // texts it has (details_, in this order; bit k of has_ says whether
+    // the k-th is there), so that the common event (a date, a place)
+    // stays small.
+    enum Detail : std::uint8_t {
+        kLabel,  // when it is not EventLabel(tag): the TYPE of an EVEN or a FACT
+        kType,
+        kValue,
+        kLatitude,
+        kLongitude,
+        kCause,
+        kAge,
+        kTag,  // a tag that EventTags() does not hold
+        kDetails
+    };
+    const gedcom::Text& Detail(Detail d) const;
 
-    gedcom::List<EventDetails> details_;  // none, or the one block
-    std::uint8_t tag_ = 0;                // in EventTags(), then OCCU, then one of details_
+    gedcom::List<gedcom::Text> details_;
+    std::uint8_t has_ = 0;
+    std::uint8_t tag_ = 0;  // in EventTags(), then OCCU, then the kTag detail
     bool hasDate_ = false;
-    bool ownLabel_ = false;  // the label is details_'s, not EventLabel(tag)
+    bool ownLabel_ = false;  // the label is the kLabel detail, not EventLabel(tag)
 };
 
 struct PublicPerson {
