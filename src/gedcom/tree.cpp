@@ -154,6 +154,16 @@ std::string JoinedName(const Person& p) {
     return name;
 }
 
+// The events gathered, as a list of just their size; the gathering is
+// emptied for the next record, its room kept.
+List<Event> TakeList(std::vector<Event>& gathered) {
+    List<Event> list;
+    list.reserve(gathered.size());
+    for (Event& e : gathered) list.push_back(std::move(e));
+    gathered.clear();
+    return list;
+}
+
 class RecordReader {
 public:
     RecordReader(Tree& tree, const Decoder& decoder, bool version7)
@@ -277,6 +287,8 @@ private:
     }
 
     void Individual(const std::vector<Line>& lines) {
+        events_.clear();
+        occupations_.clear();
         Person p;
         p.id = StripAts(lines[0].xref);
         bool named = false;
@@ -303,13 +315,15 @@ private:
                 AddMedia(p.media, lines, i);
             } else if (t == "OCCU") {
                 bool happened;
-                p.occupations.push_back(ReadEvent(lines, i, happened));
+                occupations_.push_back(ReadEvent(lines, i, happened));
             } else if (IsEventTag(t)) {
                 bool happened;
                 Event e = ReadEvent(lines, i, happened);
-                if (happened) p.events.push_back(std::move(e));
+                if (happened) events_.push_back(std::move(e));
             }
         }
+        p.events = TakeList(events_);
+        p.occupations = TakeList(occupations_);
         Add(tree_.personById, p.id, tree_.people.size());
         tree_.people.push_back(std::move(p));
     }
@@ -369,6 +383,7 @@ private:
     }
 
     void FamilyRecord(const std::vector<Line>& lines) {
+        events_.clear();
         Family f;
         f.id = StripAts(lines[0].xref);
         for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -388,9 +403,10 @@ private:
             } else if (IsEventTag(t)) {
                 bool happened;
                 Event e = ReadEvent(lines, i, happened);
-                if (happened) f.events.push_back(std::move(e));
+                if (happened) events_.push_back(std::move(e));
             }
         }
+        f.events = TakeList(events_);
         Add(tree_.familyById, f.id, tree_.families.size());
         tree_.families.push_back(std::move(f));
     }
@@ -563,6 +579,9 @@ private:
     std::vector<bool> noteRead_;
     std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
     std::unordered_map<std::string, List<Media>> mediaRecords_;  // OBJE identifier -> its files
+    // The events of the record being read, gathered here so that its own
+    // lists are made once at their size.
+    std::vector<Event> events_, occupations_;
 };
 
 void AddUnique(List<int>& v, int x) {
