@@ -307,7 +307,10 @@ std::string FrameWriter::Render(const video::Screen& screen, int rows, int cols)
     tooSmall_ = false;
     rows_ = rows;
     cols_ = cols;
-    return out;
+    if (out.empty()) return out;
+    // One update: a terminal that knows synchronized output shows the frame
+    // whole, never half drawn; the others ignore the two marks.
+    return kFrameBegin + out + kFrameEnd;
 }
 
 }  // namespace platform

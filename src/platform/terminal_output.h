@@ -48,6 +48,10 @@ extern const char* const kTooSmallMessage;
 // A UTF-8 text broken at blanks into lines of at most cols characters.
 std::vector<std::string> WrapToWidth(std::string_view text, int cols);
 
+// The marks around each frame (synchronized output).
+inline constexpr const char kFrameBegin[] = "\x1b[?2026h";
+inline constexpr const char kFrameEnd[] = "\x1b[?2026l";
+
 // Keeps a copy of what the terminal shows and gives the bytes that update
 // it: only the cells that differ, the border colour around the screen in a
 // larger terminal, the message in a smaller one, the cursor.

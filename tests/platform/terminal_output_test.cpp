@@ -139,7 +139,10 @@ TEST(FrameWriter, FirstFrameShowsEveryCellThenOnlyChangesAreSent) {
     EXPECT_EQ(writer.Render(s, 25, 80), "");
     s.at(12, 40) = {'Z', 0x1F};
     std::string update = writer.Render(s, 25, 80);
-    EXPECT_LT(update.size(), 60u) << testing::PrintToString(update);
+    EXPECT_LT(update.size(), 80u) << testing::PrintToString(update);
+    // One synchronized update, so that it is never seen half drawn.
+    EXPECT_TRUE(update.starts_with(platform::kFrameBegin) && update.ends_with(platform::kFrameEnd))
+        << testing::PrintToString(update);
     vt.Feed(update);
     EXPECT_EQ(Mismatches(vt, s, &where), 0) << where;
     EXPECT_EQ(writer.Render(s, 25, 80), "");

@@ -240,10 +240,19 @@ void PtySession::Kill(int signal) {
 std::optional<double> PtySession::FirstTimeShowing(const std::function<bool(const VtScreen&)>& pred) const {
     VtScreen replay(startRows_, startCols_);
     std::size_t done = 0;
+    // Frame by frame, where one read brought several: each ends a
+    // synchronized update.
+    constexpr std::string_view kEnd = "\x1b[?2026l";
     for (const Chunk& chunk : chunks_) {
-        replay.Feed(std::string_view(output_).substr(done, chunk.end - done));
+        std::string_view bytes = std::string_view(output_).substr(done, chunk.end - done);
         done = chunk.end;
-        if (pred(replay)) return chunk.ms;
+        while (!bytes.empty()) {
+            std::size_t end = bytes.find(kEnd);
+            std::size_t n = end == std::string_view::npos ? bytes.size() : end + kEnd.size();
+            replay.Feed(bytes.substr(0, n));
+            bytes.remove_prefix(n);
+            if (pred(replay)) return chunk.ms;
+        }
     }
     return std::nullopt;
 }

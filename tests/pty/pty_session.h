@@ -84,8 +84,9 @@ public:
         std::size_t end;
     };
     const std::vector<Chunk>& chunks() const { return chunks_; }
-    // When the screen first satisfied pred: the output replayed read by
-    // read on a terminal of the starting size (ms since the start).
+    // When the screen first satisfied pred: the output replayed frame by
+    // frame on a terminal of the starting size (ms since the start of the
+    // read that brought that frame).
     std::optional<double> FirstTimeShowing(const std::function<bool(const VtScreen&)>& pred) const;
     // Milliseconds since the start, and when the last output arrived.
     double ElapsedMs() const;
