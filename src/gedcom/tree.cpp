@@ -154,12 +154,14 @@ std::string JoinedName(const Person& p) {
     return name;
 }
 
-// The events gathered, as a list of just their size; the gathering is
-// emptied for the next record, its room kept.
-List<Event> TakeList(std::vector<Event>& gathered) {
-    List<Event> list;
+// What was gathered of a record (its events, its pointers), as a list of
+// just its size; the gathering is emptied for the next record, its room
+// kept.
+template <typename T>
+List<T> TakeList(std::vector<T>& gathered) {
+    List<T> list;
     list.reserve(gathered.size());
-    for (Event& e : gathered) list.push_back(std::move(e));
+    for (T& e : gathered) list.push_back(std::move(e));
     gathered.clear();
     return list;
 }
@@ -289,6 +291,8 @@ private:
     void Individual(const std::vector<Line>& lines) {
         events_.clear();
         occupations_.clear();
+        parentRefs_.clear();
+        spouseRefs_.clear();
         Person p;
         p.id = StripAts(lines[0].xref);
         bool named = false;
@@ -303,9 +307,9 @@ private:
                 std::string v = Decoded(lines[i].value);
                 p.sex = v.empty() ? 'U' : (v[0] == 'M' || v[0] == 'm') ? 'M' : (v[0] == 'F' || v[0] == 'f') ? 'F' : 'U';
             } else if (t == "FAMC") {
-                if (std::string r = Ref(lines[i].value); !r.empty()) p.parentRefs.push_back(r);
+                if (std::string r = Ref(lines[i].value); !r.empty()) parentRefs_.push_back(std::move(r));
             } else if (t == "FAMS") {
-                if (std::string r = Ref(lines[i].value); !r.empty()) p.spouseRefs.push_back(r);
+                if (std::string r = Ref(lines[i].value); !r.empty()) spouseRefs_.push_back(std::move(r));
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) p.notes.push_back(note);
@@ -324,6 +328,8 @@ private:
         }
         p.events = TakeList(events_);
         p.occupations = TakeList(occupations_);
+        p.parentRefs = TakeList(parentRefs_);
+        p.spouseRefs = TakeList(spouseRefs_);
         Add(tree_.personById, p.id, tree_.people.size());
         tree_.people.push_back(std::move(p));
     }
@@ -384,6 +390,7 @@ private:
 
     void FamilyRecord(const std::vector<Line>& lines) {
         events_.clear();
+        childRefs_.clear();
         Family f;
         f.id = StripAts(lines[0].xref);
         for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -392,7 +399,7 @@ private:
             if (t == "HUSB") f.husbandRef = Ref(lines[i].value);
             else if (t == "WIFE") f.wifeRef = Ref(lines[i].value);
             else if (t == "CHIL") {
-                if (std::string r = Ref(lines[i].value); !r.empty()) f.childRefs.push_back(r);
+                if (std::string r = Ref(lines[i].value); !r.empty()) childRefs_.push_back(std::move(r));
             } else if (t == "SOUR") {
                 f.citations.push_back(ReadCitation(lines, i));
             } else if (t == "OBJE") {
@@ -407,6 +414,7 @@ private:
             }
         }
         f.events = TakeList(events_);
+        f.childRefs = TakeList(childRefs_);
         Add(tree_.familyById, f.id, tree_.families.size());
         tree_.families.push_back(std::move(f));
     }
@@ -579,9 +587,10 @@ private:
     std::vector<bool> noteRead_;
     std::unordered_map<std::string, std::string> repositories_;  // REPO identifier -> NAME
     std::unordered_map<std::string, List<Media>> mediaRecords_;  // OBJE identifier -> its files
-    // The events of the record being read, gathered here so that its own
-    // lists are made once at their size.
+    // The events and pointers of the record being read, gathered here so
+    // that its own lists are made once at their size.
     std::vector<Event> events_, occupations_;
+    std::vector<std::string> parentRefs_, spouseRefs_, childRefs_;
 };
 
 void AddUnique(List<int>& v, int x) {
