@@ -175,8 +175,7 @@ void ReplaceFileWith(int dir, const std::string& name, const std::function<int(i
 void ReplaceFileAt(int dir, const std::string& name, std::string_view content, mode_t mode, bool flush,
                    const std::string& operation) {
     ReplaceFileWith(
-        dir, name, [content](int fd) { return WriteAll(fd, content.data(), content.size()); }, mode, flush,
-        operation);
+        dir, name, [content](int fd) { return WriteAll(fd, content.data(), content.size()); }, mode, flush, operation);
 }
 
 void ReplaceFileAt(int dir, const std::string& name, const std::function<bool(std::string&)>& next, mode_t mode,

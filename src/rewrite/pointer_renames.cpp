@@ -202,9 +202,7 @@ bool NothingToResolve(std::string_view in, const Index& ix, const std::vector<st
 
 }  // namespace
 
-std::uint64_t Renames::OffsetOf(std::uint64_t g) const {
-    return g >= records_ ? ix_->xrefs[g - records_] : starts_[g];
-}
+std::uint64_t Renames::OffsetOf(std::uint64_t g) const { return g >= records_ ? ix_->xrefs[g - records_] : starts_[g]; }
 
 std::string_view Renames::IdOf(std::uint64_t g, std::string& buffer) const {
     std::string_view id;
@@ -270,7 +268,8 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     rn.starts_.resize(rn.records_);
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::uint64_t* to = rn.starts_.data() + rn.firstRec_[c];
-        Chunk::Walk(ix.chunks[c], [to](std::size_t j, const Rec&, std::uint64_t start, std::uint64_t) { to[j] = start; });
+        Chunk::Walk(ix.chunks[c],
+                    [to](std::size_t j, const Rec&, std::uint64_t start, std::uint64_t) { to[j] = start; });
     });
     const std::uint64_t total = rn.records_ + ix.xrefs.size();
     rn.info_.assign(total, 0);

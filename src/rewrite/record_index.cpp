@@ -86,8 +86,7 @@ std::uint64_t CountLines(std::string_view in, std::uint64_t from, std::uint64_t 
     if (from >= to) return 0;
     // The first, then one after each line end that is not the last byte.
     std::uint64_t n = 1;
-    for (std::uint64_t q = from; q + 1 < to; ++q)
-        n += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
+    for (std::uint64_t q = from; q + 1 < to; ++q) n += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
     return n;
 }
 
@@ -169,8 +168,8 @@ const char* FindLineFeed(const char* p, const char* end, const char* limit) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     for (; p < end && limit - p >= 16; p += 16) {
-        const unsigned m =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+        const unsigned m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
         if (m) {
             const char* q = p + __builtin_ctz(m);
             return q < end ? q : nullptr;

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <atomic>
-#include <utility>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/text_lines.h"
@@ -96,12 +96,12 @@ struct Chunk {
     std::uint64_t lines = 0;
     std::uint64_t prefixLines = 0;  // the lines before its first record header
     bool prefixClean = true;
-    std::uint64_t charset = kNowhere;  // its first line that stops the folding
-    RecArray recs;                     // the records that begin in it, in input order
+    std::uint64_t charset = kNowhere;             // its first line that stops the folding
+    RecArray recs;                                // the records that begin in it, in input order
     std::uint64_t firstStart = 0, lastStart = 0;  // where its first and last records begin
     // The length of each record of kLongLength bytes or more, by its place, in order.
     std::vector<std::pair<std::size_t, std::uint64_t>> longs;
-    std::uint64_t longest = 0;            // the longest record
+    std::uint64_t longest = 0;              // the longest record
     std::vector<std::uint32_t> lineCounts;  // each record's lines (saturated), when observed
     std::vector<std::string> big;
     std::vector<std::uint64_t> trailers;  // where its trailer lines begin

@@ -164,8 +164,8 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
         const int numberBits = std::max(1, SignificantBits(std::max(highest[0], highest[1])));
         const int startBits = std::max(1, SignificantBits(ix.size));
         const int lengthBits = 64 - kItemFlagBits - numberBits - startBits;
-        layout.compact = !itemOf && packed && lengthBits >= 1 && lengthBits < 64 &&
-                         SignificantBits(ix.longest) <= lengthBits;
+        layout.compact =
+            !itemOf && packed && lengthBits >= 1 && lengthBits < 64 && SignificantBits(ix.longest) <= lengthBits;
         if (layout.compact) {
             layout.startShift = kItemFlagBits + lengthBits;
             layout.numberShift = layout.startShift + startBits;
@@ -274,7 +274,8 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
             } else if (r.big()) {
                 bigs[c].push_back(Big{r.number, k, g, item});
             } else if (layout.compact) {
-                o.items[next[k * kGroups + (r.number >> shift[k])]++] = std::uint64_t{r.number} << layout.numberShift | item;
+                o.items[next[k * kGroups + (r.number >> shift[k])]++] =
+                    std::uint64_t{r.number} << layout.numberShift | item;
             } else if (packed) {
                 o.items[next[k * kGroups + (r.number >> shift[k])]++] = std::uint64_t{r.number} << 32 | g;
             } else {

@@ -73,9 +73,8 @@ std::vector<Position> CutSlices(std::string_view in, const Order& o, std::uint64
     const std::size_t n = o.items.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     std::vector<std::vector<Position>> partCuts(parts);
-    ParallelFor(parts, threads, [&](std::size_t p) {
-        partCuts[p] = CutSlices(in, o, sliceBytes, n * p / parts, n * (p + 1) / parts);
-    });
+    ParallelFor(parts, threads,
+                [&](std::size_t p) { partCuts[p] = CutSlices(in, o, sliceBytes, n * p / parts, n * (p + 1) / parts); });
     std::vector<Position> cuts;
     for (const std::vector<Position>& pc : partCuts) cuts.insert(cuts.end(), pc.begin(), pc.end());
     cuts.push_back(Position{n, 0});

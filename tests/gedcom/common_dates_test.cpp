@@ -14,8 +14,8 @@ TEST(CommonDates, ReadAsTheGeneralReadingReadsThem) {
     const std::vector<std::string> qualifiers = {"", "ABT ", "CAL ", "EST ", "BEF ", "AFT ", "abt ", "FROM ", "INT "};
     const std::vector<std::string> days = {"", "1 ", "01 ", "9 ", "31 ", "0 ", "32 ", "123 ", "X "};
     const std::vector<std::string> months = {"", "JAN ", "FEB ", "AUG ", "SEP ", "DEC ", "jan ", "VEND ", "JANV "};
-    const std::vector<std::string> years = {"0",    "850",  "0850", "1850", "1900", "1901",  "2026",
-                                            "9999", "12345", "1850/51", "IX", "1850 BC", "", "1850 (vers)"};
+    const std::vector<std::string> years = {"0",    "850",   "0850",    "1850", "1900",    "1901", "2026",
+                                            "9999", "12345", "1850/51", "IX",   "1850 BC", "",     "1850 (vers)"};
     const std::vector<std::string> blanks = {" ", "  ", "\t"};
     for (int last : {1900, 2026, -5})
         for (const std::string& q : qualifiers)

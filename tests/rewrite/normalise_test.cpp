@@ -497,7 +497,10 @@ TEST(Normalise, WorkersKeptForARunShareEveryStep) {
         ParallelFor(hits.size(), threads, [&](std::size_t i) { ++hits[i]; });
         EXPECT_EQ(std::count(hits.begin(), hits.end(), 1), 1000) << threads;
     }
-    EXPECT_THROW(ParallelFor(50, 3, [](std::size_t i) { if (i == 17) throw std::runtime_error("part"); }),
+    EXPECT_THROW(ParallelFor(50, 3,
+                             [](std::size_t i) {
+                                 if (i == 17) throw std::runtime_error("part");
+                             }),
                  std::runtime_error);
 
     std::vector<std::size_t> consumed;
@@ -516,7 +519,10 @@ TEST(Normalise, WorkersKeptForARunShareEveryStep) {
     // A failing consumer stops the producers; the workers serve the next step.
     EXPECT_THROW(InOrder(
                      100, 3, 4, [](std::size_t) {},
-                     [](std::size_t i) { if (i == 10) throw std::runtime_error("sink"); }, [] {}),
+                     [](std::size_t i) {
+                         if (i == 10) throw std::runtime_error("sink");
+                     },
+                     [] {}),
                  std::runtime_error);
     std::atomic<int> sum{0};
     std::thread other([&] { ParallelFor(10, 2, [&](std::size_t i) { sum += static_cast<int>(i); }); });

@@ -33,7 +33,9 @@ private:
     // Takes a stem in capitals: false when it was taken already.
     bool Take(std::string_view key);
     void Grow(std::size_t slots);
-    std::string_view Key(std::uint64_t slot) const { return std::string_view(keys_).substr(slot >> 32, slot & 0xFFFFFFFF); }
+    std::string_view Key(std::uint64_t slot) const {
+        return std::string_view(keys_).substr(slot >> 32, slot & 0xFFFFFFFF);
+    }
 
     // The stems taken, in capitals, one after another, and a table of
     // them by hash: each slot the place of one in keys_ (its offset, then

@@ -108,7 +108,8 @@ gedcom::List<PublicEvent> PublicEvents(gedcom::List<gedcom::Event>&& events) {
     out.reserve(events.size());
     for (gedcom::Event& e : events) out.emplace_back(std::move(e));
     Release(events);
-    StableSort(out.begin(), out.end(), [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
+    StableSort(out.begin(), out.end(),
+               [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
     return out;
 }
 
@@ -141,7 +142,6 @@ const KnownTags& Known() {
     return known;
 }
 constexpr std::uint8_t kOwnTag = 255;  // not among the known tags: in the event's details
-
 
 long BirthKey(const PublicPerson& p) {
     for (const char* tag : {"BIRT", "CHR", "BAPM"})

@@ -49,8 +49,8 @@ public:
     std::string_view tag() const;  // BIRT, MARR, OCCU ...
     // "Naissance", the TYPE of an EVEN; empty for an occupation.
     std::string_view label() const;
-    bool hasDate() const { return hasDate_; }                           // the file gives one, shown or not
-    const gedcom::Text& type() const { return Detail(kType); }          // what kind of this event
+    bool hasDate() const { return hasDate_; }                   // the file gives one, shown or not
+    const gedcom::Text& type() const { return Detail(kType); }  // what kind of this event
     const gedcom::Text& value() const { return Detail(kValue); }
     const gedcom::Text& latitude() const { return Detail(kLatitude); }  // as written ("N48.85")
     const gedcom::Text& longitude() const { return Detail(kLongitude); }

@@ -24,7 +24,6 @@
 #include "pagegen/page_kinds.h"
 #include "pagegen/pages.h"
 #include "pagegen/search_script.h"
-#include "pagegen/two_threads.h"
 #include "pagegen/site/background_image.h"
 #include "pagegen/site/missing_pictures.h"
 #include "pagegen/site/page_folder.h"
@@ -33,6 +32,7 @@
 #include "pagegen/site/site_record.h"
 #include "pagegen/site/sitemap.h"
 #include "pagegen/site/style_sheet.h"
+#include "pagegen/two_threads.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -404,7 +404,11 @@ void SiteWriter::KeepPage(const WrittenFile& before) {
 }
 
 void SiteWriter::List(const WrittenFile& file) {
-    Listed l{file.digest, file.size, file.inode, file.inputs, static_cast<std::uint32_t>(listedNames_.size()),
+    Listed l{file.digest,
+             file.size,
+             file.inode,
+             file.inputs,
+             static_cast<std::uint32_t>(listedNames_.size()),
              static_cast<std::uint16_t>(file.name.size())};
     while (l.folder < app::kFolderCount && file.key != app::kSiteFolders[l.folder].key) ++l.folder;
     listedNames_ += file.name;

@@ -158,7 +158,7 @@ private:
     }
     const WrittenFile* LastSpelt(std::string_view key, std::string_view name) const;
     std::vector<std::uint32_t> lastOf_;
-    std::vector<bool> kept_;            // of earlier_: the pages this run kept as they were
+    std::vector<bool> kept_;  // of earlier_: the pages this run kept as they were
     std::unique_ptr<PageJournal> journal_;
     // The files this run wrote, in order, each in a few bytes until the
     // list is written: one kept as an earlier run left it by its place in
