@@ -264,7 +264,11 @@ Renames ResolveRenames(std::string_view in, Index& ix, unsigned threads) {
     rn.firstRec_.assign(nc + 1, 0);
     for (std::size_t c = 0; c < nc; ++c) rn.firstRec_[c + 1] = rn.firstRec_[c] + ix.chunks[c].recs.size();
     rn.records_ = rn.firstRec_[nc];
-    if (NothingToResolve(in, ix, rn.firstRec_, threads)) return rn;
+    if (NothingToResolve(in, ix, rn.firstRec_, threads)) {
+        // (Each plain number was told apart from the others there.)
+        ix.plainIdsDistinct = true;
+        return rn;
+    }
     rn.starts_.resize(rn.records_);
     ParallelFor(nc, threads, [&](std::size_t c) {
         std::uint64_t* to = rn.starts_.data() + rn.firstRec_[c];

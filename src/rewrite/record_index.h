@@ -145,6 +145,9 @@ struct Index {
     std::vector<std::uint64_t> trailers;
     std::vector<std::uint64_t> xrefs;
     std::uint64_t renamed = 0;  // records whose header gets its letter
+    // Known (from the renames) that no two records with kPlainIdFlag share
+    // their number.
+    bool plainIdsDistinct = false;
     std::uint64_t pointerLines = 0;
     std::uint64_t lines = 0;
     std::uint64_t counts[2] = {0, 0};

@@ -106,6 +106,24 @@ void SortGroup(Item* a, std::size_t n, int low, int bits) {
 
 int SignificantBits(std::uint64_t v) { return v ? 64 - __builtin_clzll(v) : 0; }
 
+// Puts the keys a[0..n), whose numbers (from bit `low` up) should be
+// distinct and be those from base on with no gap, each at its number less
+// base, through a buffer of the thread's own (in the cache). False, the
+// keys left as they were, when they are not that.
+bool PlaceGroup(Item* a, std::size_t n, int low, std::uint64_t base) {
+    thread_local std::vector<std::uint64_t> buffer, taken;
+    buffer.resize(n);
+    taken.assign(n / 64 + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t at = (Key(a[i]) >> low) - base;
+        if (at >= n || (taken[at >> 6] >> (at & 63) & 1)) return false;
+        taken[at >> 6] |= std::uint64_t{1} << (at & 63);
+        buffer[at] = Key(a[i]);
+    }
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), &Key(a[0]));
+    return true;
+}
+
 // The items' layout: [number][start][length][flags] where the numbers,
 // the starts and every length fit in 64 bits; else [start][length][flags],
 // the numbers sorted apart.
@@ -210,17 +228,42 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
     constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
     int shift[2] = {0, 0};
     std::vector<std::uint64_t> nextKey;  // per chunk, kind and group: where its next key goes
+    // A kind whose numbers are known to be distinct and leave no gap from
+    // the lowest to the highest needs no sort: each key's place is its
+    // number less the lowest, among the kind's items (in its group).
+    bool direct[2] = {false, false};
+    std::uint64_t lowest[2] = {0, 0};
     if (packed) {
         for (int k = 0; k < 2; ++k) shift[k] = std::max(0, SignificantBits(highest[k]) - kGroupBits);
         nextKey.assign(nc * 2 * kGroups, 0);
+        // Per chunk and kind: its records with a plain identifier, the lowest of their numbers.
+        std::vector<std::uint64_t> plain(2 * nc, 0), low(2 * nc, UINT32_MAX);
         ParallelFor(nc, threads, [&](std::size_t c) {
             std::uint64_t* count = &nextKey[c * 2 * kGroups];
+            std::uint64_t p[2] = {0, 0};
+            std::uint32_t l[2] = {UINT32_MAX, UINT32_MAX};
             for (const Rec& r : ix.chunks[c].recs) {
                 if (!r.numbered() || r.big()) continue;
                 const int k = r.family() ? 1 : 0;
                 ++count[k * kGroups + (r.number >> shift[k])];
+                p[k] += r.flags & kPlainIdFlag ? 1 : 0;
+                l[k] = std::min(l[k], r.number);
+            }
+            for (int k = 0; k < 2; ++k) {
+                plain[2 * c + k] = p[k];
+                low[2 * c + k] = l[k];
             }
         });
+        for (int k = 0; k < 2; ++k) {
+            std::uint64_t plainAll = 0;
+            lowest[k] = UINT32_MAX;
+            for (std::size_t c = 0; c < nc; ++c) {
+                plainAll += plain[2 * c + k];
+                lowest[k] = std::min(lowest[k], low[2 * c + k]);
+            }
+            direct[k] = ix.plainIdsDistinct && small[k] > 0 && plainAll == small[k] && longer[k] == 0 &&
+                        highest[k] - lowest[k] + 1 == small[k];
+        }
     } else {
         for (int k = 0; k < 2; ++k) wide[k].resize(small[k]);
     }
@@ -291,7 +334,10 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
         const int low = layout.compact ? layout.numberShift : 32;
         ParallelFor(groups.size(), threads, [&](std::size_t i) {
             const std::size_t first = groups[i].first;
-            SortGroup(&o.items[first], groups[i].second, low, shift[first < start[1] ? 0 : 1]);
+            const int k = first < start[1] ? 0 : 1;
+            if (direct[k] && PlaceGroup(&o.items[first], groups[i].second, low, lowest[k] + (first - start[k])))
+                return;
+            SortGroup(&o.items[first], groups[i].second, low, shift[k]);
         });
     } else {
         for (int k = 0; k < 2; ++k)

@@ -407,6 +407,60 @@ TEST(Normalise, ManyShuffledRecordsInStableOrder) {
     EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected);
 }
 
+// Identifiers that are plain numbers, shuffled: each number once with no
+// gap (individuals from 1, families after them), then with one number
+// written again with a leading zero in place of the highest, and with a
+// gap. Each comes out as a stable sort by number puts it.
+TEST(Normalise, ShuffledPlainNumbersInOrder) {
+    constexpr int kIndividuals = 40000, kFamilies = 20000;
+    struct Variant {
+        const char* name;
+        int gap;                // a number left out (0: none)
+        bool leadingZeroTwice;  // the highest individual's written as "0" and another's number
+    };
+    const Variant variants[] = {{"each number once", 0, false},
+                                {"a number twice, one with a leading zero", 0, true},
+                                {"a gap", 777, false}};
+    for (const Variant& v : variants) {
+        struct Record {
+            int kind, number;
+            std::string text;
+        };
+        std::vector<Record> records;
+        for (int n = 1; n <= kIndividuals + kFamilies; ++n) {
+            if (n == v.gap) continue;
+            const bool family = n > kIndividuals;
+            std::string id = std::to_string(n);
+            int number = n;
+            if (v.leadingZeroTwice && n == kIndividuals) {
+                number = 123;
+                id = "0123";
+            }
+            records.push_back({family ? 1 : 0, number,
+                               family ? Crlf({"0 @" + id + "@ FAM"}) : Crlf({"0 @" + id + "@ INDI", "1 NOTE " + id})});
+        }
+        std::uint64_t seed = 11;
+        for (std::size_t i = records.size() - 1; i > 0; --i) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            std::swap(records[i], records[(seed >> 33) % (i + 1)]);
+        }
+        std::string in = Crlf({"0 HEAD"});
+        for (const Record& r : records) in += r.text;
+        // (Stable: the records of one number in input order.)
+        std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.number < b.number;
+        });
+        std::string expected = Crlf({"0 HEAD"});
+        for (const Record& r : records) expected += r.text.substr(0, 3) + (r.kind ? "F" : "I") + r.text.substr(3);
+        gedcom::EngineOptions options;
+        options.threads = 4;
+        options.chunkBytes = 4096;
+        EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected) << v.name;
+        options.threads = 1;
+        EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected) << v.name << ", one thread";
+    }
+}
+
 // A record of some 90 kB among short ones, with small numbers only and with
 // one number near the largest of 32 bits: the reference's result however
 // the work is shared, and the observer told the same numbers and lines.
