@@ -262,6 +262,9 @@ std::optional<WrittenFile> ParseFileLine(std::string_view line) {
 
 PageList ParsePageList(std::string_view text, const std::function<bool(const WrittenFile&)>& file) {
     PageList list;
+    // Room for a file a line, made once: a large site's list is long, and
+    // grown as it is read it would take up to twice that.
+    if (!file) list.files.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     bool first = true;
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
