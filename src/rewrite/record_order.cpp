@@ -335,8 +335,7 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
         ParallelFor(groups.size(), threads, [&](std::size_t i) {
             const std::size_t first = groups[i].first;
             const int k = first < start[1] ? 0 : 1;
-            if (direct[k] && PlaceGroup(&o.items[first], groups[i].second, low, lowest[k] + (first - start[k])))
-                return;
+            if (direct[k] && PlaceGroup(&o.items[first], groups[i].second, low, lowest[k] + (first - start[k]))) return;
             SortGroup(&o.items[first], groups[i].second, low, shift[k]);
         });
     } else {

@@ -19,6 +19,7 @@
 #include "gedcom_reference.h"
 #include "platform/text_lines.h"
 #include "rewrite/normalise_engine.h"
+#include "rewrite/record_index.h"
 #include "rewrite/transform.h"
 #include "rewrite/work_sharing.h"
 
@@ -33,6 +34,15 @@ std::string Crlf(std::initializer_list<std::string> lines) {
     for (const std::string& l : lines) out += l + "\r\n";
     return out;
 }
+
+// The same numbers each run, from a seed.
+struct Numbers {
+    std::uint64_t seed;
+    std::size_t operator()() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::size_t>(seed >> 33);
+    }
+};
 
 // UTF-16 bytes of a text, in either byte order.
 std::string Utf16(std::u16string_view text, bool bigEndian) {
@@ -416,11 +426,10 @@ TEST(Normalise, ShuffledPlainNumbersInOrder) {
     struct Variant {
         const char* name;
         int gap;                // a number left out (0: none)
-        bool leadingZeroTwice;  // the highest individual's written as "0" and another's number
+        bool leadingZeroTwice;  // the highest individual named instead by another's number, with a leading zero
     };
-    const Variant variants[] = {{"each number once", 0, false},
-                                {"a number twice, one with a leading zero", 0, true},
-                                {"a gap", 777, false}};
+    const Variant variants[] = {
+        {"each number once", 0, false}, {"a number twice, one with a leading zero", 0, true}, {"a gap", 777, false}};
     for (const Variant& v : variants) {
         struct Record {
             int kind, number;
@@ -439,11 +448,8 @@ TEST(Normalise, ShuffledPlainNumbersInOrder) {
             records.push_back({family ? 1 : 0, number,
                                family ? Crlf({"0 @" + id + "@ FAM"}) : Crlf({"0 @" + id + "@ INDI", "1 NOTE " + id})});
         }
-        std::uint64_t seed = 11;
-        for (std::size_t i = records.size() - 1; i > 0; --i) {
-            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-            std::swap(records[i], records[(seed >> 33) % (i + 1)]);
-        }
+        Numbers next{11};
+        for (std::size_t i = records.size() - 1; i > 0; --i) std::swap(records[i], records[next() % (i + 1)]);
         std::string in = Crlf({"0 HEAD"});
         for (const Record& r : records) in += r.text;
         // (Stable: the records of one number in input order.)
@@ -583,6 +589,26 @@ TEST(Normalise, WorkersKeptForARunShareEveryStep) {
     ParallelFor(10, 3, [&](std::size_t i) { sum += static_cast<int>(i); });
     other.join();
     EXPECT_EQ(sum.load(), 90);
+}
+
+// The lines that begin in a stretch of the input, counted 16 bytes at a
+// time: every ending, across those 16 bytes and at the stretch's end, the
+// same as counted byte by byte.
+TEST(RecordIndex, CountLinesOfEveryEnding) {
+    const char* pieces[] = {"\r\n", "\n", "\r", "ab", "1 NOTE x", "\n\r"};
+    Numbers next{5};
+    for (int round = 0; round < 200; ++round) {
+        std::string in;
+        while (in.size() < 80) in += pieces[next() % 6];
+        for (std::size_t from = 0; from < 20; ++from) {
+            for (std::size_t to = from; to <= in.size(); ++to) {
+                std::uint64_t expected = from < to ? 1 : 0;
+                for (std::size_t q = from; q + 1 < to; ++q)
+                    expected += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
+                ASSERT_EQ(gedcom::engine::CountLines(in, from, to), expected) << round << " " << from << " " << to;
+            }
+        }
+    }
 }
 
 TEST(LineScanner, LinesOfEveryEnding) {
