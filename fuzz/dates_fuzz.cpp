@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (view.year.empty() && view.yearNumber != 0) Fail("a year number without its year", value);
     if (!view.hidden && view.yearNumber > lastShown) Fail("a year after the last one shown", value);
     if (!fuzz_check::IsUtf8(view.text) || !fuzz_check::IsUtf8(view.year)) Fail("not UTF-8", value);
-    if (!(view == gedcom::InterpretAnyDate(value, lastShown))) Fail("the shortcut and the general reading differ", value);
+    if (!(view == gedcom::InterpretAnyDate(value, lastShown)))
+        Fail("the shortcut and the general reading differ", value);
 
     if (size >= 3) {
         int year = data[0] % 16, month = data[1] % 15, day = data[2] % 32, gy = 0, gm = 0, gd = 0;
