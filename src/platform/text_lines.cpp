@@ -130,6 +130,28 @@ bool MaskBlocksWith(int set, const char* p, std::size_t blocks, char lead, char 
 
 }  // namespace detail
 
+std::uint64_t CountLines(std::string_view text) {
+    const std::size_t to = text.size();
+    if (to == 0) return 0;
+    // The first, then one after each line end that is not the last byte:
+    // a LF, or a CR that no LF follows.
+    std::uint64_t n = 1;
+    std::size_t q = 0;
+#if defined(__SSE2__)
+    // 16 bytes at a time, with the 16 after each of them.
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+    for (; q + 17 <= to; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + q));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + q + 1));
+        const __m128i ends =
+            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr)));
+        n += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
+    }
+#endif
+    for (; q + 1 < to; ++q) n += text[q] == '\n' || (text[q] == '\r' && text[q + 1] != '\n');
+    return n;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     LineScanner scanner(text);

@@ -411,4 +411,7 @@ private:
 // header scan of a buffer).
 std::vector<std::string> SplitLines(std::string_view text);
 
+// How many lines the text holds (counted 16 bytes at a time).
+std::uint64_t CountLines(std::string_view text);
+
 }  // namespace platform

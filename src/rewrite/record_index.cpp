@@ -82,27 +82,6 @@ void Chunk::SetLength(std::size_t j, std::uint64_t length) {
     recs[j].length = Rec::kLongLength;
 }
 
-std::uint64_t CountLines(std::string_view in, std::uint64_t from, std::uint64_t to) {
-    if (from >= to) return 0;
-    // The first, then one after each line end that is not the last byte:
-    // a LF, or a CR that no LF follows.
-    std::uint64_t n = 1;
-    std::uint64_t q = from;
-#if defined(__SSE2__)
-    // 16 bytes at a time, with the 16 after each of them.
-    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
-    for (; q + 17 <= to; q += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + q));
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in.data() + q + 1));
-        const __m128i ends =
-            _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr)));
-        n += static_cast<std::uint64_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(ends))));
-    }
-#endif
-    for (; q + 1 < to; ++q) n += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
-    return n;
-}
-
 LineOut OutputForm(std::string_view in, const Line& line, std::string_view text, Folding folding, std::string& buffer) {
     std::string_view t = TrimBlanks(text);
     const bool fold = folding != Folding::kNone && HasFoldableByte(t);
@@ -479,8 +458,9 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
                 std::uint64_t lines = linesBefore + c.prefixLines;
                 Chunk::Walk(c, [&](std::size_t j, const Rec& r, std::uint64_t start, std::uint64_t length) {
                     observer->RecordSeen(r.kind(), in.substr(start, length), lines + 1);
-                    const std::uint64_t own =
-                        c.lineCounts[j] != UINT32_MAX ? c.lineCounts[j] : CountLines(in, start, start + length);
+                    const std::uint64_t own = c.lineCounts[j] != UINT32_MAX
+                                                  ? c.lineCounts[j]
+                                                  : platform::CountLines(in.substr(start, length));
                     const std::uint64_t next = lines + own;
                     if ((lines >> 16) != (next >> 16)) report(next);
                     lines = next;

@@ -154,9 +154,6 @@ struct Index {
     std::uint64_t unnumbered[2] = {0, 0};
 };
 
-// The lines that begin in [from, to) of the input.
-std::uint64_t CountLines(std::string_view in, std::uint64_t from, std::uint64_t to);
-
 // Reads the whole input into its index; the observer hears of each record
 // in input order.
 Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observer, const EngineOptions& options);

@@ -267,7 +267,7 @@ private:
 // What the observer is told of item i as it begins: its number as shown
 // (from its header line, as the index read it) and its lines.
 SliceOut::Begun Begins(std::string_view in, const Index& ix, const Order& o, std::size_t i) {
-    SliceOut::Begun b{i, CountLines(in, o.Start(i), o.End(i)), 0, false, {}};
+    SliceOut::Begun b{i, platform::CountLines(in.substr(o.Start(i), o.End(i) - o.Start(i))), 0, false, {}};
     if (o.HoldsNumber(i)) {
         b.number = o.Number(i);
         b.held = true;

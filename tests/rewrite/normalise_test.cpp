@@ -591,10 +591,10 @@ TEST(Normalise, WorkersKeptForARunShareEveryStep) {
     EXPECT_EQ(sum.load(), 90);
 }
 
-// The lines that begin in a stretch of the input, counted 16 bytes at a
-// time: every ending, across those 16 bytes and at the stretch's end, the
-// same as counted byte by byte.
-TEST(RecordIndex, CountLinesOfEveryEnding) {
+// The lines of a stretch of the input, counted 16 bytes at a time: every
+// ending, across those 16 bytes and at the stretch's end, the same as
+// counted byte by byte.
+TEST(LineScanner, CountLinesOfEveryEnding) {
     const char* pieces[] = {"\r\n", "\n", "\r", "ab", "1 NOTE x", "\n\r"};
     Numbers next{5};
     for (int round = 0; round < 200; ++round) {
@@ -605,7 +605,8 @@ TEST(RecordIndex, CountLinesOfEveryEnding) {
                 std::uint64_t expected = from < to ? 1 : 0;
                 for (std::size_t q = from; q + 1 < to; ++q)
                     expected += in[q] == '\n' || (in[q] == '\r' && in[q + 1] != '\n');
-                ASSERT_EQ(gedcom::engine::CountLines(in, from, to), expected) << round << " " << from << " " << to;
+                ASSERT_EQ(platform::CountLines(std::string_view(in).substr(from, to - from)), expected)
+                    << round << " " << from << " " << to;
             }
         }
     }
