@@ -312,4 +312,49 @@ TEST(Incremental, APageIsMadeAgainOnlyWhenWhatItIsMadeFromChanged) {
     EXPECT_EQ(ReadFile(other), page);
 }
 
+// A page whose inputs did not change is still made again when its file is
+// no longer the one the last run left: removed, cut short in place, its
+// name given to other bytes of the same size, or to a link.
+TEST(Incremental, APageChangedOnDiskIsMadeAgain) {
+    const fs::path family = fs::path(TILBERON_SOURCE_DIR) / "tests" / "pagegen" / "family";
+    const std::string gedcom = ReadFile(family / "GEDCOM.GED");
+    struct Case {
+        const char* what;
+        void (*change)(const fs::path& page);
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& page) { fs::remove(page); }},
+        {"cut short in place", [](const fs::path& page) { fs::resize_file(page, 10); }},
+        {"other bytes of the same size",
+         [](const fs::path& page) {
+             std::string bytes(fs::file_size(page), 'x');
+             WriteFile(page.string() + ".new", bytes);
+             fs::rename(page.string() + ".new", page);
+         }},
+        {"a link to another page",
+         [](const fs::path& page) {
+             fs::remove(page);
+             fs::create_symlink("I1.htm", page);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDrive drive;
+        drive.Prepare(gedcom);
+        pagegen::GenerateSite(nullptr);
+        const fs::path other = drive.site() / "indiv" / "I7.htm";
+        const std::string page = ReadFile(other);
+        c.change(other);
+        // A change elsewhere in the tree, so that the run does make pages.
+        std::string changed = gedcom;
+        std::size_t at = changed.find("il tenait la");
+        changed.replace(at, 12, "il tenait une");
+        WriteFile(drive.root() / "GEDCOM.GED", changed);
+        pagegen::SiteSummary summary = pagegen::GenerateSite(nullptr);
+        EXPECT_EQ(summary.written, 2u);
+        EXPECT_FALSE(fs::is_symlink(other));
+        EXPECT_EQ(ReadFile(other), page);
+    }
+}
+
 }  // namespace

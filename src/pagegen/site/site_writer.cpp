@@ -385,11 +385,19 @@ const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::s
     return &last;
 }
 
-bool SiteWriter::StillAsLeft(const PageFolder& folder, const std::string& name, const WrittenFile& before) const {
-    struct stat st;
-    return fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-           st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_ino) == before.inode &&
-           static_cast<std::uint64_t>(st.st_size) == before.size;
+void SiteWriter::LookAtEarlierPages() {
+    asLeft_.assign(earlier_.size(), false);
+    for (std::uint32_t at : lastOf_) {
+        if (at == kNoLine) continue;
+        const WrittenFile& f = earlier_[at];
+        // Only a line that may keep its page is looked at (see MadeBefore).
+        if (!f.known || f.inode == 0) continue;
+        const PageFolder* folder = FolderOf(f.key);
+        struct stat st;
+        asLeft_[at] = folder && fstatat(folder->fd(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISREG(st.st_mode) && st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_ino) == f.inode &&
+                      static_cast<std::uint64_t>(st.st_size) == f.size;
+    }
 }
 
 void SiteWriter::KeepPage(const WrittenFile& before) {
@@ -535,7 +543,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             if (earlier_.empty()) continue;
             std::string name = runs[r].set.name(k);
             const WrittenFile* before = MadeBefore(*runs[r].folder, name, inputsOf[g]);
-            if (before && StillAsLeft(*runs[r].folder, name, *before)) keptBefore[g] = before;
+            if (before && StillAsLeft(*before)) keptBefore[g] = before;
         }
     };
     InHalves(total, 1024, decide);
@@ -673,6 +681,7 @@ void SiteWriter::Prepare() {
     OpenFolders();
     ReadEarlierLists();
     StartPageList();
+    LookAtEarlierPages();
     prepared_ = true;
 }
 

@@ -112,9 +112,11 @@ private:
     const WrittenFile* MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const;
     // Whether that page is still the file the run left: the file of that
     // very name, regular, of the same inode and size (a page is replaced
-    // through a new file whenever it is written). Safe to call while pages
-    // are written.
-    bool StillAsLeft(const PageFolder& folder, const std::string& name, const WrittenFile& before) const;
+    // through a new file whenever it is written). Looked at once for every
+    // page of the earlier list, as the folders are opened (before this run
+    // writes a page): safe to call while pages are written.
+    bool StillAsLeft(const WrittenFile& before) const { return asLeft_[&before - earlier_.data()]; }
+    void LookAtEarlierPages();
     // Such a page kept as it is, as written by this run.
     void KeepPage(const WrittenFile& before);
     // Whether an earlier run recorded the bytes now in the file name of
@@ -159,6 +161,9 @@ private:
     const WrittenFile* LastSpelt(std::string_view key, std::string_view name) const;
     std::vector<std::uint32_t> lastOf_;
     std::vector<bool> kept_;  // of earlier_: the pages this run kept as they were
+    // Of earlier_: the last line of a file whose file is still as that
+    // line says (StillAsLeft).
+    std::vector<bool> asLeft_;
     std::unique_ptr<PageJournal> journal_;
     // The files this run wrote, in order, each in a few bytes until the
     // list is written: one kept as an earlier run left it by its place in
