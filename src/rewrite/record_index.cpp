@@ -219,7 +219,10 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     std::string scratch, header;
     bool declared = c.declaredAtStart;
     bool inRecord = false;
-    Rec rec;
+    // The open record's number and flags in whole words until it ends: a
+    // Rec's fields set one by one as it is read would hold each later read
+    // of it up behind the byte just written.
+    std::uint32_t recNumber = 0, recFlags = 0;
     std::uint64_t recStart = 0;
     std::uint64_t recLines = 0;
     bool recClean = true;
@@ -231,9 +234,12 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             c.prefixClean = recClean;
             return;
         }
-        if (recClean) rec.flags |= kCleanFlag;
+        const std::uint32_t flags = recFlags | (recClean ? kCleanFlag : 0);
         const std::uint64_t length = end - recStart;
         c.longest = std::max(c.longest, length);
+        Rec rec;
+        rec.number = recNumber;
+        rec.flags = flags;
         if (length >= Rec::kLongLength) {
             rec.length = Rec::kLongLength;
             c.longs.emplace_back(c.recs.size(), length);
@@ -244,14 +250,14 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         if (c.recs.empty()) c.firstStart = recStart;
         c.lastStart = recStart;
         c.recs.push_back(rec);
-        const int k = rec.family() ? 1 : 0;
-        if (!rec.numbered()) {
+        const int k = flags & kFamilyFlag ? 1 : 0;
+        if (!(flags & kNumberedFlag)) {
             ++c.unnumbered[k];
-        } else if (rec.big()) {
+        } else if (flags & kBigFlag) {
             ++c.longer[k];
         } else {
             ++c.small[k];
-            c.highest[k] = std::max<std::uint64_t>(c.highest[k], rec.number);
+            c.highest[k] = std::max<std::uint64_t>(c.highest[k], recNumber);
         }
     };
 
@@ -284,16 +290,16 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         if (IsPlainHeader(line, plain)) {
             finish(offset);
             inRecord = true;
-            rec = Rec{};
             recStart = offset;
-            rec.flags = kNumberedFlag;
-            if (plain.kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
+            std::uint32_t flags = kNumberedFlag;
+            if (plain.kind == RecordKind::kFamily) flags |= kFamilyFlag;
             if (!plain.letter) {
-                rec.flags |= kRenamedFlag;
-                if (line.EndsWithCrLf()) rec.flags |= kLetterFlag;
-                if (!plain.leadingZero) rec.flags |= kPlainIdFlag;
+                flags |= kRenamedFlag;
+                if (line.EndsWithCrLf()) flags |= kLetterFlag;
+                if (!plain.leadingZero) flags |= kPlainIdFlag;
             }
-            rec.number = plain.value;
+            recFlags = flags;
+            recNumber = plain.value;
             recLines = 1;
             recClean = line.EndsWithCrLf();
             progressed(lines - 1);
@@ -323,28 +329,29 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         if (kind != RecordKind::kNone) {
             finish(offset);
             inRecord = true;
-            rec = Rec{};
             recStart = offset;
-            if (kind == RecordKind::kFamily) rec.flags |= kFamilyFlag;
-            if (lo.letter) rec.flags |= kRenamedFlag;
+            recNumber = 0;
+            recFlags = 0;
+            if (kind == RecordKind::kFamily) recFlags |= kFamilyFlag;
+            if (lo.letter) recFlags |= kRenamedFlag;
             // A header line that only gets its letter.
             if (lo.letter && !line.hasNul && line.EndsWithCrLf() && out.size() == text.size() + 1 &&
                 out.substr(0, 3) == text.substr(0, 3) && out.substr(4) == text.substr(3)) {
-                rec.flags |= kLetterFlag;
+                recFlags |= kLetterFlag;
                 clean = true;
             }
             recLines = 0;
             recClean = true;
             RecordNumber number = ParseRecordNumber(out, kind);
             if (number.present) {
-                rec.flags |= kNumberedFlag;
+                recFlags |= kNumberedFlag;
                 if (number.big || number.value > UINT32_MAX) {
-                    rec.flags |= kBigFlag;
-                    rec.number = static_cast<std::uint32_t>(c.big.size());
+                    recFlags |= kBigFlag;
+                    recNumber = static_cast<std::uint32_t>(c.big.size());
                     c.big.push_back(number.big ? std::move(number.digits) : std::to_string(number.value));
                 } else {
-                    rec.number = static_cast<std::uint32_t>(number.value);
-                    if (PlainNumberId(text, number.value)) rec.flags |= kPlainIdFlag;
+                    recNumber = static_cast<std::uint32_t>(number.value);
+                    if (PlainNumberId(text, number.value)) recFlags |= kPlainIdFlag;
                 }
             }
         }

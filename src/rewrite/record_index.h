@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -67,7 +68,12 @@ public:
     void Reserve(std::size_t n);
     void push_back(const Rec& r) {
         if (size_ == cap_) Reserve(cap_ ? cap_ * 2 : 1024);
-        data_[size_++] = r;
+        // Made whole first, then stored at once: a record's fields set one
+        // by one in place would read its page before writing it, each new
+        // page then mapped twice.
+        std::uint64_t word;
+        std::memcpy(&word, &r, sizeof word);
+        std::memcpy(static_cast<void*>(data_ + size_++), &word, sizeof word);
     }
     void clear() { size_ = 0; }
     std::size_t size() const { return size_; }
