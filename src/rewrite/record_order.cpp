@@ -218,13 +218,14 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
         if (itemOf) (*itemOf)[g] = static_cast<std::uint32_t>(item);
     };
     // The keys lie where their records go, among the items: each chunk
-    // counts its numbers by their first digit (up to 11 bits), then puts each
+    // counts its numbers by their first digit (up to 9 bits: few enough groups
+    // that the writes into all of them stay in the cache), then puts each
     // key straight in its digit's group, in input order; the groups are then
     // sorted in place on the workers. Compact, a key is its record's item
     // under its number; else its number and the record's place.
     o.items.Reset(items);
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide[2];  // number, place in the input
-    constexpr int kGroupBits = 11;
+    constexpr int kGroupBits = 9;
     constexpr std::size_t kGroups = std::size_t{1} << kGroupBits;
     int shift[2] = {0, 0};
     std::vector<std::uint64_t> nextKey;  // per chunk, kind and group: where its next key goes
