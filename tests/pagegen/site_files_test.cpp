@@ -311,13 +311,16 @@ TEST(SiteFiles, AKilledRunLeavesEveryPageWholeButThoseItWasWriting) {
 
 // Each way a page reaches its name: a new name made straight, by the
 // writer or ahead on the second thread; a name held on opening replaced
-// whole; a name that appears meanwhile, a link among them, replaced and
-// never written through; a page cut short by a killed run written again.
+// whole, also when held in other letters (renamed first, so that on a
+// file system that ignores case nothing is removed that is the page); a
+// name that appears meanwhile, a link among them, replaced and never
+// written through; a page cut short by a killed run written again.
 TEST(SiteFiles, EachWayAPageReachesItsName) {
     TempDrive drive;
     fs::create_directories(drive.site());
     WriteFile(drive.site() / "old.htm", "old");
     WriteFile(drive.site() / "short.htm", "<html>half a pa");
+    WriteFile(drive.site() / "Spelt.htm", "in other letters");
     WriteFile(drive.root() / "outside.htm", "theirs");
     auto names = [&] {
         std::vector<std::string> out;
@@ -336,11 +339,11 @@ TEST(SiteFiles, EachWayAPageReachesItsName) {
     WriteFile(drive.site() / "later.htm", "someone's");
 
     // Ahead: only a name the opening did not find, and that nobody made since.
-    for (const char* held : {"OLD.HTM", "short.htm", "late.htm", "later.htm"}) {
+    for (const char* held : {"OLD.HTM", "short.htm", "late.htm", "later.htm", "SPELT.HTM"}) {
         SCOPED_TRACE(held);
         EXPECT_FALSE(folder.MadeAhead(held, "ahead").has_value());
     }
-    EXPECT_EQ(names(), (std::vector<std::string>{"late.htm", "later.htm", "old.htm", "short.htm"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Spelt.htm", "late.htm", "later.htm", "old.htm", "short.htm"}));
     std::optional<std::uint64_t> made = folder.MadeAhead("new.htm", "made ahead");
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(*made, inodeOf("new.htm"));
@@ -355,6 +358,7 @@ TEST(SiteFiles, EachWayAPageReachesItsName) {
         {"fresh.htm", "straight", {}},            // new: made straight
         {"old.htm", "replaced", {}},              // held on opening
         {"short.htm", "<html>whole</html>", {}},  // cut short by a killed run
+        {"SPELT.HTM", "respelt", {}},             // held in other letters
         {"late.htm", "not through", {}},          // a link that came meanwhile
         {"later.htm", "came meanwhile", {}},      // a file that came meanwhile
     };
@@ -375,8 +379,8 @@ TEST(SiteFiles, EachWayAPageReachesItsName) {
     std::optional<std::uint64_t> again = folder.MadeAhead("NEW.HTM", "second");
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(folder.Write("NEW.HTM", "second", again));
-    EXPECT_EQ(names(),
-              (std::vector<std::string>{"NEW.HTM", "fresh.htm", "late.htm", "later.htm", "old.htm", "short.htm"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"NEW.HTM", "SPELT.HTM", "fresh.htm", "late.htm", "later.htm",
+                                                 "old.htm", "short.htm"}));
     EXPECT_EQ(ReadFile(drive.site() / "NEW.HTM"), "second");
 }
 

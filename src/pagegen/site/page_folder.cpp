@@ -30,13 +30,6 @@ bool IsLeftOver(const std::string& name) {
            stem.ends_with(".xml");
 }
 
-// Whether two names of the folder lead to one file (links not followed).
-bool SameEntry(int dir, const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    return fstatat(dir, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(dir, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
@@ -113,6 +106,7 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
     if (made) {
         if (inode) *inode = *made;
     } else {
+        bool respell = false;
         if (it != existing_.end()) {
             struct stat st;
             if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -131,11 +125,17 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
                 } else if (!S_ISLNK(st.st_mode)) {
                     throw dos::DosError(dos::kPathFileAccessError, "WritePage");
                 }
+                respell = otherSpelling;
             }
         }
+        if (beforeChange_) beforeChange_();
+        // The same DOS name spelt otherwise: first given this spelling, then
+        // replaced as any page. On a file system that ignores letter case
+        // (FAT) both spellings are one entry, which the rename leaves as it is.
+        if (respell && renameat(dir_, it->second.c_str(), dir_, name.c_str()) != 0 && errno != ENOENT)
+            dos::ThrowErrno(errno, "WritePage");
         // A name not in the folder: made straight, unless one came
         // meanwhile; else put in place of what is there.
-        if (beforeChange_) beforeChange_();
         std::uint64_t madeInode = 0;
         if (it == existing_.end() && platform::CreateNewFileAt(dir_, name, content, "WritePage", &madeInode)) {
             made = madeInode;
@@ -144,11 +144,10 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
             platform::ReplaceFileAt(dir_, name, content, mode, false, "WritePage");
         }
     }
-    // The same DOS name spelt otherwise: that file was the one replaced. On
-    // a file system that ignores letter case (FAT) both spellings are the
-    // page just written, which stays.
-    if (otherSpelling && !SameEntry(dir_, name, it->second) && unlinkat(dir_, it->second.c_str(), 0) != 0 &&
-        errno != ENOENT)
+    // Made ahead under this spelling while another one is known: that one
+    // goes (made ahead means created new, which a file system that ignores
+    // letter case refuses while the other spelling is there).
+    if (otherSpelling && made && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
     existing_[key] = name;
     if (inode && !made) {
