@@ -4,7 +4,10 @@
 // 1900).
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
@@ -23,12 +26,30 @@ bool Exact(const gedcom::DateView& d) {
            std::all_of(d.year.begin(), d.year.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The first shown date among the events of the tags given, in order.
-gedcom::DateView FirstDate(const PublicPerson& p, std::initializer_list<const char*> tags) {
-    for (const char* tag : tags)
-        for (const PublicEvent& e : p.events)
-            if (e.tag() == tag && Shown(e.when)) return e.when;
-    return {};
+// The first shown date of a person's birth (failing that, baptism), of
+// their birth alone, and of their death (failing that, burial), found in
+// one pass over their events.
+struct LifeDates {
+    const gedcom::DateView *birth, *born, *death;
+};
+
+LifeDates FirstDates(const PublicPerson& p) {
+    static const gedcom::DateView kNone;
+    // Of each tag in this order, the first shown.
+    static constexpr std::string_view kTags[] = {"BIRT", "CHR", "BAPM", "DEAT", "BURI", "CREM"};
+    const gedcom::DateView* first[std::size(kTags)] = {};
+    for (const PublicEvent& e : p.events) {
+        if (!Shown(e.when)) continue;
+        std::string_view tag = e.tag();
+        for (std::size_t t = 0; t < std::size(kTags); ++t)
+            if (!first[t] && tag == kTags[t]) first[t] = &e.when;
+    }
+    auto firstOf = [&](std::size_t from) {
+        for (std::size_t t = from; t < from + 3; ++t)
+            if (first[t]) return first[t];
+        return &kNone;
+    };
+    return {firstOf(0), first[0] ? first[0] : &kNone, firstOf(3)};
 }
 
 std::string Roman(int n) {
@@ -192,20 +213,21 @@ void PageRenderer::StatisticsPage(std::string& out) const {
     std::map<int, std::size_t> centuries;
     std::vector<Bar> ages(11), months(12);
     std::vector<int> allAges;
-    std::map<std::string, std::pair<Bar, std::size_t>> given[2];  // by order key: the bar, and the first seen
+    // Each first given name as spelt: how many bear it, and the first who
+    // does; then by order key (below).
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> spelt[2];
     std::size_t published = 0;
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const PublicPerson& person = tree_.people[i];
         if (person.living) continue;
         ++published;
         const gedcom::Person& p = person.record;
-        gedcom::DateView birth = FirstDate(person, {"BIRT", "CHR", "BAPM"});
-        gedcom::DateView death = FirstDate(person, {"DEAT", "BURI", "CREM"});
+        const LifeDates dates = FirstDates(person);
+        const gedcom::DateView &birth = *dates.birth, &death = *dates.death, &born = *dates.born;
         if (Shown(birth)) {
             int y = birth.yearNumber;
             ++centuries[y > 0 ? (y - 1) / 100 + 1 : 0];
         }
-        gedcom::DateView born = FirstDate(person, {"BIRT"});
         int bornMonth = static_cast<int>(born.orderKey / 100 % 100);
         if (Exact(born) && bornMonth >= 1 && bornMonth <= 12) ++months[bornMonth - 1].count;
         if (Exact(birth) && Exact(death)) {
@@ -220,15 +242,26 @@ void PageRenderer::StatisticsPage(std::string& out) const {
             }
         }
         if (p.sex == 'M' || p.sex == 'F') {
-            std::string first = p.given.substr(0, p.given.find(' '));
-            std::string key = gedcom::OrderKey(first);
-            if (!key.empty()) {
-                auto [it, added] = given[p.sex == 'F'].try_emplace(key, Bar{first, 0, {}}, i);
-                ++it->second.first.count;
-                (void)added;
-            }
+            std::string_view given = p.given.view();
+            auto [it, added] = spelt[p.sex == 'F'].try_emplace(given.substr(0, given.find(' ')), 0, i);
+            ++it->second.first;
+            (void)added;
         }
     }
+    // The spellings of one name by its order key: the bar in the spelling
+    // of the first who bore it, and that one.
+    std::map<std::string, std::pair<Bar, std::size_t>> given[2];
+    for (int sex = 0; sex < 2; ++sex)
+        for (const auto& [first, seen] : spelt[sex]) {
+            std::string key = gedcom::OrderKey(first);
+            if (key.empty()) continue;
+            auto [it, added] = given[sex].try_emplace(key, Bar{std::string(first), 0, {}}, seen.second);
+            if (!added && seen.second < it->second.second) {
+                it->second.first.label = first;
+                it->second.second = seen.second;
+            }
+            it->second.first.count += seen.first;
+        }
     for (int k = 0; k < 12; ++k) months[k].label = kMonthShort[k];
     for (int k = 0; k < 11; ++k) ages[k].label = k < 10 ? std::to_string(k * 10) : std::string("100+");
     std::vector<Bar> centuryBars;
