@@ -43,7 +43,13 @@ void AppendJsString(std::string& out, std::string_view text) {
         for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
     };
     out += '"';
+    // What needs no escape is copied a run at a time.
+    auto plain = [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>'; };
     for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t run = pos;
+        while (run < text.size() && plain(text[run])) ++run;
+        out.append(text, pos, run - pos);
+        if ((pos = run) == text.size()) break;
         std::uint32_t cp = gedcom::NextCodePoint(text, pos);
         if (cp == gedcom::kBadSequence) cp = 0xFFFD;
         if (cp == '"' || cp == '\\') {
