@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -76,12 +77,23 @@ void PageRenderer::Prepare() {
     std::vector<std::string> groups(tree_.people.size());
     // Each person's names and keys on their own, in halves on two threads.
     InHalves(tree_.people.size(), 4096, [&](std::size_t from, std::size_t to) {
+        // Of each surname as spelt, worked out once: its group, and the
+        // name without its particle.
+        struct Spelt {
+            std::string group, name;
+        };
+        std::unordered_map<std::string_view, Spelt> spelt;
         for (std::size_t i = from; i < to; ++i) {
             const gedcom::Person& p = tree_.people[i].record;
             const bool living = tree_.people[i].living;
+            auto [known, added] = spelt.try_emplace(p.surname.view());
+            if (added && !p.surname.empty()) {
+                known->second.group = SurnameGroupKey(p.surname);
+                if (known->second.group.empty()) known->second.group = "\x01" + gedcom::UpperText(p.surname);
+                known->second.name = SplitParticle(p.surname).name;
+            }
             std::string& group = groups[i];
-            if (!p.surname.empty()) group = SurnameGroupKey(p.surname);
-            if (group.empty() && !p.surname.empty()) group = "\x01" + gedcom::UpperText(p.surname);
+            group = known->second.group;
             PersonInfo& in = info_[i];
             if (living) {
                 in.listName = kLivingPerson;
@@ -95,7 +107,7 @@ void PageRenderer::Prepare() {
             // among the M, as the surname index files it.
             if (!living && !p.surname.empty()) {
                 gedcom::Person filed;
-                filed.surname = SplitParticle(p.surname).name;
+                filed.surname = known->second.name;
                 filed.given = p.given;
                 filed.suffix = p.suffix;
                 in.key = gedcom::OrderKey(ListName(filed));
