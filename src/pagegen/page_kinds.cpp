@@ -95,12 +95,15 @@ PageSet PersonIndex(const PageInputs& in) {
     return set;
 }
 
-// The search index: its files, made once, each let go once it is made
-// (each is made once, by the one thread that makes the pages).
+// The search index: which people each of its files holds, worked out
+// once; a file is made only when what it holds changed.
 PageSet SearchIndex(const PageInputs& in) {
-    auto files = std::make_shared<std::vector<std::pair<std::string, std::string>>>(in.pages.SearchIndex());
-    return {files->size(), [files](std::size_t i) { return (*files)[i].first; },
-            [files](std::string& out, std::size_t i) { out = std::move((*files)[i].second); }};
+    const PageRenderer& pages = in.pages;
+    auto files = std::make_shared<SearchFiles>(pages.SearchIndex(kSearchFileMost));
+    PageSet set{files->files.size(), [files](std::size_t i) { return files->files[i].key + ".js"; },
+                [&pages, files](std::string& out, std::size_t i) { pages.SearchFile(out, *files, i); }};
+    set.inputs = [files](std::size_t i) { return files->files[i].inputs; };
+    return set;
 }
 
 PageSet SearchScriptFile(const PageInputs& in) {

@@ -46,6 +46,8 @@ struct KinshipData {
 // The year of today's date, from which the living are counted.
 int ThisYear();
 
+struct SearchFiles;
+
 class PageRenderer {
 public:
     // Works out the lists' names, keys and order. The tree is read, never
@@ -80,8 +82,11 @@ public:
     std::size_t PersonIndexCount() const { return indexParts_.size() + 1; }
     std::string PersonIndexFile(std::size_t page) const;
     void PersonIndex(std::string& out, std::size_t page) const;
-    // The search index, in files of the search folder: file name and content.
-    std::vector<std::pair<std::string, std::string>> SearchIndex() const;
+    // The search index, in files of the search folder (SearchFiles, in
+    // search_script.h): their names and what each is made from, a file cut
+    // once its people's entries are over most bytes; and the text of one.
+    SearchFiles SearchIndex(std::size_t most) const;
+    void SearchFile(std::string& out, const SearchFiles& files, std::size_t file) const;
 
     // The whole descendants of those whose page names only the first of
     // them, in parts (descendant_pages.cpp).

@@ -4,10 +4,14 @@
 // pair too crowded cut by the third letter, and so on.
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
+#include "pagegen/page_inputs.h"
 #include "pagegen/pages.h"
+#include "pagegen/search_script.h"
 
 namespace pagegen {
 
@@ -24,7 +28,7 @@ namespace {
 // A folded character of a search key: a to z and 0 to 9, "0" for the rest.
 char KeyChar(char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
-    if (c >= '0' && c <= '9') return c;
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return c;
     return '0';
 }
 
@@ -32,43 +36,85 @@ char KeyChar(char c) {
 // search script folds what is typed (accents dropped, small letters, "0"
 // for any other character), "0" after its end; and how many of them the
 // word has.
+using KeyText = std::array<char, kSearchKeyMost>;
 struct SearchKey {
-    std::array<char, kSearchKeyMost> key;
+    KeyText key;
     std::size_t length;
 };
 
-// The keys of a name's words of two letters or more (a word of one letter
-// is never what a search starts with), each once.
-std::vector<SearchKey> SearchKeys(std::string_view name) {
-    std::vector<SearchKey> keys;
+// A word's key, from its folded characters.
+template <typename Next>
+SearchKey KeyOf(Next next) {
+    SearchKey k;
+    k.key.fill('0');
+    k.length = 0;
+    while (k.length < kSearchKeyMost) {
+        int c = next();
+        if (c < 0) break;
+        k.key[k.length++] = KeyChar(static_cast<char>(c));
+    }
+    return k;
+}
+
+// Adds to keys those of a name's words of two letters or more (a word of
+// one letter is never what a search starts with), each once.
+void AppendSearchKeys(std::vector<SearchKey>& keys, std::string_view name) {
+    const std::size_t first = keys.size();
     std::size_t i = 0;
     while (i < name.size()) {
         while (i < name.size() && !WordByte(static_cast<unsigned char>(name[i]))) ++i;
         std::size_t start = i;
-        while (i < name.size() && WordByte(static_cast<unsigned char>(name[i]))) ++i;
+        bool ascii = true;
+        for (; i < name.size() && WordByte(static_cast<unsigned char>(name[i])); ++i)
+            ascii = ascii && static_cast<unsigned char>(name[i]) < 0x80;
         if (i == start) break;
-        // As its order key folds it ("Émile" and "Emile" give "em", "Œdipe" gives "oe").
-        std::string folded = gedcom::OrderKey(name.substr(start, i - start));
+        std::string_view word = name.substr(start, i - start);
         SearchKey k;
-        k.key.fill('0');
-        k.length = 0;
-        std::size_t pos = 0;
-        while (pos < folded.size() && k.length < kSearchKeyMost) {
-            std::uint32_t c = gedcom::NextCodePoint(folded, pos);
-            k.key[k.length++] = KeyChar(c < 0x80 ? static_cast<char>(c) : '\0');
+        if (ascii) {
+            // Letters and digits only: folded as their order key folds them.
+            std::size_t pos = 0;
+            k = KeyOf([&]() -> int { return pos < word.size() ? word[pos++] : -1; });
+        } else {
+            // As its order key folds it ("Émile" and "Emile" give "em", "Œdipe" gives "oe").
+            std::string folded = gedcom::OrderKey(word);
+            std::size_t pos = 0;
+            k = KeyOf([&]() -> int {
+                if (pos >= folded.size()) return -1;
+                std::uint32_t c = gedcom::NextCodePoint(folded, pos);
+                return c < 0x80 ? static_cast<int>(c) : 0;
+            });
         }
         if (k.length < 2) continue;
         bool again = false;
-        for (const SearchKey& other : keys) again = again || other.key == k.key;
+        for (std::size_t o = first; o < keys.size(); ++o) again = again || keys[o].key == k.key;
         if (!again) keys.push_back(k);
     }
-    return keys;
 }
+
+// A person's entry in the search index: name, years, page (without its
+// ".htm", which the script adds again) and number in the relationship
+// finder's data.
+void AppendSearchEntry(std::string& out, std::string_view name, std::string_view years, std::string_view file,
+                       int number) {
+    out += '[';
+    AppendJsString(out, name);
+    out += ',';
+    AppendJsString(out, years);
+    out += ',';
+    AppendJsString(out, file.substr(0, file.size() - 4));
+    out += ',' + std::to_string(number) + "]";
+}
+
+// A word's key with the entry (place in the person index) it leads to.
+struct Word {
+    SearchKey key;
+    std::uint32_t entry;
+};
 
 // The runs of words, in order of their keys, that share the first two
 // characters of their key: each given to f as [begin, end).
-template <typename Words, typename F>
-void Starts(const Words& words, F f) {
+template <typename F>
+void Starts(const std::vector<Word>& words, F f) {
     for (std::size_t i = 0; i < words.size();) {
         std::size_t j = i;
         while (j < words.size() && words[j].key.key[0] == words[i].key.key[0] &&
@@ -77,6 +123,25 @@ void Starts(const Words& words, F f) {
         f(i, j);
         i = j;
     }
+}
+
+// Half of a key, as a number in the order of its characters.
+std::uint64_t KeyHalf(const KeyText& key, std::size_t half) {
+    std::uint64_t v;
+    std::memcpy(&v, key.data() + half * 8, 8);
+    return __builtin_bswap64(v);
+}
+static_assert(kSearchKeyMost == 16, "a key is two halves");
+
+// In order of their keys, those of the same key in the order of the index.
+void SortWords(std::vector<Word>& words) {
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        std::uint64_t x = KeyHalf(a.key.key, 0), y = KeyHalf(b.key.key, 0);
+        if (x != y) return x < y;
+        x = KeyHalf(a.key.key, 1), y = KeyHalf(b.key.key, 1);
+        if (x != y) return x < y;
+        return a.entry < b.entry;
+    });
 }
 
 }  // namespace
@@ -172,44 +237,55 @@ void PageRenderer::PersonIndex(std::string& out, std::size_t page) const {
     Foot(out);
 }
 
-std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() const {
-    // Each person's entry, and each word's key with the entry it leads to.
-    std::vector<std::string> entries;
-    entries.reserve(indexOrder_.size());
-    struct Word {
-        SearchKey key;
-        std::size_t entry;
-    };
+SearchFiles PageRenderer::SearchIndex(std::size_t most) const {
+    // Each person's entry, how long it is and a digest of it; each
+    // person's words' keys, and each word's key with the entry it leads to.
+    // The people are read in the order of the tree, each entry at its
+    // place in the index.
+    const std::size_t count = indexOrder_.size();
+    std::vector<std::uint32_t> place(tree_.people.size(), static_cast<std::uint32_t>(count));
+    for (std::size_t e = 0; e < count; ++e) place[indexOrder_[e]] = static_cast<std::uint32_t>(e);
+    std::vector<std::uint32_t> sizes(count);
+    std::vector<std::uint64_t> digests(count);
+    std::vector<SearchKey> keys;
+    std::vector<std::pair<std::size_t, std::size_t>> keysOf(count);  // [begin, end) in keys
     std::vector<Word> words;
-    for (int p : indexOrder_) {
-        const PublicPerson& person = tree_.people[p];
-        std::string entry = "[";
-        AppendJsString(entry, info_[p].listName);
-        entry += ',';
-        AppendJsString(entry, info_[p].years);
-        entry += ',';
-        // Every page's name ends with ".htm"; the script adds it again.
-        AppendJsString(entry, std::string_view(person.file).substr(0, person.file.size() - 4));
-        // The person's number in the relationship finder's data.
-        entry += ',' + std::to_string(p) + "]";
-        for (const SearchKey& k : SearchKeys(info_[p].listName)) words.push_back({k, entries.size()});
-        entries.push_back(std::move(entry));
+    keys.reserve(count * 3);
+    words.reserve(count * 3);
+    std::string entry;
+    for (std::size_t p = 0; p < tree_.people.size(); ++p) {
+        std::uint32_t e = place[p];
+        if (e == count) continue;
+        const PersonInfo& in = info_[p];
+        entry.clear();
+        AppendSearchEntry(entry, in.listName, in.years, tree_.people[p].file, static_cast<int>(p));
+        sizes[e] = static_cast<std::uint32_t>(entry.size());
+        digests[e] = InputHash().Text(entry).value();
+        std::size_t begin = keys.size();
+        AppendSearchKeys(keys, in.listName);
+        keysOf[e] = {begin, keys.size()};
+        for (std::size_t k = begin; k < keys.size(); ++k) words.push_back({keys[k], e});
     }
-    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) { return a.key.key < b.key.key; });
-    const std::string dir = names_[app::Folder::kIndiv] + "/";
-    std::vector<std::pair<std::string, std::string>> out;
+    SortWords(words);
+
+    SearchFiles out;
+    // The keys of the words the files being cut are named after, from the
+    // first ("jean" for "jean-ma-...").
+    std::vector<KeyText> fixed;
+    std::vector<std::uint32_t> people;
+    std::vector<KeyText> mine, first;
     // The file of the words [begin, end) of ws, which share their first
     // depth characters (after prefix): the people of those words, each once,
     // in the order of the index. Only the files that hold someone are
-    // written: the script takes a file it cannot load for one without
+    // made: the script takes a file it cannot load for one without
     // anybody. One too heavy for a telephone is cut by the next character
-    // while the words go on, then (once, for the words a file is named
-    // after) by the start of another word of each name, "jean-ma" for
-    // "MARTIN Jean", "jean-00" for "Jean" alone: it then says how (1 or 2)
-    // and holds no one.
+    // while the words go on, then by the start of another word of each
+    // name, "jean-ma" for "MARTIN Jean", "jean-00" for "Jean" alone, and so
+    // on ("jean-baptiste-ma"), until it is light or all its people have the
+    // same words: a file cut says how (1 or 2) and holds no one.
     auto file = [&](auto& self, const std::vector<Word>& ws, std::size_t begin, std::size_t end, std::size_t depth,
                     const std::string& prefix) -> void {
-        std::vector<std::size_t> people;
+        people.clear();
         bool longer = false;
         for (std::size_t i = begin; i < end; ++i) {
             people.push_back(ws[i].entry);
@@ -218,26 +294,50 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
         std::sort(people.begin(), people.end());
         people.erase(std::unique(people.begin(), people.end()), people.end());
         std::size_t bytes = 0;
-        for (std::size_t e : people) bytes += entries[e].size() + 2;
-        const std::string key = prefix + std::string(ws[begin].key.key.data(), depth);
-        bool heavy = bytes > kSearchFileMost;
+        for (std::uint32_t e : people) bytes += sizes[e] + 2;
+        SearchFiles::File f;
+        f.key = prefix + std::string(ws[begin].key.key.data(), depth);
+        bool heavy = bytes > most;
         bool byLetter = heavy && longer && depth < kSearchKeyMost;
-        bool byWord = heavy && !byLetter && prefix.empty();
-        std::string content = "rechercheDonnees(";
-        AppendJsString(content, key);
-        content += ',';
-        AppendJsString(content, dir);
-        if (byLetter || byWord) {
-            content += byLetter ? ",[],1);\n" : ",[],2);\n";
-        } else {
-            content += ",[\n";
-            for (std::size_t k = 0; k < people.size(); ++k) {
-                if (k) content += ",\n";
-                content += entries[people[k]];
+        // Past the letters, the words of the file are all one key: each
+        // person's other words, those of the person without any a key of
+        // nothing ("00").
+        std::vector<Word> others;
+        bool same = true;
+        if (heavy && !byLetter) {
+            fixed.push_back(ws[begin].key.key);
+            for (std::size_t n = 0; n < people.size(); ++n) {
+                std::uint32_t e = people[n];
+                mine.clear();
+                for (std::size_t k = keysOf[e].first; k < keysOf[e].second; ++k) {
+                    if (std::find(fixed.begin(), fixed.end(), keys[k].key) != fixed.end()) continue;
+                    others.push_back({keys[k], e});
+                    mine.push_back(keys[k].key);
+                }
+                if (mine.empty()) {
+                    SearchKey none;
+                    none.key.fill('0');
+                    none.length = 0;
+                    others.push_back({none, e});
+                }
+                std::sort(mine.begin(), mine.end());
+                if (n == 0) first = mine;
+                else same = same && mine == first;
             }
-            content += "\n]);\n";
         }
-        out.emplace_back(key + ".js", std::move(content));
+        bool byWord = heavy && !byLetter && !same;
+        f.cut = byLetter ? 1 : byWord ? 2 : 0;
+        InputHash h;
+        h.Text(f.key).Num(f.cut);
+        f.begin = out.people.size();
+        if (!f.cut) {
+            for (std::uint32_t e : people) h.Num(digests[e]);
+            out.people.insert(out.people.end(), people.begin(), people.end());
+        }
+        f.end = out.people.size();
+        f.inputs = h.value();
+        std::string key = f.key;
+        out.files.push_back(std::move(f));
         if (byLetter) {
             for (std::size_t i = begin; i < end;) {
                 std::size_t j = i;
@@ -246,29 +346,32 @@ std::vector<std::pair<std::string, std::string>> PageRenderer::SearchIndex() con
                 i = j;
             }
         } else if (byWord) {
-            // Each person's other words; none: a key of nothing ("00").
-            std::vector<Word> others;
-            for (std::size_t e : people) {
-                bool any = false;
-                for (const SearchKey& k : SearchKeys(info_[indexOrder_[e]].listName)) {
-                    if (k.key == ws[begin].key.key) continue;
-                    others.push_back({k, e});
-                    any = true;
-                }
-                if (!any) {
-                    SearchKey none;
-                    none.key.fill('0');
-                    none.length = 0;
-                    others.push_back({none, e});
-                }
-            }
-            std::stable_sort(others.begin(), others.end(),
-                             [](const Word& x, const Word& y) { return x.key.key < y.key.key; });
+            SortWords(others);
             Starts(others, [&](std::size_t i, std::size_t j) { self(self, others, i, j, 2, key + "-"); });
         }
+        if (heavy && !byLetter) fixed.pop_back();
     };
     Starts(words, [&](std::size_t i, std::size_t j) { file(file, words, i, j, 2, std::string()); });
     return out;
+}
+
+void PageRenderer::SearchFile(std::string& out, const SearchFiles& files, std::size_t file) const {
+    const SearchFiles::File& f = files.files[file];
+    out += "rechercheDonnees(";
+    AppendJsString(out, f.key);
+    out += ',';
+    AppendJsString(out, names_[app::Folder::kIndiv] + "/");
+    if (f.cut) {
+        out += f.cut == 1 ? ",[],1);\n" : ",[],2);\n";
+        return;
+    }
+    out += ",[\n";
+    for (std::size_t i = f.begin; i < f.end; ++i) {
+        if (i > f.begin) out += ",\n";
+        int p = indexOrder_[files.people[i]];
+        AppendSearchEntry(out, info_[p].listName, info_[p].years, tree_.people[p].file, p);
+    }
+    out += "\n]);\n";
 }
 
 }  // namespace pagegen

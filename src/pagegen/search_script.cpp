@@ -60,9 +60,9 @@ std::string_view SearchScript() {
   // cut by the next letter (cut 1): only the words that end there are
   // found, and more tells the letters that find the others too ({ short:
   // more } when none ends there). Where too many names have that word, its
-  // file is cut by the start of the next word typed (cut 2): with none,
-  // only the names of that word alone are found, and other is set
-  // ({ short: "autre" } when there are none).
+  // file is cut by the start of the next word typed (cut 2), and so on for
+  // the words after it: with none, only the names of those words alone are
+  // found, and other is set ({ short: "autre" } when there are none).
   function lookup(text, done) {
     var q = words(text);
     if (!q.length) return { empty: true };
@@ -70,8 +70,8 @@ std::string_view SearchScript() {
     var n = 2, key = fileOf(q[0], n), shard = need(key, done);
     while (shard && shard.cut === 1) shard = need(key = fileOf(q[0], ++n), done);
     var more = n > q[0].length ? q[0].length + 1 : 0, other = false;
-    if (shard && shard.cut === 2) {
-      var w = q.length > 1 ? q[1] : "", m = 2, base = key + "-";
+    for (var level = 1; shard && shard.cut === 2; level++) {
+      var w = level < q.length ? q[level] : "", m = 2, base = key + "-";
       if (w.length === 1) return { short: "autre" };
       other = !w;
       shard = need(key = base + fileOf(w, m), done);

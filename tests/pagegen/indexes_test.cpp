@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 
+#include "gedcom/tree.h"
 #include "pagegen/generator.h"
 #include "pagegen/pages.h"
+#include "pagegen/search_script.h"
 #include "pagegen_fixture.h"
 
 namespace {
@@ -346,6 +349,130 @@ TEST(Search, AWordOfTooManyNamesIsCutByTheirOtherWords) {
                        "! Tapez aussi le début d'un autre de ses noms.\n"
                        "? jean b\n! Tapez aussi le début d'un autre de ses noms.\n"
                        "? jean zz\n! Aucun individu trouvé.\n");
+}
+
+// The site's search script and the search index of a tree cut at most
+// bytes, written in folder as the site writer writes them.
+void WriteSearchIndex(const std::string& gedcom, std::size_t most, const fs::path& folder) {
+    pagegen::PublicTree tree = pagegen::MakePublicTree(gedcom::ReadTree(gedcom), 2026);
+    pagegen::SiteNames names;
+    for (const app::SiteFolder& f : app::kSiteFolders) names[f.id] = f.name;
+    pagegen::PageRenderer pages(tree, names);
+    pagegen::SearchFiles files = pages.SearchIndex(most);
+    fs::create_directories(folder / "recherche");
+    WriteFile(folder / "recherche.js", std::string(pagegen::SearchScript()));
+    for (std::size_t i = 0; i < files.files.size(); ++i) {
+        std::string content;
+        pages.SearchFile(content, files, i);
+        WriteFile(folder / "recherche" / (files.files[i].key + ".js"), content);
+    }
+}
+
+// Many names of one word whose other words have long starts in common:
+// each file cut, by letter and then by another word, as deep as it takes
+// to be light, or until all its people have the same names; each person
+// found by their names typed in either order, through the cuts.
+TEST(Search, AFileIsCutWordAfterWordUntilLightOrOfOneName) {
+    ASSERT_EQ(std::system("node --version >/dev/null 2>&1"), 0) << "Debian's nodejs is needed: apt-get install nodejs";
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    // Each person's given names and surname, as typed in a search.
+    std::vector<std::pair<std::string, std::string>> people;
+    auto add = [&](const std::string& given, const std::string& surname) {
+        gedcom += DeadIn1899(static_cast<int>(people.size()), given + " /" + surname + "/");
+        people.emplace_back(given, surname);
+    };
+    auto letter = [](int i) { return std::string(1, static_cast<char>('a' + i)); };
+    // A second given name alike in its first sixteen letters.
+    for (int i = 0; i < 240; ++i) add("Jean Baptistinearmand" + letter(i % 3), "Mar" + letter(i / 12) + letter(i % 12));
+    for (int i = 0; i < 80; ++i) add("Jean Baptistinearmand Louisiane" + letter(i / 20) + letter(i % 20), "Dupont");
+    // The same name for 45: one file too heavy that no cut makes lighter.
+    for (int i = 0; i < 45; ++i) add("Jean Baptistinearmand", "Dupont");
+    TempDrive drive;
+    const std::size_t most = 3000;
+    WriteSearchIndex(gedcom + "0 TRLR\n", most, drive.site());
+
+    std::map<std::string, std::string> cut;
+    std::set<std::string> heavy;
+    for (const auto& [name, content] : drive.SiteFiles()) {
+        if (name.rfind("recherche/", 0) != 0) continue;
+        std::string key = name.substr(10);
+        std::size_t at = content.find(",[],");
+        if (at != std::string::npos) cut[key] = content.substr(at + 4, 1);
+        if (content.size() <= most + 100) continue;
+        // Over the cap: only a file whose people all have the same name.
+        heavy.insert(key);
+        std::set<std::string> names;
+        for (const std::string& n : Matches(content, "\n\\[\"([^\"]*)\"")) names.insert(n);
+        EXPECT_EQ(names, std::set<std::string>{"DUPONT Jean Baptistinearmand"}) << key;
+    }
+    // That name's three words, in each order.
+    EXPECT_EQ(heavy,
+              (std::set<std::string>{"jean-baptistinearmand-dupont-00.js", "jean-dupont-baptistinearmand-00.js",
+                                     "baptistinearmand-jean-dupont-00.js", "baptistinearmand-dupont-jean-00.js",
+                                     "dupont-jean-baptistinearmand-00.js", "dupont-baptistinearmand-jean-00.js"}));
+    // Cut by another word at the third and fourth word.
+    for (const char* key : {"jean.js", "jean-baptistinearmand.js", "jean-baptistinearmand-dupont.js",
+                            "dupont-jean-baptistinearmand.js", "jean-baptistinearmand-lo.js"})
+        EXPECT_EQ(cut[key], std::string(key).find("-lo") == std::string::npos ? "2" : "1") << key;
+
+    std::vector<std::string> queries;
+    for (const auto& [given, surname] : people) {
+        queries.push_back(given + " " + surname);
+        queries.push_back(surname + " " + given);
+    }
+    queries.push_back("jean baptistinearmand dupont");
+    queries.push_back("jean baptistinearmand");
+    std::string out = Search(drive.site(), queries);
+    // The pages found for each query.
+    std::map<std::string, std::set<std::string>> found;
+    std::map<std::string, std::vector<std::string>> told;
+    std::string query;
+    for (std::size_t from = 0; from < out.size();) {
+        std::size_t nl = out.find('\n', from);
+        std::string line = out.substr(from, nl - from);
+        from = nl == std::string::npos ? out.size() : nl + 1;
+        if (line.rfind("? ", 0) == 0) query = line.substr(2);
+        else if (line.rfind("! ", 0) == 0) told[query].push_back(line.substr(2));
+        else found[query].insert(line.substr(line.rfind('\t') + 1));
+    }
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const std::string page = "indiv/I" + std::to_string(i) + ".htm";
+        const auto& [given, surname] = people[i];
+        EXPECT_EQ(found[given + " " + surname].count(page), 1u) << given << " " << surname;
+        EXPECT_EQ(found[surname + " " + given].count(page), 1u) << surname << " " << given;
+    }
+    // The name all 45 have, typed whole: they alone, and how to find the others.
+    std::set<std::string> same;
+    for (int i = 320; i < 365; ++i) same.insert("indiv/I" + std::to_string(i) + ".htm");
+    EXPECT_EQ(found["jean baptistinearmand dupont"], same);
+    EXPECT_EQ(told["jean baptistinearmand dupont"],
+              std::vector<std::string>{"Tapez aussi le début d'un autre de ses noms."});
+    EXPECT_EQ(found["jean baptistinearmand"], std::set<std::string>{});
+    EXPECT_EQ(told["jean baptistinearmand"], std::vector<std::string>{"Tapez aussi le début d'un autre de ses noms."});
+}
+
+// A re-run makes again only the search files whose people changed: one
+// changed in place (same size) stays as it is where nobody in it changed.
+TEST(Search, AReRunMakesOnlyTheFilesOfTheNamesThatChanged) {
+    TempDrive drive;
+    std::string gedcom = LongTree();
+    drive.Prepare(gedcom);
+    pagegen::GenerateSite(nullptr);
+    const fs::path zola = drive.site() / "recherche" / "zo.js";
+    std::string tampered = ReadFile(zola);
+    tampered[0] = '#';
+    {
+        std::fstream f(zola, std::ios::in | std::ios::out | std::ios::binary);
+        f.put('#');
+    }
+    const std::string paul = "1 NAME Paul /Bernard/\r\n";
+    gedcom.replace(gedcom.find(paul), paul.size(), "1 NAME Pierre /Bernard/\r\n");
+    WriteFile(drive.root() / "GEDCOM.GED", gedcom);
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(zola), tampered);
+    EXPECT_THAT(ReadFile(drive.site() / "recherche" / "pi.js"), testing::HasSubstr("\"BERNARD Pierre\""));
+    std::string pa = ReadFile(drive.site() / "recherche" / "pa.js");
+    EXPECT_EQ(Matches(pa, "(BERNARD Paul)").size(), 99u);
 }
 
 }  // namespace
