@@ -75,6 +75,12 @@ void PageRenderer::Prepare() {
     // surnames that a published person bears: one that only the living
     // bear is told nowhere, neither listed nor counted.
     std::vector<std::string> groups(tree_.people.size());
+    // The French order of each published person's given names, for the
+    // order of the people of a surname (only needed here).
+    struct Given {
+        gedcom::Text key, upper;
+    };
+    std::vector<Given> given(tree_.people.size());
     // Each person's names and keys on their own, in halves on two threads.
     InHalves(tree_.people.size(), 4096, [&](std::size_t from, std::size_t to) {
         // Of each surname as spelt, worked out once: its group, and the
@@ -99,8 +105,8 @@ void PageRenderer::Prepare() {
                 in.listName = kLivingPerson;
             } else {
                 in.listName = ListName(p);
-                in.givenKey = gedcom::OrderKey(p.given);
-                in.givenUpper = gedcom::UpperText(p.given);
+                given[i].key = gedcom::OrderKey(p.given);
+                given[i].upper = gedcom::UpperText(p.given);
                 in.years = YearsOf(tree_.people[i], in.sortYear);
             }
             // Filed under the name, not its particle: "de MONTFORT Anne"
@@ -179,9 +185,10 @@ void PageRenderer::Prepare() {
             bool la = tree_.people[a].living, lb = tree_.people[b].living;
             if (la != lb) return lb;
             if (la) return a < b;
+            const Given &gx = given[a], &gy = given[b];
+            if (gx.key != gy.key) return gx.key < gy.key;
+            if (gx.upper != gy.upper) return gx.upper < gy.upper;
             const PersonInfo &x = info_[a], &y = info_[b];
-            if (x.givenKey != y.givenKey) return x.givenKey < y.givenKey;
-            if (x.givenUpper != y.givenUpper) return x.givenUpper < y.givenUpper;
             if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
             return a < b;
         });

@@ -128,8 +128,7 @@ private:
     struct PersonInfo {
         gedcom::Text listName;
         gedcom::Text key, upper;  // the French order of listName
-        gedcom::Text givenKey, givenUpper;
-        gedcom::Text years;  // "° 1850, † 1899", without hidden dates
+        gedcom::Text years;       // "° 1850, † 1899", without hidden dates
         int sortYear = 0;
         int surname = gedcom::kNone;  // index in the surnames
     };

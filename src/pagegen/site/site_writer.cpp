@@ -405,22 +405,20 @@ void SiteWriter::KeepPage(const WrittenFile& before) {
     kept_[static_cast<std::size_t>(&before - earlier_.data())] = true;
     ++summary_.unchanged;
     if (sink_) sink_->Files(summary_.written, summary_.unchanged);
-    Listed kept;
-    kept.name = static_cast<std::uint32_t>(&before - earlier_.data());
-    kept.kept = true;
-    listed_.push_back(kept);
+    listed_.push_back(static_cast<std::uint32_t>(&before - earlier_.data()));
 }
 
 void SiteWriter::List(const WrittenFile& file) {
-    Listed l{file.digest,
-             file.size,
-             file.inode,
-             file.inputs,
-             static_cast<std::uint32_t>(listedNames_.size()),
-             static_cast<std::uint16_t>(file.name.size())};
-    while (l.folder < app::kFolderCount && file.key != app::kSiteFolders[l.folder].key) ++l.folder;
+    Written w{file.digest,
+              file.size,
+              file.inode,
+              file.inputs,
+              static_cast<std::uint32_t>(listedNames_.size()),
+              static_cast<std::uint16_t>(file.name.size())};
+    while (w.folder < app::kFolderCount && file.key != app::kSiteFolders[w.folder].key) ++w.folder;
     listedNames_ += file.name;
-    listed_.push_back(l);
+    listed_.push_back(kWritten | static_cast<std::uint32_t>(written_.size()));
+    written_.push_back(w);
 }
 
 void SiteWriter::CopyPictures() {
@@ -547,8 +545,11 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
         }
     };
     InHalves(total, 1024, decide);
+    // What the pages are made from is not needed once that is decided.
+    digests_.reset();
     // Room for the line of every page, and of the few files after them.
     listed_.reserve(listed_.size() + total + 256);
+    written_.reserve(written_.size() + total + 256);
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
@@ -877,16 +878,16 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     auto pieces = [&](std::string& piece) {
         if (!list.empty()) piece.swap(list);
         for (; at < listed_.size() && piece.size() < kListPiece; ++at) {
-            const Listed& l = listed_[at];
-            if (l.kept) {
-                piece += FileLine(earlier_[l.name]);
+            if (!(listed_[at] & kWritten)) {
+                piece += FileLine(earlier_[listed_[at]]);
             } else {
-                line.key = app::kSiteFolders[l.folder].key;
-                line.name.assign(listedNames_, l.name, l.nameSize);
-                line.digest = l.digest;
-                line.size = l.size;
-                line.inode = l.inode;
-                line.inputs = l.inputs;
+                const Written& w = written_[listed_[at] & ~kWritten];
+                line.key = app::kSiteFolders[w.folder].key;
+                line.name.assign(listedNames_, w.name, w.nameSize);
+                line.digest = w.digest;
+                line.size = w.size;
+                line.inode = w.inode;
+                line.inputs = w.inputs;
                 piece += FileLine(line);
             }
             piece += '\n';

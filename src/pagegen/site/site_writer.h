@@ -167,17 +167,19 @@ private:
     std::unique_ptr<PageJournal> journal_;
     // The files this run wrote, in order, each in a few bytes until the
     // list is written: one kept as an earlier run left it by its place in
-    // earlier_ (name), another by its folder (of app::kSiteFolders), its
-    // name (in listedNames_) and what was written.
-    struct Listed {
+    // earlier_, another with kWritten and its place in written_, which
+    // holds its folder (of app::kSiteFolders), its name (in listedNames_)
+    // and what was written.
+    struct Written {
         std::uint64_t digest = 0, size = 0, inode = 0, inputs = 0;
         std::uint32_t name = 0;
         std::uint16_t nameSize = 0;
         std::uint8_t folder = 0;
-        bool kept = false;
     };
+    static constexpr std::uint32_t kWritten = 0x80000000;
     void List(const WrittenFile& file);
-    std::vector<Listed> listed_;
+    std::vector<std::uint32_t> listed_;
+    std::vector<Written> written_;
     std::string listedNames_;
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
