@@ -215,6 +215,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     c.xrefs.clear();
     c.pointerLines = 0;
     for (int k = 0; k < 2; ++k) c.small[k] = c.highest[k] = c.longer[k] = c.unnumbered[k] = 0;
+    c.renamed = 0;
     const char* base = in.data();
     std::string scratch, header;
     bool declared = c.declaredAtStart;
@@ -252,6 +253,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         if (c.recs.empty()) c.firstStart = recStart;
         c.lastStart = recStart;
         c.recs.push_back(rec);
+        if (flags & kRenamedFlag) ++c.renamed;
         const int k = flags & kFamilyFlag ? 1 : 0;
         if (!(flags & kNumberedFlag)) {
             ++c.unnumbered[k];
@@ -529,13 +531,16 @@ Index BuildIndex(std::string_view in, Folding folding, ProgressObserver* observe
         std::vector<std::uint64_t>().swap(c.xrefs);
         ix.pointerLines += c.pointerLines;
         ix.longest = std::max(ix.longest, c.longest);
-        for (Rec& r : c.recs) {
-            if (r.renamed()) ++ix.renamed;
-            if (r.big()) r.number += static_cast<std::uint32_t>(bigBase);
-            int k = r.family() ? 1 : 0;
-            ++ix.counts[k];
-            if (!r.numbered()) ++ix.unnumbered[k];
+        // (Counted as the chunk was read: its records are looked at again
+        // only for the numbers that moved.)
+        ix.renamed += c.renamed;
+        for (int k = 0; k < 2; ++k) {
+            ix.counts[k] += c.small[k] + c.longer[k] + c.unnumbered[k];
+            ix.unnumbered[k] += c.unnumbered[k];
         }
+        if (bigBase != 0 && c.longer[0] + c.longer[1] != 0)
+            for (Rec& r : c.recs)
+                if (r.big()) r.number += static_cast<std::uint32_t>(bigBase);
     }
     for (Chunk& c : ix.chunks) ix.longest = std::max(ix.longest, c.longest);
     if (observer) {

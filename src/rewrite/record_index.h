@@ -116,6 +116,7 @@ struct Chunk {
     // Per kind: records with a number of at most 19 digits, the highest of
     // these numbers, records with a longer number, records without one.
     std::uint64_t small[2] = {0, 0}, highest[2] = {0, 0}, longer[2] = {0, 0}, unnumbered[2] = {0, 0};
+    std::uint64_t renamed = 0;  // records whose header gets its letter
 
     // The length of record j, the last one's reaching the next chunk's first record.
     std::uint64_t Length(std::size_t j) const;
