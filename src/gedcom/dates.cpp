@@ -359,10 +359,11 @@ long SmallNumber(std::string_view s, std::size_t most) {
 
 // The forms most dates take, read without the general reading's copies:
 // an optional ABT, CAL, EST, BEF or AFT, then "1850", "JAN 1850" or
-// "3 JAN 1850" (a Gregorian year of at most four digits), in capitals, a
-// blank between the words. false for any other form, left to the general
-// reading, which gives the same view for these.
-bool CommonDate(std::string_view value, int lastShownYear, DateView& view) {
+// "3 JAN 1850" (a Gregorian year of at most four digits, without a leading
+// zero), in capitals, a blank between the words. false for any other form,
+// left to the general reading, which gives the same view for these. form
+// is set for a date that is shown.
+bool CommonDate(std::string_view value, int lastShownYear, DateView& view, CommonDateForm& form) {
     if (lastShownYear < 0) return false;  // even no year at all would be after it
     std::array<std::string_view, 4> w;
     std::size_t n = 0;
@@ -376,13 +377,18 @@ bool CommonDate(std::string_view value, int lastShownYear, DateView& view) {
         if (blank == std::string_view::npos) break;
         from = blank + 1;
     }
+    static constexpr std::array<std::string_view, 6> kQualifiers = {"", "ABT", "CAL", "EST", "BEF", "AFT"};
     std::size_t at = 0;
-    std::string_view qualifier;
-    if (w[0] == "ABT" || w[0] == "CAL" || w[0] == "EST" || w[0] == "BEF" || w[0] == "AFT") qualifier = w[at++];
+    form.qualifier = CommonDateForm::kExact;
+    for (std::size_t q = 1; q < kQualifiers.size() && at == 0; ++q)
+        if (w[0] == kQualifiers[q]) {
+            form.qualifier = static_cast<CommonDateForm::Qualifier>(q);
+            at = 1;
+        }
     std::size_t words = n - at;
     if (words == 0 || words > 3) return false;
     long year = SmallNumber(w[n - 1], 4);
-    if (year < 0) return false;
+    if (year < 0 || (w[n - 1].size() > 1 && w[n - 1][0] == '0')) return false;
     int month = 0, day = 0;
     if (words >= 2) {
         for (std::size_t m = 0; m < kMonthTags.size() && !month; ++m)
@@ -394,44 +400,76 @@ bool CommonDate(std::string_view value, int lastShownYear, DateView& view) {
         if (d < 1 || d > 31) return false;
         day = static_cast<int>(d);
     }
-    view.dated = true;
-    view.orderKey = year * 10000 + month * 100 + day;
-    view.latestYear = qualifier == "AFT" ? kOpenEnded : year;
+    form.day = static_cast<std::uint8_t>(day);
+    form.month = static_cast<std::uint8_t>(month);
+    form.year = static_cast<int>(year);
     if (year > lastShownYear) {
+        view = DateView();
+        view.dated = true;
+        view.orderKey = year * 10000 + month * 100 + day;
+        view.latestYear = form.qualifier == CommonDateForm::kAfter ? kOpenEnded : year;
         view.hidden = true;
         return true;
     }
-    std::string text;
-    if (day) text += DayText(day) + " ";
-    if (month) text += std::string(kMonthNames[month - 1]) + " ";
-    text += w[n - 1];
-    std::string shown = std::to_string(year);
-    if (qualifier.empty()) {
-        view.text = text;
-        view.year = shown;
-    } else if (qualifier == "ABT" || qualifier == "CAL" || qualifier == "EST") {
-        text = "vers " + text;
-        if (qualifier == "CAL") text += " (calculée)";
-        if (qualifier == "EST") text += " (estimée)";
-        view.text = text;
-        view.year = "v. " + shown;
-    } else if (qualifier == "BEF") {
-        view.text = "avant " + text;
-        view.year = "av. " + shown;
-    } else {
-        view.text = "après " + text;
-        view.year = "ap. " + shown;
-    }
-    view.yearNumber = static_cast<int>(year);
+    view = CommonDateView(form);
     return true;
 }
 
 }  // namespace
 
+DateView CommonDateView(const CommonDateForm& form) {
+    DateView view;
+    long year = form.year;
+    view.dated = true;
+    view.orderKey = year * 10000 + form.month * 100 + form.day;
+    view.latestYear = form.qualifier == CommonDateForm::kAfter ? kOpenEnded : year;
+    std::string text;
+    if (form.day) text += DayText(form.day) + " ";
+    if (form.month) text += std::string(kMonthNames[form.month - 1]) + " ";
+    std::string shown = std::to_string(year);
+    text += shown;
+    switch (form.qualifier) {
+        case CommonDateForm::kExact:
+            view.text = text;
+            view.year = shown;
+            break;
+        case CommonDateForm::kAbout:
+        case CommonDateForm::kCalculated:
+        case CommonDateForm::kEstimated:
+            text = "vers " + text;
+            if (form.qualifier == CommonDateForm::kCalculated) text += " (calculée)";
+            if (form.qualifier == CommonDateForm::kEstimated) text += " (estimée)";
+            view.text = text;
+            view.year = "v. " + shown;
+            break;
+        case CommonDateForm::kBefore:
+            view.text = "avant " + text;
+            view.year = "av. " + shown;
+            break;
+        case CommonDateForm::kAfter:
+            view.text = "après " + text;
+            view.year = "ap. " + shown;
+            break;
+    }
+    view.yearNumber = form.year;
+    return view;
+}
+
 DateView InterpretDate(std::string_view value, int lastShownYear) {
     DateView view;
-    if (CommonDate(value, lastShownYear, view)) return view;
-    return InterpretAnyDate(value, lastShownYear);
+    InterpretDate(value, lastShownYear, view, nullptr);
+    return view;
+}
+
+bool InterpretDate(std::string_view value, int lastShownYear, DateView& view, CommonDateForm* common) {
+    CommonDateForm form;
+    if (CommonDate(value, lastShownYear, view, form)) {
+        if (view.hidden) return false;
+        if (common) *common = form;
+        return true;
+    }
+    view = InterpretAnyDate(value, lastShownYear);
+    return false;
 }
 
 DateView InterpretAnyDate(std::string_view value, int lastShownYear) {

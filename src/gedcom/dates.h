@@ -5,6 +5,7 @@
 // lists.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,24 @@ struct DateView {
 
 constexpr long kOpenEnded = 1000000000L;
 
+// A shown date of the forms most take (an optional ABT, CAL, EST, BEF or
+// AFT, then "1850", "JAN 1850" or "3 JAN 1850"): all its texts are written
+// again from these few bytes, by CommonDateView.
+struct CommonDateForm {
+    enum Qualifier : std::uint8_t { kExact, kAbout, kCalculated, kEstimated, kBefore, kAfter };
+    Qualifier qualifier = kExact;
+    std::uint8_t day = 0, month = 0;  // 0 when not given
+    int year = 0;
+};
+
 // value: the DATE value, already decoded to UTF-8; lastShownYear: no year
 // after it is shown.
 DateView InterpretDate(std::string_view value, int lastShownYear);
+// The same; when the date is shown and of the common forms, *common is set
+// and true returned: CommonDateView(*common) is then the view.
+bool InterpretDate(std::string_view value, int lastShownYear, DateView& view, CommonDateForm* common);
+// The view of a shown date of the common forms.
+DateView CommonDateView(const CommonDateForm& form);
 // The same through the general reading alone, without the shortcut
 // InterpretDate takes for the common forms: the two agree on every value.
 DateView InterpretAnyDate(std::string_view value, int lastShownYear);

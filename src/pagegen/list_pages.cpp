@@ -23,7 +23,8 @@ void NameWithYears(std::string& out, const std::string& listName, const std::str
 
 std::string MarriageYear(const PublicFamily& f) {
     for (const PublicEvent& e : f.events)
-        if (e.tag() == "MARR" && !e.when.year.empty()) return e.when.year;
+        if (e.tag() == "MARR")
+            if (gedcom::DateView d = e.when(); !d.year.empty()) return d.year;
     return std::string();
 }
 

@@ -15,7 +15,7 @@ static_assert(sizeof(gedcom::Event) == 168, "a field of gedcom::Event: add it to
 static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(PublicEvent) == 120, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(PublicEvent) == 80, "a field of PublicEvent: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicPerson) == 248, "a field of PublicPerson: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicFamily) == 152, "a field of PublicFamily: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(PublicSource) == 152, "a field of PublicSource: add it to its digest (page_inputs.cpp)");
@@ -100,7 +100,7 @@ void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) 
         h.Text(e.latitude()).Text(e.longitude()).Text(e.cause()).Text(e.age()).Text(e.label());
         Media(h, e.media);
         Pictures(h, e.pictures);
-        const gedcom::DateView& d = e.when;
+        const gedcom::DateView d = e.when();
         h.Num(d.hidden).Text(d.text).Text(d.year).Num(static_cast<std::uint64_t>(d.yearNumber));
         // The page its place links to.
         auto it = r_.placeByText_.find(e.place);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,16 +20,18 @@ namespace pagegen {
 namespace {
 
 // The first visible year among the events of the tags given, in order.
-const gedcom::DateView* FirstYear(const gedcom::List<PublicEvent>& events, std::initializer_list<const char*> tags) {
+std::optional<gedcom::DateView> FirstYear(const gedcom::List<PublicEvent>& events,
+                                          std::initializer_list<const char*> tags) {
     for (const char* tag : tags)
         for (const PublicEvent& e : events)
-            if (e.tag() == tag && !e.when.year.empty()) return &e.when;
-    return nullptr;
+            if (e.tag() == tag)
+                if (gedcom::DateView d = e.when(); !d.year.empty()) return d;
+    return std::nullopt;
 }
 
 std::string YearsOf(const PublicPerson& p, int& sortYear) {
-    const gedcom::DateView* birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
-    const gedcom::DateView* death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
+    std::optional<gedcom::DateView> birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
+    std::optional<gedcom::DateView> death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
     sortYear = birth ? birth->yearNumber : death ? death->yearNumber : 0;
     std::string out;
     if (birth) out = "° " + birth->year;

@@ -9,7 +9,7 @@ namespace pagegen {
 
 void PageRenderer::EventRows(std::string& out, const gedcom::List<PublicEvent>& events) const {
     for (const PublicEvent& e : events) {
-        const gedcom::DateView& d = e.when;
+        const gedcom::DateView d = e.when();
         // An event with nothing at all ("1 DEAT Y") happened, its date
         // unknown; a date held back is said to be, so that it does not
         // read as a missing one, even with nothing else to show.

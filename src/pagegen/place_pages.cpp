@@ -74,7 +74,7 @@ void PageRenderer::PreparePlaces() {
             p.upper = gedcom::UpperText(e.place);
             places_.push_back(std::move(p));
         }
-        places_[it->second].events.push_back({person, family, &e, e.when.yearNumber, 0});
+        places_[it->second].events.push_back({person, family, &e, e.yearNumber(), 0});
     };
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);

@@ -30,26 +30,25 @@ bool Exact(const gedcom::DateView& d) {
 // their birth alone, and of their death (failing that, burial), found in
 // one pass over their events.
 struct LifeDates {
-    const gedcom::DateView *birth, *born, *death;
+    gedcom::DateView birth, born, death;
 };
 
 LifeDates FirstDates(const PublicPerson& p) {
-    static const gedcom::DateView kNone;
     // Of each tag in this order, the first shown.
     static constexpr std::string_view kTags[] = {"BIRT", "CHR", "BAPM", "DEAT", "BURI", "CREM"};
-    const gedcom::DateView* first[std::size(kTags)] = {};
+    const PublicEvent* first[std::size(kTags)] = {};
     for (const PublicEvent& e : p.events) {
-        if (!Shown(e.when)) continue;
+        if (!e.dated() || e.dateHidden()) continue;
         std::string_view tag = e.tag();
         for (std::size_t t = 0; t < std::size(kTags); ++t)
-            if (!first[t] && tag == kTags[t]) first[t] = &e.when;
+            if (!first[t] && tag == kTags[t]) first[t] = &e;
     }
     auto firstOf = [&](std::size_t from) {
         for (std::size_t t = from; t < from + 3; ++t)
-            if (first[t]) return first[t];
-        return &kNone;
+            if (first[t]) return first[t]->when();
+        return gedcom::DateView();
     };
-    return {firstOf(0), first[0] ? first[0] : &kNone, firstOf(3)};
+    return {firstOf(0), first[0] ? first[0]->when() : gedcom::DateView(), firstOf(3)};
 }
 
 std::string Roman(int n) {
@@ -196,8 +195,8 @@ std::pair<int, int> PageRenderer::ShownYears() const {
     for (const PublicPerson& p : tree_.people) {
         if (p.living) continue;
         for (const PublicEvent& e : p.events) {
-            if (!Shown(e.when)) continue;
-            int y = e.when.yearNumber;
+            if (!e.dated() || e.dateHidden()) continue;
+            int y = e.yearNumber();
             if (!any || y < first) first = y;
             if (!any || y > last) last = y;
             any = true;
@@ -223,7 +222,7 @@ void PageRenderer::StatisticsPage(std::string& out) const {
         ++published;
         const gedcom::Person& p = person.record;
         const LifeDates dates = FirstDates(person);
-        const gedcom::DateView &birth = *dates.birth, &death = *dates.death, &born = *dates.born;
+        const gedcom::DateView &birth = dates.birth, &death = dates.death, &born = dates.born;
         if (Shown(birth)) {
             int y = birth.yearNumber;
             ++centuries[y > 0 ? (y - 1) / 100 + 1 : 0];

@@ -32,6 +32,14 @@ TEST(CommonDates, ReadAsTheGeneralReadingReadsThem) {
                             gedcom::DateView general = gedcom::InterpretAnyDate(value, last);
                             ASSERT_EQ(quick, general) << '"' << value << "\" under " << last << ": \"" << quick.text
                                                       << "\" against \"" << general.text << '"';
+                            // A shown date of the common forms is written again from its form alone.
+                            gedcom::DateView view;
+                            gedcom::CommonDateForm form;
+                            if (gedcom::InterpretDate(value, last, view, &form)) {
+                                ASSERT_FALSE(general.hidden) << value;
+                                ASSERT_EQ(gedcom::CommonDateView(form), general) << '"' << value << '"';
+                            }
+                            ASSERT_EQ(view, general) << '"' << value << '"';
                         }
     // What the common forms read as.
     EXPECT_EQ(gedcom::InterpretDate("1 JAN 1850", 2026).text, "1er janvier 1850");

@@ -63,6 +63,45 @@ TEST(PublicTree, EveryEventTheReaderKeepsHasAFrenchLabel) {
     EXPECT_EQ(read.people.at(0).events.size(), 3u);
 }
 
+// An event keeps what its date is worked out to, and its texts in a few
+// bytes: what it gives back is what the date reads as.
+TEST(PublicTree, AnEventGivesBackItsDateAsRead) {
+    const char* dates[] = {"3 JAN 1850",
+                           "ABT 1850",
+                           "EST SEP 1733",
+                           "AFT 1 AUG 1899",
+                           "BEF 1901",
+                           "0850",
+                           "28_OCT 1805",
+                           "BET 1850 AND 1860",
+                           "FROM 1850 TO 2020",
+                           "@#DFRENCH R@ 1 VEND IX",
+                           "INT 1850 (about)",
+                           "(vers 1850)",
+                           "100 BC",
+                           "vers 1850",
+                           "12345678901"};
+    std::string file = "0 HEAD\n0 @I1@ INDI\n";
+    for (const char* date : dates) file += std::string("1 EVEN\n2 DATE ") + date + "\n";
+    pagegen::PublicTree tree = pagegen::MakePublicTree(gedcom::ReadTree(file + "0 TRLR\n"), 2026);
+    ASSERT_EQ(tree.people.at(0).events.size(), std::size(dates));
+    for (const pagegen::PublicEvent& e : tree.people[0].events) {
+        gedcom::DateView d = e.when();
+        EXPECT_EQ(e.dated(), d.dated);
+        EXPECT_EQ(e.dateHidden(), d.hidden);
+        EXPECT_EQ(e.orderKey(), d.orderKey);
+        EXPECT_EQ(e.latestYear(), d.latestYear);
+        EXPECT_EQ(e.yearNumber(), d.yearNumber);
+    }
+    // Each date once, whatever order the events were put in.
+    for (const char* date : dates) {
+        gedcom::DateView d = pagegen::PublicDate(date);
+        bool found = false;
+        for (const pagegen::PublicEvent& e : tree.people[0].events) found = found || e.when() == d;
+        EXPECT_TRUE(found) << date << " read as \"" << d.text << '"';
+    }
+}
+
 // The living rule as it reads: rounds over every family, each using only
 // the years known before it, until a round changes nothing.
 std::vector<bool> LivingTheLongWay(const gedcom::Tree& tree, int currentYear) {

@@ -15,7 +15,7 @@ constexpr long kUnknown = gedcom::kOpenEnded;
 long LatestYear(const gedcom::List<PublicEvent>& events, std::initializer_list<std::string_view> tags) {
     for (std::string_view tag : tags)
         for (const PublicEvent& e : events)
-            if (e.tag() == tag && e.when.dated && e.when.latestYear != gedcom::kOpenEnded) return e.when.latestYear;
+            if (e.tag() == tag && e.dated() && e.latestYear() != gedcom::kOpenEnded) return e.latestYear();
     return kUnknown;
 }
 

@@ -99,7 +99,7 @@ void StableSort(T* begin, T* end, Less less) {
 }
 
 // The order key of a date; undated is after every date.
-long DateKey(const PublicEvent& e) { return e.when.dated ? e.when.orderKey : gedcom::kOpenEnded; }
+long DateKey(const PublicEvent& e) { return e.dated() ? e.orderKey() : gedcom::kOpenEnded; }
 
 // The events as they may be shown, in date order, those without a date
 // after, each group in file order.
@@ -160,9 +160,9 @@ void SortChildren(gedcom::List<int>& children, const std::vector<long>& birth) {
 // dated event.
 long UnionKey(const PublicFamily& f) {
     for (const PublicEvent& e : f.events)
-        if (e.tag() == "MARR" && e.when.dated) return e.when.orderKey;
+        if (e.tag() == "MARR" && e.dated()) return e.orderKey();
     for (const PublicEvent& e : f.events)
-        if (e.when.dated) return e.when.orderKey;
+        if (e.dated()) return e.orderKey();
     return gedcom::kOpenEnded;
 }
 
@@ -216,8 +216,8 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
     bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
     d[kLabel] = named ? std::move(e.type) : gedcom::Text(standard);
     MakePublic(d[kLabel]);
-    ownLabel_ = d[kLabel] != standard;
-    if (!ownLabel_) d[kLabel].clear();
+    if (d[kLabel] != standard) flags_ |= kOwnLabel;
+    if (!(flags_ & kOwnLabel)) d[kLabel].clear();
     d[kType] = std::move(e.type);
     MakePublic(d[kType]);
     d[kCause] = std::move(e.cause);
@@ -232,17 +232,47 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
     MakePublic(citations);
     MakePublic(media);
     pictures.resize(media.size());
-    hasDate_ = !e.date.empty();
-    if (hasDate_) when = PublicDate(e.date);
+    if (!e.date.empty()) {
+        flags_ |= kHasDate;
+        gedcom::CommonDateForm common;
+        gedcom::DateView when;
+        if (PublicDate(e.date, when, &common)) {
+            flags_ |= kCommonDate;
+            qualifier_ = common.qualifier;
+            day_ = common.day;
+            month_ = common.month;
+        } else {
+            d[kDateText] = std::move(when.text);
+            d[kDateYear] = std::move(when.year);
+        }
+        if (when.dated) flags_ |= kDated;
+        if (when.hidden) flags_ |= kHidden;
+        orderKey_ = when.orderKey;
+        latestYear_ = static_cast<std::int32_t>(when.latestYear);
+        yearNumber_ = when.yearNumber;
+    }
     std::size_t count = 0;
     for (std::size_t k = 0; k < kDetails; ++k) count += !d[k].empty();
     if (count == 0) return;
     details_.reserve(count);
     for (std::size_t k = 0; k < kDetails; ++k)
         if (!d[k].empty()) {
-            has_ = static_cast<std::uint8_t>(has_ | 1u << k);
+            has_ = static_cast<std::uint16_t>(has_ | 1u << k);
             details_.push_back(std::move(d[k]));
         }
+}
+
+gedcom::DateView PublicEvent::when() const {
+    if (flags_ & kCommonDate) return gedcom::CommonDateView({qualifier_, day_, month_, yearNumber_});
+    gedcom::DateView view;
+    view.text = Detail(kDateText);
+    view.year = Detail(kDateYear);
+    view.yearNumber = yearNumber_;
+    view.hidden = flags_ & kHidden;
+    view.dated = flags_ & kDated;
+    view.orderKey = orderKey_;
+    view.latestYear = latestYear_;
+    return view;
 }
 
 const gedcom::Text& PublicEvent::Detail(enum Detail d) const {
@@ -254,12 +284,18 @@ const gedcom::Text& PublicEvent::Detail(enum Detail d) const {
 std::string_view PublicEvent::tag() const { return tag_ == kOwnTag ? Detail(kTag).view() : Known().tags[tag_]; }
 
 std::string_view PublicEvent::label() const {
-    if (ownLabel_) return Detail(kLabel).view();
+    if (flags_ & kOwnLabel) return Detail(kLabel).view();
     return tag_ == kOwnTag ? EventLabel(Detail(kTag)) : Known().labels[tag_];
 }
 
 gedcom::DateView PublicDate(std::string_view value) {
-    gedcom::DateView view = gedcom::InterpretDate(value, kLastShownYear);
+    gedcom::DateView view;
+    PublicDate(value, view, nullptr);
+    return view;
+}
+
+bool PublicDate(std::string_view value, gedcom::DateView& view, gedcom::CommonDateForm* common) {
+    if (gedcom::InterpretDate(value, kLastShownYear, view, common)) return true;
     // A date not read as one, or a phrase, is shown as written, an
     // underscore as the blank it stands for ("28_OCT 1805").
     if (view.text.find('_') != std::string_view::npos) {
@@ -267,7 +303,7 @@ gedcom::DateView PublicDate(std::string_view value) {
         std::replace(text.begin(), text.end(), '_', ' ');
         view.text = text;
     }
-    return view;
+    return false;
 }
 
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {

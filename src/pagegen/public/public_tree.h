@@ -39,8 +39,7 @@ public:
     // The event read, its texts as they may be shown.
     explicit PublicEvent(gedcom::Event&& e);
 
-    gedcom::Text place;     // tidied by the reader already (gedcom::TidyPlace)
-    gedcom::DateView when;  // its date, interpreted under the rule of the last year shown
+    gedcom::Text place;  // tidied by the reader already (gedcom::TidyPlace)
     gedcom::List<gedcom::NoteIndex> notes;
     gedcom::List<gedcom::Citation> citations;
     gedcom::List<gedcom::Media> media;
@@ -49,13 +48,22 @@ public:
     std::string_view tag() const;  // BIRT, MARR, OCCU ...
     // "Naissance", the TYPE of an EVEN; empty for an occupation.
     std::string_view label() const;
-    bool hasDate() const { return hasDate_; }                   // the file gives one, shown or not
+    bool hasDate() const { return flags_ & kHasDate; }          // the file gives one, shown or not
     const gedcom::Text& type() const { return Detail(kType); }  // what kind of this event
     const gedcom::Text& value() const { return Detail(kValue); }
     const gedcom::Text& latitude() const { return Detail(kLatitude); }  // as written ("N48.85")
     const gedcom::Text& longitude() const { return Detail(kLongitude); }
     const gedcom::Text& cause() const { return Detail(kCause); }
     const gedcom::Text& age() const { return Detail(kAge); }  // in French ("42 ans")
+
+    // Its date, interpreted under the rule of the last year shown: its
+    // texts written out on each call, what it is worked out to at once.
+    gedcom::DateView when() const;
+    bool dated() const { return flags_ & kDated; }  // see gedcom::DateView
+    bool dateHidden() const { return flags_ & kHidden; }
+    long orderKey() const { return orderKey_; }
+    long latestYear() const { return latestYear_; }
+    int yearNumber() const { return yearNumber_; }
 
 private:
     // What few events have, kept beside the event in a block of just the
@@ -70,16 +78,30 @@ private:
         kLongitude,
         kCause,
         kAge,
-        kTag,  // a tag that EventTags() does not hold
+        kTag,       // a tag that EventTags() does not hold
+        kDateText,  // the date's texts, when it is not of the common forms
+        kDateYear,
         kDetails
+    };
+    enum Flag : std::uint8_t {
+        kHasDate = 1,
+        kOwnLabel = 2,  // the label is the kLabel detail, not EventLabel(tag)
+        kDated = 4,
+        kHidden = 8,
+        kCommonDate = 16,  // the date's texts are written from date_
     };
     const gedcom::Text& Detail(Detail d) const;
 
     gedcom::List<gedcom::Text> details_;
-    std::uint8_t has_ = 0;
+    std::int64_t orderKey_ = 0;
+    std::int32_t latestYear_ = 0;
+    std::int32_t yearNumber_ = 0;
+    std::uint16_t has_ = 0;
     std::uint8_t tag_ = 0;  // in EventTags(), then OCCU, then the kTag detail
-    bool hasDate_ = false;
-    bool ownLabel_ = false;  // the label is the kLabel detail, not EventLabel(tag)
+    std::uint8_t flags_ = 0;
+    // A date of the common forms, but its year (yearNumber_).
+    gedcom::CommonDateForm::Qualifier qualifier_ = gedcom::CommonDateForm::kExact;
+    std::uint8_t day_ = 0, month_ = 0;
 };
 
 struct PublicPerson {
@@ -183,6 +205,9 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear);
 // A date as the site may show it: hidden when it holds a year after
 // kLastShownYear.
 gedcom::DateView PublicDate(std::string_view value);
+// The same into view; true when it is shown and of the common forms, then
+// *common is set (gedcom::CommonDateView gives the view again).
+bool PublicDate(std::string_view value, gedcom::DateView& view, gedcom::CommonDateForm* common);
 
 // Names: "Jean Pierre DUPONT" (given names, the surname as ShownSurname writes it, the
 // suffix), or "(sans nom)" when the record has no name.
