@@ -30,7 +30,12 @@ InputHash& InputHash::Num(std::uint64_t v) {
     return *this;
 }
 
-InputHash& InputHash::Text(std::string_view s) { return Num(Digest(s)); }
+InputHash& InputHash::Text(std::string_view s) {
+    // Its bytes mixed in as a digest's are, then its last bytes and its
+    // length mixed in whole: most texts are a word or two (many empty).
+    std::uint64_t tail = MixWords(h_, s);
+    return Num(tail).Num(s.size());
+}
 
 namespace {
 
@@ -260,8 +265,10 @@ std::uint64_t PageDigests::PersonPage(int person) const {
     h.Num(descendants_[person]);
     std::size_t own = r_.DescendantsOf(person);
     if (own != static_cast<std::size_t>(-1)) Parts(h, r_.descendantParts_[own]);
-    // Three generations of ancestors above the parents'.
-    std::vector<int> generation{person}, next;
+    // Three generations of ancestors above the parents' (the lists kept
+    // from one page to the next by each thread).
+    thread_local std::vector<int> generation, next;
+    generation.assign(1, person);
     for (int g = 0; g < 3 && !generation.empty(); ++g) {
         next.clear();
         for (int q : generation)

@@ -164,10 +164,9 @@ std::optional<PictureSource> ParsePictureLine(std::string_view line) {
     return s;
 }
 
-std::uint64_t Digest(std::string_view bytes) {
-    // Eight bytes a step, each mixed in by a multiply and a rotation.
+std::uint64_t MixWords(std::uint64_t& h, std::string_view bytes) {
+    // Eight bytes a step, each mixed in by a multiply and a shift.
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = 0x243F6A8885A308D3ull ^ bytes.size();
     std::size_t i = 0;
     for (; i + 8 <= bytes.size(); i += 8) {
         std::uint64_t w;
@@ -177,6 +176,13 @@ std::uint64_t Digest(std::string_view bytes) {
     }
     std::uint64_t tail = 0;
     if (i < bytes.size()) std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    return tail;
+}
+
+std::uint64_t Digest(std::string_view bytes) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0x243F6A8885A308D3ull ^ bytes.size();
+    std::uint64_t tail = MixWords(h, bytes);
     h = (h ^ tail) * kMul;
     h ^= h >> 32;
     h *= kMul;

@@ -52,6 +52,9 @@ std::optional<PictureSource> ParsePictureLine(std::string_view line);
 
 // A 64-bit digest of bytes (not for secrets: it tells changes apart).
 std::uint64_t Digest(std::string_view bytes);
+// Its first step: the bytes mixed into h eight at a time; the last ones,
+// fewer than eight, are returned as a number for the caller to mix in.
+std::uint64_t MixWords(std::uint64_t& h, std::string_view bytes);
 
 // The fingerprint of a run on gedcom in year, for the site at siteAddress
 // (hexadecimal).
