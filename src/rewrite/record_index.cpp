@@ -229,9 +229,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
     bool recClean = true;
     std::uint64_t lines = 0;
 
-    // (finish and lineOf are taken into each loop that calls them: called
-    // apart, once or twice a record, they cost a third of the index's time.)
-    auto finish = [&](std::uint64_t end) __attribute__((always_inline)) {
+    auto finish = [&](std::uint64_t end) {
         if (!inRecord) {
             c.prefixLines = recLines;
             c.prefixClean = recClean;
@@ -288,7 +286,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         progressed(before);
     };
     PlainHeader plain;
-    auto lineOf = [&](const Line& line) __attribute__((always_inline)) {
+    auto lineOf = [&](const Line& line) {
         ++lines;
         const std::uint64_t offset = static_cast<std::uint64_t>(line.begin - base);
         if (IsPlainHeader(line, plain)) {
