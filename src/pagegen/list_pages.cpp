@@ -3,6 +3,7 @@
 #include "pagegen/pages.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
@@ -71,6 +72,12 @@ void LetterLists(std::string& out, const std::vector<Item>& items, KeyOf keyOf, 
 
 }  // namespace
 
+std::uint64_t KeyPrefix(std::string_view key) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < 8; ++i) v = v << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return v;
+}
+
 bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, std::string_view k2, std::string_view u2,
                 std::string_view t2) {
     if (int c = k1.compare(k2)) return c < 0;
@@ -135,13 +142,21 @@ void PageRenderer::PrepareLists() {
             if (tree_.people[person].living) ++spouseLiving_[husbands];
             else lines.push_back({static_cast<int>(i), person});
         }
-        std::stable_sort(lines.begin(), lines.end(), [&](const SpouseLine& a, const SpouseLine& b) {
+        // Each line beside the start of its key, which decides most of the
+        // order without reading the keys.
+        std::vector<std::pair<std::uint64_t, SpouseLine>> byPrefix;
+        byPrefix.reserve(lines.size());
+        for (const SpouseLine& l : lines) byPrefix.emplace_back(KeyPrefix(info_[l.person].key), l);
+        std::sort(byPrefix.begin(), byPrefix.end(), [&](const auto& pa, const auto& pb) {
+            if (pa.first != pb.first) return pa.first < pb.first;
+            const SpouseLine &a = pa.second, &b = pb.second;
             const PersonInfo &x = info_[a.person], &y = info_[b.person];
             if (x.key != y.key || x.upper != y.upper)
                 return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
             if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
             return a.family < b.family;
         });
+        for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = byPrefix[i].second;
         spouseParts_[husbands].clear();
         if (lines.size() <= kEntriesPerPage) continue;
         std::vector<std::string> initials;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -286,6 +287,11 @@ inline constexpr std::size_t kDescendantsShown = 200;
 
 // Said where a living person would be named.
 inline constexpr const char kLivingPerson[] = "Personne vivante";
+
+// The first eight bytes of a key as a number, in the keys' order: two keys
+// whose numbers differ are in the order of their numbers (a sort compares
+// those first, the keys only when they are equal).
+std::uint64_t KeyPrefix(std::string_view key);
 
 // The order of two list names: by order key, then capitals, then as written.
 bool LessByKeys(std::string_view k1, std::string_view u1, std::string_view t1, std::string_view k2, std::string_view u2,

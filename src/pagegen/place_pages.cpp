@@ -4,6 +4,7 @@
 // when the tree gives its coordinates.
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
@@ -101,9 +102,14 @@ void PageRenderer::PreparePlaces() {
     FileNamer namer({"INDEX"});
     // Each person's rank in the order of their keys (equal keys, equal
     // ranks), made once, so that the events are sorted on numbers.
+    std::vector<std::pair<std::uint64_t, int>> byPrefix(info_.size());
+    for (std::size_t i = 0; i < byPrefix.size(); ++i) byPrefix[i] = {KeyPrefix(info_[i].key), static_cast<int>(i)};
+    std::sort(byPrefix.begin(), byPrefix.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return info_[a.second].key < info_[b.second].key;
+    });
     std::vector<int> byKey(info_.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = static_cast<int>(i);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return info_[a].key < info_[b].key; });
+    for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = byPrefix[i].second;
     std::vector<int> keyRank(info_.size());
     for (std::size_t k = 0, rank = 0; k < byKey.size(); ++k) {
         if (k > 0 && info_[byKey[k - 1]].key != info_[byKey[k]].key) ++rank;
