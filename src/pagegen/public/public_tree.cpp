@@ -6,6 +6,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -17,6 +19,50 @@
 namespace pagegen {
 
 namespace {
+
+// The public tree's records are copies of those read, not the same blocks
+// moved, and the records read are let go on another thread, a share of
+// them at a time: the blocks they held are then given back to the system
+// as a whole, where a record moved out of them, or a block freed here and
+// taken again at once by this thread, would keep the pages among them.
+// The pointers as written are not copied (but a person's FAMS, which
+// order more than one union), nor the events, which are made public from
+// the records read.
+gedcom::Person Fresh(gedcom::Person& read) {
+    gedcom::List<gedcom::Event> events = std::move(read.events), occupations = std::move(read.occupations);
+    gedcom::List<std::string> parentRefs = std::move(read.parentRefs), spouseRefs;
+    if (read.spouseFamilies.size() <= 1) spouseRefs = std::move(read.spouseRefs);
+    gedcom::Person copy = read;
+    read.events = std::move(events);
+    read.occupations = std::move(occupations);
+    read.parentRefs = std::move(parentRefs);
+    if (!spouseRefs.empty()) read.spouseRefs = std::move(spouseRefs);
+    return copy;
+}
+
+gedcom::Family Fresh(gedcom::Family& read) {
+    gedcom::List<gedcom::Event> events = std::move(read.events);
+    gedcom::List<std::string> childRefs = std::move(read.childRefs);
+    gedcom::Family copy = read;
+    read.events = std::move(events);
+    read.childRefs = std::move(childRefs);
+    return copy;
+}
+
+// Lets go of records[from, to) on a thread of its own (here when there is
+// no room for one), then gives what they held back to the system.
+template <typename T>
+void LetGo(std::vector<T>& records, std::size_t from, std::size_t to) {
+    auto clear = [&records, from, to] {
+        for (std::size_t i = from; i < to; ++i) records[i] = T();
+    };
+    try {
+        std::async(std::launch::async, clear).get();
+    } catch (const std::system_error&) {
+        clear();
+    }
+    malloc_trim(0);
+}
 
 void MakePublic(std::string& text) { MakeTextPublic(text); }
 void MakePublic(gedcom::Text& text) { MakeTextPublic(text); }
@@ -103,11 +149,10 @@ long DateKey(const PublicEvent& e) { return e.dated() ? e.orderKey() : gedcom::k
 
 // The events as they may be shown, in date order, those without a date
 // after, each group in file order.
-gedcom::List<PublicEvent> PublicEvents(gedcom::List<gedcom::Event>&& events) {
+gedcom::List<PublicEvent> PublicEvents(const gedcom::List<gedcom::Event>& events) {
     gedcom::List<PublicEvent> out;
     out.reserve(events.size());
-    for (gedcom::Event& e : events) out.emplace_back(std::move(e));
-    Release(events);
+    for (const gedcom::Event& e : events) out.emplace_back(e);
     StableSort(out.begin(), out.end(),
                [](const PublicEvent& a, const PublicEvent& b) { return DateKey(a) < DateKey(b); });
     return out;
@@ -197,11 +242,8 @@ void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::T
 
 }  // namespace
 
-PublicEvent::PublicEvent(gedcom::Event&& e)
-    : place(std::move(e.place)),
-      notes(std::move(e.notes)),
-      citations(std::move(e.citations)),
-      media(std::move(e.media)) {
+PublicEvent::PublicEvent(const gedcom::Event& e)
+    : place(e.place.view()), notes(e.notes), citations(e.citations), media(e.media) {
     const KnownTags& known = Known();
     tag_ = kOwnTag;
     if (e.tag.size() <= 4) {
@@ -209,24 +251,24 @@ PublicEvent::PublicEvent(gedcom::Event&& e)
         if (at != known.numbers.end()) tag_ = static_cast<std::uint8_t>(at - known.numbers.begin());
     }
     std::array<gedcom::Text, kDetails> d;
-    if (tag_ == kOwnTag) d[kTag] = std::move(e.tag);
+    if (tag_ == kOwnTag) d[kTag] = e.tag.view();
     const char* standard = tag_ == kOwnTag ? EventLabel(d[kTag]) : known.labels[tag_];
     // What an EVEN or a FACT is, is its label; any other event's type is
     // told beside it.
     bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
-    d[kLabel] = named ? std::move(e.type) : gedcom::Text(standard);
+    d[kLabel] = named ? e.type.view() : std::string_view(standard);
     MakePublic(d[kLabel]);
     if (d[kLabel] != standard) flags_ |= kOwnLabel;
     if (!(flags_ & kOwnLabel)) d[kLabel].clear();
-    d[kType] = std::move(e.type);
+    if (!named) d[kType] = e.type.view();
     MakePublic(d[kType]);
-    d[kCause] = std::move(e.cause);
+    d[kCause] = e.cause.view();
     MakePublic(d[kCause]);
     d[kAge] = AgeText(e.age);
-    d[kValue] = std::move(e.value);
+    d[kValue] = e.value.view();
     MakePublic(d[kValue]);
-    d[kLatitude] = std::move(e.latitude);
-    d[kLongitude] = std::move(e.longitude);
+    d[kLatitude] = e.latitude.view();
+    d[kLongitude] = e.longitude.view();
     // The reader has tidied the place already (gedcom::TidyPlace).
     MakePublic(place);
     MakePublic(citations);
@@ -306,6 +348,18 @@ bool PublicDate(std::string_view value, gedcom::DateView& view, gedcom::CommonDa
     return false;
 }
 
+PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress, void* context) {
+    auto read = [&] { return gedcom::ReadTree(bytes, progress, context); };
+    gedcom::Tree tree;
+    std::future<gedcom::Tree> reading;
+    try {
+        reading = std::async(std::launch::async, read);
+    } catch (const std::system_error&) {}
+    tree = reading.valid() ? reading.get() : read();
+    std::string().swap(bytes);
+    return MakePublicTree(std::move(tree), currentYear);
+}
+
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
     return MakePublicTree(gedcom::Tree(tree), currentYear);
 }
@@ -317,9 +371,53 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     personNames.Reserve(tree.people.size());
     familyNames.Reserve(tree.families.size());
     sourceNames.Reserve(tree.sources.size());
+    // What the people's blocks lie among goes first, then the people a
+    // share at a time: see Fresh.
+    // A long note is a block of its own (or a mapping): moved, not copied.
+    constexpr std::size_t kLongNote = 64 * 1024;
+    out.notes.reserve(tree.notes.size());
+    for (std::string& n : tree.notes) out.notes.push_back(n.size() < kLongNote ? std::string(n) : std::move(n));
+    LetGo(tree.notes, 0, tree.notes.size());
+    out.families.resize(tree.families.size());
+    for (std::size_t i = 0; i < out.families.size(); ++i) {
+        PublicFamily& f = out.families[i];
+        f.record = Fresh(tree.families[i]);
+        MakePublic(f.record.citations);
+        MakePublic(f.record.media);
+        f.pictures.resize(f.record.media.size());
+        f.events = PublicEvents(tree.families[i].events);
+        f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
+    }
+    LetGo(tree.families, 0, tree.families.size());
+    out.sources.resize(tree.sources.size());
+    for (std::size_t i = 0; i < out.sources.size(); ++i) {
+        PublicSource& s = out.sources[i];
+        s.record = tree.sources[i];
+        for (gedcom::Text* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
+                                &s.record.text, &s.record.repository})
+            MakePublic(*t);
+        MakePublic(s.record.media);
+        s.pictures.resize(s.record.media.size());
+        s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
+    }
+    LetGo(tree.sources, 0, tree.sources.size());
+    for (auto& [note, media] : tree.noteMedia) {
+        NotePictures& n = out.notePictures[note];
+        n.media = media;
+        MakePublic(n.media);
+        n.pictures.resize(n.media.size());
+    }
+    tree.noteMedia.clear();
+    const std::size_t share = std::max<std::size_t>(out.people.size() / 32, 4096);
+    std::size_t gone = 0;
     for (std::size_t i = 0; i < out.people.size(); ++i) {
+        if (i - gone == share) {
+            LetGo(tree.people, gone, i);
+            gone = i;
+        }
         PublicPerson& p = out.people[i];
-        p.record = std::move(tree.people[i]);
+        gedcom::Person& read = tree.people[i];
+        p.record = Fresh(read);
         gedcom::Person& r = p.record;
         MakePublic(r.given);
         MakePublic(r.surname);
@@ -330,43 +428,15 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
             for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
         MakePublic(r.media);
         MakePublic(r.citations);
-        p.events = PublicEvents(std::move(r.events));
-        p.occupations = PublicEvents(std::move(r.occupations));
+        p.events = PublicEvents(read.events);
+        p.occupations = PublicEvents(read.occupations);
         p.file = personNames.Claim(SafeStem(r.id)) + ".htm";
         p.pictures.resize(r.media.size());
     }
-    out.families.resize(tree.families.size());
-    for (std::size_t i = 0; i < out.families.size(); ++i) {
-        PublicFamily& f = out.families[i];
-        f.record = std::move(tree.families[i]);
-        MakePublic(f.record.citations);
-        MakePublic(f.record.media);
-        f.pictures.resize(f.record.media.size());
-        f.events = PublicEvents(std::move(f.record.events));
-        f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
-    }
-    out.sources.resize(tree.sources.size());
-    for (std::size_t i = 0; i < out.sources.size(); ++i) {
-        PublicSource& s = out.sources[i];
-        s.record = std::move(tree.sources[i]);
-        for (gedcom::Text* t : {&s.record.title, &s.record.author, &s.record.publication, &s.record.abbreviation,
-                                &s.record.text, &s.record.repository})
-            MakePublic(*t);
-        MakePublic(s.record.media);
-        s.pictures.resize(s.record.media.size());
-        s.file = sourceNames.Claim(SafeStem(s.record.id)) + ".htm";
-    }
-    for (auto& [note, media] : tree.noteMedia) {
-        NotePictures& n = out.notePictures[note];
-        n.media = std::move(media);
-        MakePublic(n.media);
-        n.pictures.resize(n.media.size());
-    }
-    tree.noteMedia.clear();
+    LetGo(tree.people, gone, tree.people.size());
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);
-    out.notes = std::move(tree.notes);
     for (std::string& n : out.notes) MakePublic(n);
 
     std::vector<long> birth(out.people.size());

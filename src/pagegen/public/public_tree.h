@@ -36,8 +36,8 @@ struct PublicPicture {
 class PublicEvent {
 public:
     PublicEvent() = default;
-    // The event read, its texts as they may be shown.
-    explicit PublicEvent(gedcom::Event&& e);
+    // The event read, its texts as they may be shown, in room of their own.
+    explicit PublicEvent(const gedcom::Event& e);
 
     gedcom::Text place;  // tidied by the reader already (gedcom::TidyPlace)
     gedcom::List<gedcom::NoteIndex> notes;
@@ -199,6 +199,12 @@ void ForEachShownPicture(Tree& tree, Visit visit) {
 
 // currentYear: the year the rule on the living counts from.
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear);
+// The public tree of a GEDCOM file's bytes, which are let go once read.
+// The tree is read on a thread of its own (on this one when there is no
+// room for it), so that what it holds lies apart from the public tree made
+// on this one and is given back to the system as it is let go.
+PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress = nullptr,
+                          void* context = nullptr);
 // The same, taking the tree over instead of copying it.
 PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear);
 

@@ -956,11 +956,7 @@ SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
         } catch (const std::system_error&) {}
         // The file's bytes and the tree read are let go once the public
         // tree is made: the pages are made from it alone.
-        published = [&] {
-            gedcom::Tree tree = gedcom::ReadTree(gedcom, sink ? ReadingProgress : nullptr, sink);
-            std::string().swap(gedcom);
-            return MakePublicTree(std::move(tree), year);
-        }();
+        published = ReadPublicTree(gedcom, year, sink ? ReadingProgress : nullptr, sink);
         try {
             if (prepared.valid()) prepared.get();
             summary = writer.Run();
