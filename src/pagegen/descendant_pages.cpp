@@ -37,22 +37,29 @@ void PageRenderer::PrepareDescendants() {
     descendantPeople_.clear();
     descendantParts_.clear();
     descendantPages_.clear();
-    std::vector<DescentLine> lines;
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+    // How many children each person's descendants list names over one, two
+    // and three generations, counted upwards from the youngest generation
+    // as DescentLines names them (a child counts once in each union that
+    // names it; one hidden is named without going further), so that no
+    // list is made.
+    const std::size_t n = tree_.people.size();
+    std::vector<std::size_t> below(n, 0), counted(n);
+    for (int generation = kDescentGenerations; generation >= 1; --generation) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t count = 0;
+            for (int fi : tree_.people[i].record.spouseFamilies)
+                for (int c : tree_.families[fi].record.children)
+                    count += 1 + (generation < kDescentGenerations && Published(c) ? below[c] : 0);
+            counted[i] = count;
+        }
+        below.swap(counted);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         int person = static_cast<int>(i);
-        if (!Published(person)) continue;
-        // Only those whose page cannot name them all: one more than it
-        // names is enough to tell.
-        lines.clear();
-        std::size_t room = kDescendantsShown + 1;
-        DescentLines(lines, person, 1, room);
-        if (room > 0) continue;
-        lines.clear();
-        room = static_cast<std::size_t>(-1);
-        DescentLines(lines, person, 1, room);
-        std::size_t count = static_cast<std::size_t>(-1) - room;
+        // Only those whose page cannot name them all.
+        if (!Published(person) || below[i] <= kDescendantsShown) continue;
         descendantPeople_.push_back(person);
-        descendantParts_.push_back(SplitByCount(count, kEntriesPerPage, tree_.people[i].file));
+        descendantParts_.push_back(SplitByCount(below[i], kEntriesPerPage, tree_.people[i].file));
         for (std::size_t k = 0; k < descendantParts_.back().size(); ++k)
             descendantPages_.emplace_back(descendantPeople_.size() - 1, k);
     }

@@ -283,6 +283,17 @@ std::uint64_t PageDigests::PersonPage(int person) const {
     return h.value();
 }
 
+std::uint64_t PageDigests::DescendantPage(std::size_t page) const {
+    // Its owner's descendants over three generations as linked, their
+    // unions, and the parts of the whole list.
+    auto [owner, part] = r_.descendantPages_[page];
+    const int person = r_.descendantPeople_[owner];
+    InputHash h(descendants_[person]);
+    h.Num(link_[person]).Num(part);
+    Parts(h, r_.descendantParts_[owner]);
+    return h.value();
+}
+
 std::uint64_t PageDigests::FamilyPage(int family) const {
     InputHash h;
     Block(h, family);

@@ -43,6 +43,7 @@ public:
 
     std::uint64_t PersonPage(int person) const;
     std::uint64_t FamilyPage(int family) const;
+    std::uint64_t DescendantPage(std::size_t page) const;
     std::uint64_t SurnameIndex() const;
     std::uint64_t SurnamePage(std::size_t surname, std::size_t part) const;
     std::uint64_t SpouseList(bool husbands, std::size_t page) const;

@@ -28,8 +28,10 @@ PageSet PersonPages(const PageInputs& in) {
 
 PageSet DescendantPages(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {pages.DescendantPageCount(), [&pages](std::size_t i) { return pages.DescendantPageFile(i); },
-            [&pages](std::string& out, std::size_t i) { pages.DescendantPage(out, i); }};
+    PageSet set{pages.DescendantPageCount(), [&pages](std::size_t i) { return pages.DescendantPageFile(i); },
+                [&pages](std::string& out, std::size_t i) { pages.DescendantPage(out, i); }};
+    set.inputs = [&d = in.digests](std::size_t i) { return d.DescendantPage(i); };
+    return set;
 }
 
 PageSet FamilyPages(const PageInputs& in) {

@@ -119,6 +119,32 @@ public:
 
     const Tree& tree() const { return tree_; }
 
+    // Someone with width children, each with as many, over three
+    // generations (more than a person's page names).
+    void AddLine(std::size_t width) {
+        Person& first = NewPerson();
+        first.birth = 1670;
+        first.death = 1730;
+        std::vector<int> parents = {first.id};
+        for (int generation = 0; generation < 3; ++generation) {
+            std::vector<int> children;
+            for (int parent : parents) {
+                Family f;
+                f.id = tree_.nextId++;
+                f.husband = parent;
+                for (std::size_t c = 0; c < width; ++c) {
+                    Person& child = NewPerson();
+                    child.birth = 1700 + 30 * generation;
+                    child.death = child.birth + 60;
+                    f.children.push_back(child.id);
+                    children.push_back(child.id);
+                }
+                tree_.families.push_back(f);
+            }
+            parents.swap(children);
+        }
+    }
+
     // One random change; what it was.
     std::string Apply() {
         auto& people = tree_.people;
@@ -261,6 +287,15 @@ TEST(Incremental, RandomChangesOfATreeOfCutListsLeaveTheSiteOfAFirstRun) {
     // Cut: a surname, the index of every person, the husbands, a place.
     for (const char* part : {"patro/MARTIN__p2.htm", "personnes/M-2.htm", "epoux/M-2.htm", "lieux/ROUEN__p2.htm"})
         EXPECT_THAT(files, testing::Contains(part));
+}
+
+// Descendants over more than one page: a change of one of them, or of a
+// union, makes again the pages that name it.
+TEST(Incremental, RandomChangesOfADescendantsListLeaveTheSiteOfAFirstRun) {
+    Changes changes(8, 12, {"MARTIN", "MOREL"}, 3);
+    changes.AddLine(7);
+    std::vector<std::string> files = ReRunsMakeTheSiteOfAFirstRun(changes, 24);
+    EXPECT_THAT(files, testing::Contains(testing::StartsWith("descendance/")));
 }
 
 // A page whose inputs did not change is not made again: a byte changed in
