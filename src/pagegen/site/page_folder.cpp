@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 #include "pagegen/generator.h"
 #include "platform/dos_error.h"
@@ -30,9 +32,61 @@ bool IsLeftOver(const std::string& name) {
            stem.ends_with(".xml");
 }
 
+// Whether name, of size bytes, is capitals once its small letters a to z
+// are made capitals.
+bool SameInCapitals(const char* name, std::size_t size, const std::string& capitals) {
+    if (size != capitals.size()) return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = name[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != capitals[i]) return false;
+    }
+    return true;
+}
+
+constexpr std::size_t kFirstSlots = 16;
+
 }  // namespace
 
-PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
+std::size_t PageFolder::SlotOf(const std::string& capitals, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::uint32_t place = slots_[at];
+        if (place == 0) return at;
+        const char* name = names_.data() + place - 1;
+        if (SameInCapitals(name, std::strlen(name), capitals)) return at;
+    }
+}
+
+std::optional<std::string_view> PageFolder::Spelling(const std::string& capitals) const {
+    std::uint32_t place = slots_[SlotOf(capitals, HashOf(capitals))];
+    if (place == 0) return std::nullopt;
+    return std::string_view(names_.data() + place - 1);
+}
+
+void PageFolder::SetSpelling(const std::string& capitals, std::size_t hash, std::string_view name) {
+    std::size_t at = SlotOf(capitals, hash);
+    std::uint32_t place = slots_[at];
+    if (place != 0 && std::string_view(names_.data() + place - 1) == name) return;
+    if (names_.size() + name.size() + 1 >= std::numeric_limits<std::uint32_t>::max())
+        throw dos::DosError(dos::kOutOfMemory, "OpenSiteFolder");
+    slots_[at] = static_cast<std::uint32_t>(names_.size() + 1);
+    names_ += name;
+    names_ += '\0';
+    if (place != 0 || ++named_ * 2 <= slots_.size()) return;
+    // Twice as many slots, each name put again where its hash leads.
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::uint32_t p : old) {
+        if (p == 0) continue;
+        std::size_t to = HashOf(text::UpperAscii(names_.data() + p - 1)) & mask;
+        while (slots_[to] != 0) to = (to + 1) & mask;
+        slots_[to] = p;
+    }
+}
+
+PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)), slots_(kFirstSlots, 0) {
     dir_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) {
         int err = errno;
@@ -53,8 +107,10 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)) {
             continue;
         }
         std::string key = text::UpperAscii(name);
-        atOpening_.push_back(std::hash<std::string>()(key));
-        existing_.emplace(std::move(key), name);
+        std::size_t hash = HashOf(key);
+        atOpening_.push_back(hash);
+        // Of two names the same in capitals, the first found stands.
+        if (slots_[SlotOf(key, hash)] == 0) SetSpelling(key, hash, name);
     }
     closedir(d);
     std::sort(atOpening_.begin(), atOpening_.end());
@@ -64,11 +120,11 @@ PageFolder::~PageFolder() {
     if (dir_ >= 0) close(dir_);
 }
 
-bool PageFolder::Exists(const std::string& name) const { return existing_.count(text::UpperAscii(name)) != 0; }
+bool PageFolder::Exists(const std::string& name) const { return Spelling(text::UpperAscii(name)).has_value(); }
 
 std::string PageFolder::OnDisk(const std::string& name) const {
-    auto it = existing_.find(text::UpperAscii(name));
-    return it == existing_.end() ? name : it->second;
+    std::optional<std::string_view> disk = Spelling(text::UpperAscii(name));
+    return disk ? std::string(*disk) : name;
 }
 
 bool PageFolder::Holds(const std::string& name, std::string_view content) const {
@@ -86,8 +142,7 @@ bool PageFolder::Holds(const std::string& name, std::string_view content) const 
 }
 
 std::optional<std::uint64_t> PageFolder::MadeAhead(const std::string& name, std::string_view content) const {
-    if (std::binary_search(atOpening_.begin(), atOpening_.end(), std::hash<std::string>()(text::UpperAscii(name))))
-        return std::nullopt;
+    if (std::binary_search(atOpening_.begin(), atOpening_.end(), HashOf(text::UpperAscii(name)))) return std::nullopt;
     std::uint64_t inode = 0;
     try {
         if (platform::CreateNewFileAt(dir_, name, content, "WritePage", &inode)) return inode;
@@ -100,16 +155,19 @@ std::optional<std::uint64_t> PageFolder::MadeAhead(const std::string& name, std:
 bool PageFolder::Write(const std::string& name, std::string_view content, std::optional<std::uint64_t> made,
                        std::uint64_t* inode) {
     std::string key = text::UpperAscii(name);
-    auto it = existing_.find(key);
+    const std::size_t hash = HashOf(key);
+    // As on disk, copied: the table may grow before it is last used.
+    std::optional<std::string> held;
+    if (std::uint32_t place = slots_[SlotOf(key, hash)]) held.emplace(names_.data() + place - 1);
     mode_t mode = platform::NewFileMode();
-    bool otherSpelling = it != existing_.end() && it->second != name;
+    bool otherSpelling = held && *held != name;
     if (made) {
         if (inode) *inode = *made;
     } else {
         bool respell = false;
-        if (it != existing_.end()) {
+        if (held) {
             struct stat st;
-            if (fstatat(dir_, it->second.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (fstatat(dir_, held->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 // A folder, a device, a pipe or a read-only file is not
                 // replaced; a symbolic link or a second name of another file
                 // is.
@@ -132,12 +190,12 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
         // The same DOS name spelt otherwise: first given this spelling, then
         // replaced as any page. On a file system that ignores letter case
         // (FAT) both spellings are one entry, which the rename leaves as it is.
-        if (respell && renameat(dir_, it->second.c_str(), dir_, name.c_str()) != 0 && errno != ENOENT)
+        if (respell && renameat(dir_, held->c_str(), dir_, name.c_str()) != 0 && errno != ENOENT)
             dos::ThrowErrno(errno, "WritePage");
         // A name not in the folder: made straight, unless one came
         // meanwhile; else put in place of what is there.
         std::uint64_t madeInode = 0;
-        if (it == existing_.end() && platform::CreateNewFileAt(dir_, name, content, "WritePage", &madeInode)) {
+        if (!held && platform::CreateNewFileAt(dir_, name, content, "WritePage", &madeInode)) {
             made = madeInode;
             if (inode) *inode = madeInode;
         } else {
@@ -147,9 +205,9 @@ bool PageFolder::Write(const std::string& name, std::string_view content, std::o
     // Made ahead under this spelling while another one is known: that one
     // goes (made ahead means created new, which a file system that ignores
     // letter case refuses while the other spelling is there).
-    if (otherSpelling && made && unlinkat(dir_, it->second.c_str(), 0) != 0 && errno != ENOENT)
+    if (otherSpelling && made && unlinkat(dir_, held->c_str(), 0) != 0 && errno != ENOENT)
         dos::ThrowErrno(errno, "WritePage");
-    existing_[key] = name;
+    SetSpelling(key, hash, name);
     if (inode && !made) {
         struct stat st;
         *inode = fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;

@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/host_file.h"
@@ -58,10 +57,24 @@ public:
 
 private:
     bool Holds(const std::string& name, std::string_view content) const;
+    // The names of the folder, as on disk: one table of a few bytes a name,
+    // a folder holding hundreds of thousands of pages. Each spelling is in
+    // names_, followed by a 0 byte; slots_ finds it by the hash of the name
+    // in capitals (its place in names_ plus one; 0 for an empty slot), at
+    // most half full. A name spelt anew is added again, its slot led to it.
+    static std::size_t HashOf(const std::string& capitals) { return std::hash<std::string>()(capitals); }
+    // The slot of the name in capitals: the one holding it, or the empty
+    // one where it goes.
+    std::size_t SlotOf(const std::string& capitals, std::size_t hash) const;
+    // The spelling on disk of the name in capitals, if the folder has it.
+    std::optional<std::string_view> Spelling(const std::string& capitals) const;
+    void SetSpelling(const std::string& capitals, std::size_t hash, std::string_view name);
     std::string path_;
     int dir_ = -1;
-    std::unordered_map<std::string, std::string> existing_;  // name in capitals -> name on disk
-    // The hashes of the names of existing_ on opening, in order: a name
+    std::string names_;
+    std::vector<std::uint32_t> slots_;
+    std::size_t named_ = 0;  // of slots_, those in use
+    // The hashes of the names on opening, in order: a name
     // whose hash is among them is taken as there (a rare false match only
     // costs the longer way).
     std::vector<std::size_t> atOpening_;
