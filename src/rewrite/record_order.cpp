@@ -1,6 +1,7 @@
 #include "rewrite/record_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "rewrite/work_sharing.h"
@@ -333,12 +334,26 @@ Order MakeOrder(Index& ix, unsigned threads, std::vector<std::uint32_t>* itemOf)
     std::vector<std::uint64_t>().swap(nextKey);
     if (packed) {
         const int low = layout.compact ? layout.numberShift : 32;
+        std::vector<Order::Run> runs(layout.compact ? groups.size() : 0);
+        std::atomic<bool> allShort{true};
         ParallelFor(groups.size(), threads, [&](std::size_t i) {
-            const std::size_t first = groups[i].first;
+            const std::size_t first = groups[i].first, size = groups[i].second;
             const int k = first < start[1] ? 0 : 1;
-            if (direct[k] && PlaceGroup(&o.items[first], groups[i].second, low, lowest[k] + (first - start[k]))) return;
-            SortGroup(&o.items[first], groups[i].second, low, shift[k]);
+            if (!direct[k] || !PlaceGroup(&o.items[first], size, low, lowest[k] + (first - start[k])))
+                SortGroup(&o.items[first], size, low, shift[k]);
+            if (!layout.compact) return;
+            // The group's length in all, while it is in the cache.
+            std::uint64_t bytes = 0;
+            unsigned long_ = 0;
+            for (std::size_t j = first; j < first + size; ++j) {
+                const std::uint64_t item = o.items[j];
+                long_ |= static_cast<unsigned>(item) & kItemLong;
+                bytes += (item >> kItemFlagBits) & layout.lengthMask;
+            }
+            if (long_) allShort.store(false, std::memory_order_relaxed);
+            runs[i] = Order::Run{first, size, bytes};
         });
+        if (allShort.load()) o.runs = std::move(runs);
     } else {
         for (int k = 0; k < 2; ++k)
             std::stable_sort(wide[k].begin(), wide[k].end(),

@@ -52,6 +52,14 @@ struct Order {
     int numberShift = 64;  // below 64: the records' numbers (up to 2^32) lie there
     std::uint64_t startMask = 0, lengthMask = 0;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> longs;  // start and length of each kItemLong item, by start
+    // Runs of items whose lengths were added up as they were put in order
+    // (no kItemLong among them), by their first item: the writing cuts its
+    // slices without a look at each of their items.
+    struct Run {
+        std::size_t first = 0, size = 0;
+        std::uint64_t bytes = 0;
+    };
+    std::vector<Run> runs;
 
     unsigned Flags(std::size_t i) const { return static_cast<unsigned>(items[i]) & ((1u << kItemFlagBits) - 1); }
     std::uint64_t Start(std::size_t i) const { return (items[i] >> startShift) & startMask; }

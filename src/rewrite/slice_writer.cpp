@@ -43,7 +43,26 @@ std::vector<Position> CutSlices(std::string_view in, const Order& o, std::uint64
     std::vector<Position> cuts;
     cuts.push_back(Position{first, o.Start(first)});
     std::uint64_t acc = 0;
+    auto run = std::lower_bound(o.runs.begin(), o.runs.end(), first,
+                                [](const Order::Run& r, std::size_t i) { return r.first < i; });
     for (std::size_t i = first; i < last; ++i) {
+        // A run whose length is known, shorter than a slice: taken whole,
+        // the slice cut before it when it is half full and the run would
+        // not fit in it.
+        while (run != o.runs.end() && run->first < i) ++run;
+        if (run != o.runs.end() && run->first == i && i + run->size <= last && run->bytes < sliceBytes) {
+            if (acc >= sliceBytes / 2 && acc + run->bytes > sliceBytes) {
+                cuts.push_back(Position{i, o.Start(i)});
+                acc = 0;
+            }
+            acc += run->bytes;
+            i += run->size - 1;
+            if (acc >= sliceBytes && i + 1 < last) {
+                cuts.push_back(Position{i + 1, o.Start(i + 1)});
+                acc = 0;
+            }
+            continue;
+        }
         std::uint64_t p = o.Start(i), e = o.End(i);
         for (;;) {
             std::uint64_t room = sliceBytes - acc;

@@ -461,8 +461,14 @@ TEST(Normalise, ShuffledPlainNumbersInOrder) {
         gedcom::EngineOptions options;
         options.threads = 4;
         options.chunkBytes = 4096;
-        EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected) << v.name;
+        // Slices larger than the groups of numbers placed together, a few
+        // of them to a slice, and smaller than a group.
+        for (const std::uint64_t slice : {0, 5000, 1000}) {
+            options.sliceBytes = slice;
+            EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected) << v.name << ", slices of " << slice;
+        }
         options.threads = 1;
+        options.sliceBytes = 0;
         EXPECT_TRUE(gedcom::NormaliseToString(in, options) == expected) << v.name << ", one thread";
     }
 }
