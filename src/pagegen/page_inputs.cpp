@@ -99,24 +99,32 @@ void PageDigests::Citations(InputHash& h, const gedcom::List<gedcom::Citation>& 
 void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) const {
     h.Num(events.size());
     for (const PublicEvent& e : events) {
-        h.Text(e.tag()).Text(e.type()).Text(e.value()).Num(e.hasDate()).Text(e.place);
+        // What the event holds, as it holds it: all it shows (its tag and
+        // label, its details, its date's texts) is written from that.
+        h.Num(std::uint64_t{e.tag_} | std::uint64_t{e.flags_} << 8 | std::uint64_t{e.has_} << 16 |
+              std::uint64_t{static_cast<std::uint8_t>(e.qualifier_)} << 32 | std::uint64_t{e.day_} << 40 |
+              std::uint64_t{e.month_} << 48)
+            .Num(static_cast<std::uint64_t>(e.orderKey_))
+            .Num(std::uint64_t{static_cast<std::uint32_t>(e.latestYear_)} |
+                 std::uint64_t{static_cast<std::uint32_t>(e.yearNumber_)} << 32);
+        h.Num(e.details_.size());
+        for (const gedcom::Text& t : e.details_) h.Text(t);
+        h.Text(e.place);
         Notes(h, e.notes);
         Citations(h, e.citations);
-        h.Text(e.latitude()).Text(e.longitude()).Text(e.cause()).Text(e.age()).Text(e.label());
         Media(h, e.media);
         Pictures(h, e.pictures);
-        const gedcom::DateView d = e.when();
-        h.Num(d.hidden).Text(d.text).Text(d.year).Num(static_cast<std::uint64_t>(d.yearNumber));
         // The page its place links to.
-        auto it = r_.placeByText_.find(e.place);
-        h.Text(it == r_.placeByText_.end() ? std::string_view()
-                                           : std::string_view(r_.places_[it->second].parts[0].file));
+        auto it = placeFile_.find(e.place.view());
+        h.Text(it == placeFile_.end() ? std::string_view() : it->second);
     }
 }
 
 PageDigests::PageDigests(const PageRenderer& pages) : r_(pages), tree_(pages.tree_) {}
 
 void PageDigests::Compute() {
+    placeFile_.reserve(r_.placeByText_.size());
+    for (const auto& [text, place] : r_.placeByText_) placeFile_.emplace(text, r_.places_[place].parts[0].file);
     note_.reserve(tree_.notes.size());
     for (const std::string& n : tree_.notes) note_.push_back(Digest(n));
     // A note's pictures are shown with it.
@@ -370,7 +378,13 @@ std::uint64_t PageDigests::SourcePage(std::size_t source) const {
 }
 
 void PageDigests::Entry(InputHash& h, const PlaceEvent& pe) const {
-    h.Text(pe.event->label()).Num(static_cast<std::uint64_t>(pe.year));
+    // Its label, from what it is written from: its tag, and its own label
+    // or its own tag when it has one.
+    const PublicEvent& e = *pe.event;
+    const bool own = e.flags_ & PublicEvent::kOwnLabel;
+    h.Num(std::uint64_t{e.tag_} | std::uint64_t{own} << 8)
+        .Text(e.Detail(own ? PublicEvent::kLabel : PublicEvent::kTag))
+        .Num(static_cast<std::uint64_t>(pe.year));
     if (pe.person != gedcom::kNone) {
         h.Num(1).Num(link_[pe.person]);
     } else {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pagegen/pages.h"
@@ -74,6 +75,8 @@ private:
     std::vector<std::uint64_t> block_, descendants_;
     std::uint64_t placeIndex_ = 0, placeIndexParts_ = 0, indexParts_ = 0, spouseParts_[2] = {0, 0};
     std::vector<std::uint64_t> surnameParts_;
+    // The file of each place's first page, by the place as events name it.
+    std::unordered_map<std::string_view, std::string_view> placeFile_;
 };
 
 }  // namespace pagegen

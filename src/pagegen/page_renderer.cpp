@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -19,19 +20,25 @@ namespace pagegen {
 
 namespace {
 
-// The first visible year among the events of the tags given, in order.
-std::optional<gedcom::DateView> FirstYear(const gedcom::List<PublicEvent>& events,
-                                          std::initializer_list<const char*> tags) {
-    for (const char* tag : tags)
-        for (const PublicEvent& e : events)
-            if (e.tag() == tag)
-                if (gedcom::DateView d = e.when(); !d.year.empty()) return d;
-    return std::nullopt;
-}
-
+// The birth's year (failing that, the baptism's) and the death's (failing
+// that, the burial's): of each tag, the first event with a visible year,
+// found in one pass over the events.
 std::string YearsOf(const PublicPerson& p, int& sortYear) {
-    std::optional<gedcom::DateView> birth = FirstYear(p.events, {"BIRT", "CHR", "BAPM"});
-    std::optional<gedcom::DateView> death = FirstYear(p.events, {"DEAT", "BURI", "CREM"});
+    static constexpr std::string_view kTags[] = {"BIRT", "CHR", "BAPM", "DEAT", "BURI", "CREM"};
+    std::optional<gedcom::DateView> first[std::size(kTags)];
+    for (const PublicEvent& e : p.events) {
+        std::string_view tag = e.tag();
+        for (std::size_t t = 0; t < std::size(kTags); ++t)
+            if (!first[t] && tag == kTags[t])
+                if (gedcom::DateView d = e.when(); !d.year.empty()) first[t] = std::move(d);
+    }
+    auto firstOf = [&](std::size_t from) {
+        for (std::size_t t = from; t < from + 3; ++t)
+            if (first[t]) return std::move(first[t]);
+        return std::optional<gedcom::DateView>();
+    };
+    std::optional<gedcom::DateView> birth = firstOf(0);
+    std::optional<gedcom::DateView> death = firstOf(3);
     sortYear = birth ? birth->yearNumber : death ? death->yearNumber : 0;
     std::string out;
     if (birth) out = "° " + birth->year;
@@ -48,17 +55,16 @@ int ThisYear() {
 
 PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
     Prepare();
-    // The sources and places beside the other lists: each writes its own.
+    // The sources, places, descendants and gallery beside the indexes and
+    // the spouse lists: each writes its own.
     SideBySide(
         [this] {
             PrepareSources();
             PreparePlaces();
-        },
-        [this] {
-            PrepareIndexes();
             PrepareDescendants();
             PrepareGallery();
-        });
+        },
+        [this] { PrepareIndexes(); });
 }
 
 std::size_t PageRenderer::NamedSurnames() const {

@@ -32,6 +32,8 @@ struct Person {
     std::string given, surname;
     char sex = 'U';
     int birth = 0, death = 0;  // years; 0 when not given
+    std::string birthDay;      // "3 MAR " before the year, or nothing
+    std::string deathCause;    // of the death, when given
     std::string birthPlace, deathPlace;
     int note = -1;        // a shared note, or none
     std::string ownNote;  // a note of its own
@@ -54,17 +56,19 @@ struct Tree {
 
     std::string Gedcom() const {
         std::string g = "0 HEAD\n1 SOUR TEST\n1 CHAR UTF-8\n";
-        auto event = [&](const char* tag, int year, const std::string& place) {
+        auto event = [&](const char* tag, int year, const std::string& place, const std::string& day = {},
+                         const std::string& cause = {}) {
             if (!year && place.empty()) return;
             g += std::string("1 ") + tag + "\n";
-            if (year) g += "2 DATE " + std::to_string(year) + "\n";
+            if (year) g += "2 DATE " + day + std::to_string(year) + "\n";
             if (!place.empty()) g += "2 PLAC " + place + "\n";
+            if (!cause.empty()) g += "2 CAUS " + cause + "\n";
         };
         for (const Person& p : people) {
             g += "0 @I" + std::to_string(p.id) + "@ INDI\n1 NAME " + p.given + " /" + p.surname + "/\n1 SEX " + p.sex +
                  "\n";
-            event("BIRT", p.birth, p.birthPlace);
-            event("DEAT", p.death, p.deathPlace);
+            event("BIRT", p.birth, p.birthPlace, p.birthDay);
+            event("DEAT", p.death, p.deathPlace, {}, p.deathCause);
             if (p.note >= 0) g += "1 NOTE @N" + std::to_string(p.note) + "@\n";
             if (!p.ownNote.empty()) g += "1 NOTE " + p.ownNote + "\n";
             if (p.source >= 0)
@@ -94,10 +98,11 @@ const char* const kPlaces[] = {"Rouen", "Évreux, Eure", "Paris", "Lyon", "Caen"
 
 class Changes {
 public:
-    // Born from 1790 over years years.
+    // Born from 1790 over years years; details: among the changes, a
+    // birth's day and month, a death's cause.
     Changes(unsigned seed, std::size_t people, std::vector<std::string> surnames, std::size_t places,
-            std::size_t years = 220)
-        : rng_(seed), surnames_(std::move(surnames)), places_(places), years_(years) {
+            std::size_t years = 220, bool details = false)
+        : rng_(seed), surnames_(std::move(surnames)), places_(places), years_(years), details_(details) {
         for (int i = 0; i < 3; ++i) tree_.notes.push_back("Note partagée " + std::to_string(i));
         for (int i = 0; i < 3; ++i) tree_.sources.push_back("Registre " + std::to_string(i));
         for (std::size_t i = 0; i < people; ++i) NewPerson();
@@ -149,7 +154,7 @@ public:
     std::string Apply() {
         auto& people = tree_.people;
         Person& p = people[Pick(people.size())];
-        switch (Pick(8)) {
+        switch (Pick(details_ ? 10 : 8)) {
             case 0:
                 p.given = kGiven[Pick(std::size(kGiven))] + std::string(Pick(2) ? "" : "-Marie");
                 if (Pick(3) == 0) p.surname = surnames_[Pick(surnames_.size())];
@@ -186,10 +191,20 @@ public:
                 else p.death = p.birth ? p.birth + 50 : 1850;
                 if (Pick(2)) p.birth = 1950;
                 return "death of I" + std::to_string(p.id);
-            default:
+            case 7:
                 tree_.sources[Pick(tree_.sources.size())] += " bis";
                 if (Pick(2)) p.source = static_cast<int>(Pick(tree_.sources.size()));
                 return "source title";
+            case 8: {
+                static const char* const kMonths[] = {"JAN", "MAR", "JUN", "NOV"};
+                p.birthDay = Pick(3) ? std::to_string(1 + Pick(28)) + " " + kMonths[Pick(4)] + " " : std::string();
+                if (!p.birth) p.birth = 1800 + static_cast<int>(Pick(100));
+                return "birth day of I" + std::to_string(p.id);
+            }
+            default:
+                p.deathCause = Pick(3) ? std::string(Pick(2) ? "fièvre" : "noyade") : std::string();
+                if (!p.death) p.death = p.birth ? p.birth + 40 : 1860;
+                return "death cause of I" + std::to_string(p.id);
         }
     }
 
@@ -216,6 +231,7 @@ private:
     std::mt19937 rng_;
     std::vector<std::string> surnames_;
     std::size_t places_, years_;
+    bool details_;
     Tree tree_;
 };
 
@@ -275,6 +291,16 @@ TEST(Incremental, RandomChangesOfSmallTreesLeaveTheSiteOfAFirstRun) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Changes changes(seed, 24 + seed * 4, {"MARTIN", "Lefèvre", "de ROHAN", "Dupré", "ÉLUARD"}, std::size(kPlaces));
         ReRunsMakeTheSiteOfAFirstRun(changes, 40);
+    }
+}
+
+// A change of what an event holds beside its year and place: its day and
+// month, its cause.
+TEST(Incremental, RandomChangesOfEventDetailsLeaveTheSiteOfAFirstRun) {
+    for (unsigned seed = 11; seed <= 13; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Changes changes(seed, 30, {"MARTIN", "Dupré"}, std::size(kPlaces), 220, true);
+        ReRunsMakeTheSiteOfAFirstRun(changes, 30);
     }
 }
 

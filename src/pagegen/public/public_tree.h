@@ -66,6 +66,8 @@ public:
     int yearNumber() const { return yearNumber_; }
 
 private:
+    // Which digests what an event holds as it holds it.
+    friend class PageDigests;
     // What few events have, kept beside the event in a block of just the
     // texts it has (details_, in this order; bit k of has_ says whether
     // the k-th is there), so that the common event (a date, a place)
