@@ -40,7 +40,7 @@ gedcom::Tree Line(int generations, bench::Rng& rng) {
     tree.people.resize(people);
     tree.families.resize(families);
     for (int i = 0; i < people; ++i) tree.people[personAt[i]].id = "I" + std::to_string(i + 1);
-    tree.people[personAt[0]].events.push_back({"BIRT", "", "", "1 JAN 1300", "", {}, {}, "", "", "", "", {}});
+    tree.people[personAt[0]].events.emplace_back("BIRT", "1 JAN 1300");
     // Generation g: the father 2g, the mother 2g + 1, their child 2g + 2.
     for (int g = 0; g < generations; ++g) {
         gedcom::Family& f = tree.families[familyAt[g]];
@@ -62,7 +62,7 @@ bool WriteGedcom(const gedcom::Tree& tree, const char* path) {
     out << "0 HEAD\r\n1 CHAR UTF-8\r\n";
     for (const gedcom::Person& p : tree.people) {
         out << "0 @" << p.id << "@ INDI\r\n1 NAME Jean /Lignee/\r\n";
-        for (const gedcom::Event& e : p.events) out << "1 " << e.tag << "\r\n2 DATE " << e.date << "\r\n";
+        for (const gedcom::Event& e : p.events) out << "1 " << e.tag() << "\r\n2 DATE " << e.date << "\r\n";
         for (int f : p.parentFamilies) out << "1 FAMC @" << tree.families[f].id << "@\r\n";
         for (int f : p.spouseFamilies) out << "1 FAMS @" << tree.families[f].id << "@\r\n";
     }

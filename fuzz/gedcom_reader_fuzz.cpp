@@ -52,7 +52,8 @@ void Pictures(const auto& media) {
 
 void Events(const auto& events, const gedcom::Tree& tree) {
     for (const gedcom::Event& e : events) {
-        for (std::string_view s : {e.tag, e.type, e.value, e.date, e.place, e.latitude, e.longitude, e.cause, e.age})
+        for (std::string_view s : {e.tag(), e.type().view(), e.value().view(), e.date.view(), e.place.view(),
+                                   e.latitude().view(), e.longitude().view(), e.cause().view(), e.age().view()})
             Text(s, "event");
         Notes(e.notes, tree);
         Citations(e.citations, tree);

@@ -1,9 +1,10 @@
 #include "gedcom/tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <deque>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "gedcom/source_charset.h"
 #include "gedcom/unicode.h"
@@ -259,12 +260,13 @@ private:
     Event ReadEvent(const std::vector<Line>& lines, std::size_t i, bool& happened) {
         happened = true;
         Event e;
-        e.tag = std::string(lines[i].tag);
-        e.value = Squash(FullValue(lines, i));
-        if (!ValueIsItsOwn(e.tag)) {
+        std::string_view tag = lines[i].tag;
+        std::string type, cause, age, latitude, longitude;
+        std::string value = Squash(FullValue(lines, i));
+        if (!ValueIsItsOwn(tag)) {
             // "1 DIV N": no divorce; "1 DEAT Y": a death, its date unknown.
-            if (e.value == "N" || e.value == "n") happened = false;
-            if (e.value == "Y" || e.value == "y" || !happened) e.value.clear();
+            if (value == "N" || value == "n") happened = false;
+            if (value == "Y" || value == "y" || !happened) value.clear();
         }
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
@@ -273,18 +275,19 @@ private:
             if (t == "DATE") e.date = Decoded(lines[j].value);
             else if (t == "PLAC") {
                 e.place = TidyPlace(Squash(FullValue(lines, j)));
-                ReadMap(lines, j, e);
-            } else if (t == "MAP") ReadMap(lines, i, e);
+                ReadMap(lines, j, latitude, longitude);
+            } else if (t == "MAP") ReadMap(lines, i, latitude, longitude);
             else if (t == "SOUR") e.citations.push_back(ReadCitation(lines, j));
-            else if (t == "TYPE") e.type = Squash(Decoded(lines[j].value));
-            else if (t == "CAUS") e.cause = Squash(FullValue(lines, j));
-            else if (t == "AGE") e.age = Squash(Decoded(lines[j].value));
+            else if (t == "TYPE") type = Squash(Decoded(lines[j].value));
+            else if (t == "CAUS") cause = Squash(FullValue(lines, j));
+            else if (t == "AGE") age = Squash(Decoded(lines[j].value));
             else if (t == "OBJE") AddMedia(e.media, lines, j);
             else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, j);
                 if (note != kNone) e.notes.push_back(note);
             }
         }
+        e.Set(tag, {type, value, latitude, longitude, cause, age, {}});
         return e;
     }
 
@@ -420,13 +423,13 @@ private:
     }
 
     // The MAP under line i (a PLAC, or the event itself): LATI and LONG.
-    void ReadMap(const std::vector<Line>& lines, std::size_t i, Event& e) const {
+    void ReadMap(const std::vector<Line>& lines, std::size_t i, std::string& latitude, std::string& longitude) const {
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].tag != "MAP") continue;
             for (std::size_t k = j + 1, under = End(lines, j); k < under; ++k) {
-                if (lines[k].tag == "LATI") e.latitude = Decoded(lines[k].value);
-                else if (lines[k].tag == "LONG") e.longitude = Decoded(lines[k].value);
+                if (lines[k].tag == "LATI") latitude = Decoded(lines[k].value);
+                else if (lines[k].tag == "LONG") longitude = Decoded(lines[k].value);
             }
         }
     }
@@ -835,8 +838,46 @@ const std::vector<std::string_view>& EventTags() {
 }
 
 bool IsEventTag(std::string_view tag) {
-    static const std::unordered_set<std::string_view> tags(EventTags().begin(), EventTags().end());
-    return tags.count(tag) != 0;
+    int at = EventTagIndex(tag);
+    return at >= 0 && at < static_cast<int>(EventTags().size());
+}
+
+int EventTagIndex(std::string_view tag) {
+    static const std::unordered_map<std::string_view, int> index = [] {
+        std::unordered_map<std::string_view, int> tags;
+        for (std::string_view t : EventTags()) tags.emplace(t, static_cast<int>(tags.size()));
+        tags.emplace("OCCU", static_cast<int>(tags.size()));
+        return tags;
+    }();
+    auto it = index.find(tag);
+    return it == index.end() ? -1 : it->second;
+}
+
+std::string_view Event::tag() const {
+    return tag_ == kUnlisted ? Get(kOwnTag).view() : (tag_ < EventTags().size() ? EventTags()[tag_] : "OCCU");
+}
+
+const Text& Event::Get(Detail d) const {
+    static const Text none;
+    if (!(has_ & 1u << d)) return none;
+    return details_[static_cast<std::size_t>(std::popcount(static_cast<unsigned>(has_ & ((1u << d) - 1))))];
+}
+
+void Event::Set(std::string_view tag, const Details& details) {
+    int at = EventTagIndex(tag);
+    tag_ = at < 0 ? kUnlisted : static_cast<std::uint8_t>(at);
+    Details all = details;
+    all[kOwnTag] = at < 0 ? tag : std::string_view();
+    has_ = 0;
+    details_.clear();
+    std::size_t count = 0;
+    for (std::string_view d : all) count += !d.empty();
+    details_.reserve(count);
+    for (std::size_t k = 0; k < kDetails; ++k)
+        if (!all[k].empty()) {
+            has_ = static_cast<std::uint8_t>(has_ | 1u << k);
+            details_.emplace_back(all[k]);
+        }
 }
 
 }  // namespace gedcom

@@ -2,6 +2,7 @@
 // events and notes, and the links between them. Every text is UTF-8.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -37,18 +38,51 @@ struct Media {
     Text ref;    // an OBJE record pointed to, until it is read
 };
 
-struct Event {
-    Text tag;    // BIRT, MARR, EVEN ...
-    Text type;   // TYPE: what an EVEN or a FACT is, or what kind of this event
-    Text value;  // the line's own value (a title, a religion ...); "Y" is dropped
-    Text date;   // as written; see InterpretDate
+// An event or an attribute. Its date and place are held in it; what few
+// events have (a TYPE, a value, a map, a cause, an age) is kept in a block
+// of just the texts given, so that the common event stays small: the tree
+// holds several a person.
+class Event {
+public:
+    // What a detail of the event is, in the order the block holds them.
+    enum Detail : std::uint8_t {
+        kType,      // TYPE: what an EVEN or a FACT is, or what kind of this event
+        kValue,     // the line's own value (a title, a religion ...); "Y" is dropped
+        kLatitude,  // MAP of the place, as written ("N48.85", "E2.35")
+        kLongitude,
+        kCause,   // CAUS
+        kAge,     // AGE: of the person at the event, as written ("42y 3m")
+        kOwnTag,  // a tag that is neither in EventTags() nor OCCU
+        kDetails
+    };
+    using Details = std::array<std::string_view, kDetails>;
+
+    Event() = default;
+    // An event of a tag and a date, without details.
+    Event(std::string_view tag, std::string_view date) : date(date) { Set(tag, {}); }
+
+    Text date;  // as written; see InterpretDate
     Text place;
     List<NoteIndex> notes;
     List<Citation> citations;
-    Text latitude, longitude;  // MAP of the place, as written ("N48.85", "E2.35")
-    Text cause;                // CAUS
-    Text age;                  // AGE: of the person at the event, as written ("42y 3m")
     List<Media> media;
+
+    std::string_view tag() const;  // BIRT, MARR, EVEN, OCCU ...
+    const Text& type() const { return Get(kType); }
+    const Text& value() const { return Get(kValue); }
+    const Text& latitude() const { return Get(kLatitude); }
+    const Text& longitude() const { return Get(kLongitude); }
+    const Text& cause() const { return Get(kCause); }
+    const Text& age() const { return Get(kAge); }
+    const Text& Get(Detail d) const;
+    // The tag and every detail at once (the empty ones are not kept).
+    void Set(std::string_view tag, const Details& details);
+
+private:
+    List<Text> details_;
+    std::uint8_t has_ = 0;                          // bit k: the k-th detail is in details_
+    static constexpr std::uint8_t kUnlisted = 255;  // the tag is the kOwnTag detail
+    std::uint8_t tag_ = 0;                          // in EventTags(), then OCCU, or kUnlisted
 };
 
 constexpr int kNone = -1;
@@ -182,5 +216,8 @@ std::string TidyPlace(std::string_view place);
 // kept as an occupation).
 const std::vector<std::string_view>& EventTags();
 bool IsEventTag(std::string_view tag);
+// The place of a tag in EventTags(), EventTags().size() for OCCU; -1 for
+// any other.
+int EventTagIndex(std::string_view tag);
 
 }  // namespace gedcom

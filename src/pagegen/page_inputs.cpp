@@ -11,7 +11,7 @@ namespace pagegen {
 static_assert(sizeof(gedcom::Person) == 200, "a field of gedcom::Person: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Family) == 112, "a field of gedcom::Family: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Source) == 128, "a field of gedcom::Source: add it to its digest (page_inputs.cpp)");
-static_assert(sizeof(gedcom::Event) == 168, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
+static_assert(sizeof(gedcom::Event) == 72, "a field of gedcom::Event: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Citation) == 56, "a field of gedcom::Citation: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::Media) == 48, "a field of gedcom::Media: add it to its digest (page_inputs.cpp)");
 static_assert(sizeof(gedcom::OtherName) == 64, "a field of gedcom::OtherName: add it to its digest (page_inputs.cpp)");

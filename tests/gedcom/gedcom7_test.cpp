@@ -11,7 +11,7 @@ namespace {
 std::vector<std::string> Tags(const gedcom::List<gedcom::Event>& events) {
     std::vector<std::string> tags;
     tags.reserve(events.size());
-    for (const gedcom::Event& e : events) tags.push_back(e.tag);
+    for (const gedcom::Event& e : events) tags.emplace_back(e.tag());
     return tags;
 }
 
@@ -36,7 +36,7 @@ TEST(Gedcom7, VoidPointersNoEventsSharedNotesAndEscapes) {
     EXPECT_TRUE(p.missingSpouseRefs.empty());
     // EXID, UID, CREA, CHAN are not facts; DEAT Y is a death, its date unknown.
     EXPECT_EQ(Tags(p.events), std::vector<std::string>{"DEAT"});
-    EXPECT_EQ(p.events[0].value, "");
+    EXPECT_EQ(p.events[0].value(), "");
     ASSERT_EQ(p.notes.size(), 2u);
     EXPECT_EQ(tree.notes[p.notes[0]], "Shared\nsecond line");
     // Only the "@@" that starts a line is an escape in GEDCOM 7.
@@ -60,7 +60,7 @@ TEST(Gedcom7, OlderFilesUnescapeEveryDoubledAt) {
     // A TITL is what it says, even "N"; a "1 DIV N" is no divorce.
     tree = gedcom::ReadTree("0 HEAD\n0 @I1@ INDI\n1 TITL N\n0 @F1@ FAM\n1 DIV N\n1 MARR Y\n0 TRLR\n");
     EXPECT_EQ(Tags(tree.people[0].events), std::vector<std::string>{"TITL"});
-    EXPECT_EQ(tree.people[0].events[0].value, "N");
+    EXPECT_EQ(tree.people[0].events[0].value(), "N");
     EXPECT_EQ(Tags(tree.families[0].events), std::vector<std::string>{"MARR"});
 }
 

@@ -70,8 +70,8 @@ gedcom::Tree MakeTree(const std::vector<std::pair<const char*, bool>>& people) {
     gedcom::Tree tree;
     for (const auto& [birth, dead] : people) {
         gedcom::Person p;
-        if (*birth) p.events.push_back({"BIRT", "", "", birth, "", {}, {}, "", "", "", "", {}});
-        if (dead) p.events.push_back({"BURI", "", "", "", "", {}, {}, "", "", "", "", {}});
+        if (*birth) p.events.emplace_back("BIRT", birth);
+        if (dead) p.events.emplace_back("BURI", "");
         tree.people.push_back(p);
     }
     return tree;
@@ -82,7 +82,7 @@ void AddFamily(gedcom::Tree& tree, int husband, int wife, std::vector<int> child
     f.husband = husband;
     f.wife = wife;
     f.children = std::move(children);
-    if (*marriage) f.events.push_back({"MARR", "", "", marriage, "", {}, {}, "", "", "", "", {}});
+    if (*marriage) f.events.emplace_back("MARR", marriage);
     tree.families.push_back(f);
 }
 

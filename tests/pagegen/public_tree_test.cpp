@@ -109,7 +109,7 @@ std::vector<bool> LivingTheLongWay(const gedcom::Tree& tree, int currentYear) {
     auto latest = [](const gedcom::List<gedcom::Event>& events, std::initializer_list<const char*> tags) {
         for (const char* tag : tags)
             for (const gedcom::Event& e : events)
-                if (e.tag == tag) {
+                if (e.tag() == tag) {
                     gedcom::DateView d = pagegen::PublicDate(e.date);
                     if (d.dated && d.latestYear != gedcom::kOpenEnded) return d.latestYear;
                 }
@@ -145,7 +145,7 @@ std::vector<bool> LivingTheLongWay(const gedcom::Tree& tree, int currentYear) {
     for (std::size_t i = 0; i < tree.people.size(); ++i) {
         bool dead = false;
         for (const gedcom::Event& e : tree.people[i].events)
-            dead = dead || e.tag == "DEAT" || e.tag == "BURI" || e.tag == "CREM";
+            dead = dead || e.tag() == "DEAT" || e.tag() == "BURI" || e.tag() == "CREM";
         living.push_back(!dead && (known[i] == kUnknown || currentYear - known[i] <= pagegen::kLivingYears));
     }
     return living;
@@ -163,10 +163,8 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
         const int people = 1 + below(24);
         for (int i = 0; i < people; ++i) {
             gedcom::Person p;
-            if (below(5) == 0)
-                p.events.push_back({"BIRT", "", "", std::to_string(1780 + below(240)), "", {}, {}, "", "", "", "", {}});
-            if (below(12) == 0)
-                p.events.push_back({below(2) ? "CREM" : "DEAT", "", "", "", "", {}, {}, "", "", "", "", {}});
+            if (below(5) == 0) p.events.emplace_back("BIRT", std::to_string(1780 + below(240)));
+            if (below(12) == 0) p.events.emplace_back(below(2) ? "CREM" : "DEAT", "");
             tree.people.push_back(p);
         }
         const int families = below(people + 4);
@@ -176,8 +174,7 @@ TEST(PublicTree, EstimatesOfTheLivingAsRoundByRoundOnTangledTrees) {
             f.husband = anyone();
             f.wife = below(10) == 0 ? f.husband : anyone();
             for (int c = below(4); c > 0; --c) f.children.push_back(below(people));
-            if (below(4) == 0)
-                f.events.push_back({"MARR", "", "", std::to_string(1800 + below(220)), "", {}, {}, "", "", "", "", {}});
+            if (below(4) == 0) f.events.emplace_back("MARR", std::to_string(1800 + below(220)));
             tree.families.push_back(f);
         }
         const int year = 1990 + below(60);

@@ -34,8 +34,8 @@ TEST(Sources, ReadWithTheirRepositoryAndEveryCitation) {
     EXPECT_EQ(birth.citations[0].page, "folio 12");
     EXPECT_EQ(birth.citations[0].quality, 3);
     EXPECT_EQ(birth.citations[0].text, "Jean, fils de Pierre");
-    EXPECT_EQ(birth.latitude, "N49.0241");
-    EXPECT_EQ(birth.longitude, "E1.1508");
+    EXPECT_EQ(birth.latitude(), "N49.0241");
+    EXPECT_EQ(birth.longitude(), "E1.1508");
     const gedcom::Event& death = jean.events[1];
     ASSERT_EQ(death.citations.size(), 2u);
     EXPECT_EQ(death.citations[0].source, gedcom::kNone);

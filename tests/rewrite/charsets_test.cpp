@@ -41,7 +41,7 @@ std::vector<std::string> People(const std::string& file, gedcom::Charset expecte
     std::vector<std::string> people;
     for (const gedcom::Person& p : tree.people) {
         std::string s = p.given + "/" + p.surname;
-        for (const gedcom::Event& e : p.events) s += "|" + e.tag + " " + e.date + " " + e.place;
+        for (const gedcom::Event& e : p.events) s += "|" + std::string(e.tag()) + " " + e.date + " " + e.place;
         for (gedcom::NoteIndex n : p.notes) s += "|" + Untrailed(tree.notes[n]);
         people.push_back(s);
     }

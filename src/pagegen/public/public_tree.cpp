@@ -246,29 +246,29 @@ PublicEvent::PublicEvent(const gedcom::Event& e)
     : place(e.place.view()), notes(e.notes), citations(e.citations), media(e.media) {
     const KnownTags& known = Known();
     tag_ = kOwnTag;
-    if (e.tag.size() <= 4) {
-        auto at = std::find(known.numbers.begin(), known.numbers.end(), TagNumber(e.tag));
+    if (e.tag().size() <= 4) {
+        auto at = std::find(known.numbers.begin(), known.numbers.end(), TagNumber(e.tag()));
         if (at != known.numbers.end()) tag_ = static_cast<std::uint8_t>(at - known.numbers.begin());
     }
     std::array<gedcom::Text, kDetails> d;
-    if (tag_ == kOwnTag) d[kTag] = e.tag.view();
+    if (tag_ == kOwnTag) d[kTag] = e.tag();
     const char* standard = tag_ == kOwnTag ? EventLabel(d[kTag]) : known.labels[tag_];
     // What an EVEN or a FACT is, is its label; any other event's type is
     // told beside it.
-    bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type.empty();
-    d[kLabel] = named ? e.type.view() : std::string_view(standard);
+    bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type().empty();
+    d[kLabel] = named ? e.type().view() : std::string_view(standard);
     MakePublic(d[kLabel]);
     if (d[kLabel] != standard) flags_ |= kOwnLabel;
     if (!(flags_ & kOwnLabel)) d[kLabel].clear();
-    if (!named) d[kType] = e.type.view();
+    if (!named) d[kType] = e.type().view();
     MakePublic(d[kType]);
-    d[kCause] = e.cause.view();
+    d[kCause] = e.cause().view();
     MakePublic(d[kCause]);
-    d[kAge] = AgeText(e.age);
-    d[kValue] = e.value.view();
+    d[kAge] = AgeText(e.age());
+    d[kValue] = e.value().view();
     MakePublic(d[kValue]);
-    d[kLatitude] = e.latitude.view();
-    d[kLongitude] = e.longitude.view();
+    d[kLatitude] = e.latitude().view();
+    d[kLongitude] = e.longitude().view();
     // The reader has tidied the place already (gedcom::TidyPlace).
     MakePublic(place);
     MakePublic(citations);
