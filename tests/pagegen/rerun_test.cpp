@@ -281,4 +281,45 @@ TEST(SiteRecord, AFileLineGivesWhatThePageWasMadeFromWhenItIsKnown) {
     }
 }
 
+// A list read a piece at a time, its lines cut anywhere, reads as it reads
+// whole; its files, held in the table, give back their lines as they were.
+TEST(SiteRecord, AListReadInPiecesReadsAsWholeAndItsTableGivesItsLinesBack) {
+    const std::string text =
+        "#empreinte ab 3 1 2 0 1f 2e 1\r\n"
+        "#image 1 2 3 4 5 /a /b\n"
+        "INDIV/I1.htm 1f 20 30 ab\n"
+        "\n"
+        "AILLEURS/x.htm\n"
+        "/index.html 1 2 3\r\n"
+        "FAMILLES/F%201.htm 4 5 6 7";
+    const pagegen::PageList whole = pagegen::ParsePageList(text);
+    ASSERT_TRUE(whole.record.has_value());
+    ASSERT_EQ(whole.pictures.size(), 1u);
+    ASSERT_EQ(whole.files.size(), 4u);
+    for (std::size_t piece : {1, 2, 3, 7, 40, 1000}) {
+        SCOPED_TRACE(piece);
+        pagegen::FileTable table;
+        pagegen::PageListReader reader([&](const pagegen::WrittenFile& f) { return table.Add(f); });
+        for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(std::string_view(text).substr(at, piece));
+        pagegen::PageList list = reader.End();
+        ASSERT_TRUE(list.record.has_value());
+        EXPECT_EQ(list.record->fingerprint, whole.record->fingerprint);
+        ASSERT_EQ(list.pictures.size(), 1u);
+        EXPECT_EQ(list.pictures[0].real, whole.pictures[0].real);
+        ASSERT_EQ(table.size(), whole.files.size());
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            std::string line;
+            table.AppendLine(line, table[i]);
+            EXPECT_EQ(line, pagegen::FileLine(whole.files[i]) + "\n");
+            EXPECT_EQ(table.File(table[i]).known, whole.files[i].known);
+        }
+    }
+    // Stopped by its files, it reads no further.
+    std::size_t seen = 0;
+    pagegen::PageListReader first([&](const pagegen::WrittenFile&) { return ++seen < 2; });
+    for (std::size_t at = 0; at < text.size(); at += 5) first.Feed(std::string_view(text).substr(at, 5));
+    first.End();
+    EXPECT_EQ(seen, 2u);
+}
+
 }  // namespace

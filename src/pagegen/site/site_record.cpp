@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/site_layout.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -267,30 +268,123 @@ std::optional<WrittenFile> ParseFileLine(std::string_view line) {
 }
 
 PageList ParsePageList(std::string_view text, const std::function<bool(const WrittenFile&)>& file) {
-    PageList list;
+    std::vector<WrittenFile> files;
     // Room for a file a line, made once: a large site's list is long, and
     // grown as it is read it would take up to twice that.
-    if (!file) list.files.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    bool first = true;
+    if (!file) files.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    PageListReader reader(file ? file : [&files](const WrittenFile& f) {
+        files.push_back(f);
+        return true;
+    });
+    reader.Feed(text);
+    PageList list = reader.End();
+    list.files = std::move(files);
+    return list;
+}
+
+bool PageListReader::Lines(std::string_view text) {
     while (!text.empty()) {
         std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (first) {
-            first = false;
-            if ((list.record = ParseRecordLine(line))) continue;
+        if (first_) {
+            first_ = false;
+            if ((list_.record = ParseRecordLine(line))) continue;
         }
-        if (std::optional<PictureSource> picture = ParsePictureLine(line)) list.pictures.push_back(std::move(*picture));
-        else if (std::optional<WrittenFile> f = ParseFileLine(line)) {
-            if (!file) list.files.push_back(std::move(*f));
-            else if (!file(*f)) break;
-        }
+        if (std::optional<PictureSource> picture = ParsePictureLine(line))
+            list_.pictures.push_back(std::move(*picture));
+        else if (std::optional<WrittenFile> f = ParseFileLine(line); f && !file_(*f)) return false;
     }
-    return list;
+    return true;
 }
 
-PageJournal::PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier) : path_(std::move(hostPath)) {
+bool PageListReader::Feed(std::string_view piece) {
+    if (stopped_) return false;
+    // Whole lines only: the last one, unless the piece ends it, waits for
+    // the next piece.
+    std::size_t end = piece.rfind('\n');
+    if (end == std::string_view::npos) {
+        cut_ += piece;
+        return true;
+    }
+    if (!cut_.empty()) {
+        cut_ += piece.substr(0, end + 1);
+        stopped_ = !Lines(cut_);
+        cut_.clear();
+    } else {
+        stopped_ = !Lines(piece.substr(0, end + 1));
+    }
+    if (!stopped_) cut_.assign(piece.substr(end + 1));
+    return !stopped_;
+}
+
+PageList PageListReader::End() {
+    if (!stopped_ && !cut_.empty()) Lines(cut_);
+    cut_.clear();
+    return std::move(list_);
+}
+
+PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file) {
+    PageListReader reader(file);
+    std::string piece(kListPiece, '\0');
+    for (;;) {
+        ssize_t n = read(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) dos::ThrowErrno(errno, "ReadPageList");
+        if (n == 0 || !reader.Feed(std::string_view(piece.data(), static_cast<std::size_t>(n)))) break;
+    }
+    return reader.End();
+}
+
+FileTable::FileTable() {
+    for (const app::SiteFolder& f : app::kSiteFolders) keys_.emplace_back(f.key);
+}
+
+bool FileTable::Add(const WrittenFile& file) {
+    std::size_t key = 0;
+    while (key < keys_.size() && keys_[key] != file.key) ++key;
+    if (key == keys_.size()) {
+        if (key > UINT8_MAX) return false;
+        keys_.push_back(file.key);
+    }
+    if (!Add(key, file.name, file.digest, file.size, file.inode, file.inputs)) return false;
+    rows_.back().known = file.known;
+    return true;
+}
+
+bool FileTable::Add(std::size_t folder, std::string_view name, std::uint64_t digest, std::uint64_t size,
+                    std::uint64_t inode, std::uint64_t inputs) {
+    if (folder >= keys_.size() || name.size() > 4096 || names_.size() + name.size() >= UINT32_MAX) return false;
+    Row row{digest,
+            size,
+            inode,
+            inputs,
+            static_cast<std::uint32_t>(names_.size()),
+            static_cast<std::uint16_t>(name.size()),
+            static_cast<std::uint8_t>(folder),
+            true};
+    names_ += name;
+    names_ += '\0';
+    rows_.push_back(row);
+    return true;
+}
+
+WrittenFile FileTable::File(const Row& row) const {
+    return WrittenFile{
+        std::string(Key(row)), std::string(NameView(row)), row.digest, row.size, row.inode, row.inputs, row.known};
+}
+
+void FileTable::AppendLine(std::string& out, const Row& row) const {
+    out += FileLine(File(row));
+    out += '\n';
+}
+
+void FileTable::Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less) {
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return less(*this, a, b); });
+}
+
+PageJournal::PageJournal(std::string hostPath, const FileTable& earlier) : path_(std::move(hostPath)) {
     // In place before the site changes: the record it replaces is gone
     // only once the earlier files are all named again. Not forced to the
     // disk (a killed run still leaves it whole; forcing it would force the
@@ -298,10 +392,7 @@ PageJournal::PageJournal(std::string hostPath, const std::vector<WrittenFile>& e
     // piece at a time, the list of a large site being long.
     std::size_t next = 0;
     auto pieces = [&](std::string& piece) {
-        for (; next < earlier.size() && piece.size() < kListPiece; ++next) {
-            piece += FileLine(earlier[next]);
-            piece += '\n';
-        }
+        for (; next < earlier.size() && piece.size() < kListPiece; ++next) earlier.AppendLine(piece, earlier[next]);
         return !piece.empty();
     };
     platform::ReplaceFileAt(AT_FDCWD, path_, pieces, platform::NewFileMode(), false, kOperation);

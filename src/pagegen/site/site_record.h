@@ -85,6 +85,48 @@ struct WrittenFile {
 std::string FileLine(const WrittenFile& file);
 std::optional<WrittenFile> ParseFileLine(std::string_view line);
 
+// Files of page lists, a few bytes each (the list of a large site names
+// hundreds of thousands): each folder key once, the names in one text,
+// each followed by a 0 byte, and what was written in a row of numbers. The
+// keys of app::kSiteFolders come first, in its order, so that a folder's
+// key is its place there.
+class FileTable {
+public:
+    struct Row {
+        std::uint64_t digest = 0, size = 0, inode = 0, inputs = 0;
+        std::uint32_t name = 0;  // in the names' text
+        std::uint16_t nameSize = 0;
+        std::uint8_t key = 0;  // of keys()
+        bool known = false;
+    };
+    FileTable();
+    // False when the file cannot be held (its name longer than any path,
+    // more folder keys than a byte counts, more names than the text holds):
+    // it is then left out, which keeps the file it names.
+    bool Add(const WrittenFile& file);
+    // The same, for the key of folder (its place in app::kSiteFolders).
+    bool Add(std::size_t folder, std::string_view name, std::uint64_t digest, std::uint64_t size, std::uint64_t inode,
+             std::uint64_t inputs);
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const Row& operator[](std::size_t i) const { return rows_[i]; }
+    std::string_view Key(const Row& row) const { return keys_[row.key]; }
+    // Ends with a 0 byte.
+    const char* Name(const Row& row) const { return names_.data() + row.name; }
+    std::string_view NameView(const Row& row) const { return std::string_view(Name(row), row.nameSize); }
+    WrittenFile File(const Row& row) const;
+    // The file's line (FileLine), with its line end.
+    void AppendLine(std::string& out, const Row& row) const;
+    // The rows in order of less, those equal in the order they were added.
+    void Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less);
+    void Reserve(std::size_t rows) { rows_.reserve(rows); }
+
+private:
+    std::vector<std::string> keys_;
+    std::vector<Row> rows_;
+    std::string names_;
+};
+
 // A page list read back: the record (when the run that left it wrote
 // everything), the pictures it read, and the files, in order. A name may
 // stand more than once: a run appends each file it writes to the list of
@@ -98,6 +140,27 @@ struct PageList {
 // false.
 PageList ParsePageList(std::string_view text, const std::function<bool(const WrittenFile&)>& file = nullptr);
 
+// A page list read a piece at a time, never whole in memory: each piece
+// given to Feed as it comes (a line may be cut between two), then End.
+// The files go to file, as with ParsePageList, the record and the pictures
+// to list.
+class PageListReader {
+public:
+    explicit PageListReader(std::function<bool(const WrittenFile&)> file) : file_(std::move(file)) {}
+    // False once file has answered false: the rest is not read.
+    bool Feed(std::string_view piece);
+    PageList End();
+
+private:
+    bool Lines(std::string_view text);
+    std::function<bool(const WrittenFile&)> file_;
+    PageList list_;
+    std::string cut_;  // the start of a line the last piece cut
+    bool first_ = true, stopped_ = false;
+};
+// The page list of the file open as fd, read with a reader.
+PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file);
+
 // The page list of a run as it goes: before the run writes anything in the
 // site, it holds the files of every earlier run and no record (a run killed
 // from then on is never taken for a finished one); each file is added
@@ -110,7 +173,7 @@ inline constexpr std::size_t kListPiece = 1 << 20;
 class PageJournal {
 public:
     // hostPath: the list's file. Throws dos::DosError.
-    PageJournal(std::string hostPath, const std::vector<WrittenFile>& earlier);
+    PageJournal(std::string hostPath, const FileTable& earlier);
     void Add(const WrittenFile& file);
     // Throws dos::DosError.
     void Flush();

@@ -193,14 +193,31 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     return summary;
 }
 
+// The page list beside GEDCOM.GED read a piece at a time, each file given
+// to file; false when it is missing, is not a regular file of the drive, or
+// cannot be read (file may have had some of its files then).
+bool ReadPageList(std::optional<SiteRecord>& record, const std::function<bool(const WrittenFile&)>& file) {
+    dos::Drive& drive = dos::CurrentDrive();
+    try {
+        platform::FileDescriptor fd = drive.OpenFile(drive.Resolve(app::kPageList), "ReadPageList");
+        record = ReadPageListFile(fd.get(), file).record;
+        return true;
+    } catch (const dos::DosError&) {
+        return false;
+    }
+}
+
 // The order of the files of a page list: by folder, then by name in
 // capitals, so that the names of one file in any letters stand together.
-bool SameFileBefore(const WrittenFile& a, const WrittenFile& b) {
-    if (a.key != b.key) return a.key < b.key;
-    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+bool SameFileBefore(std::string_view aKey, std::string_view aName, std::string_view bKey, std::string_view bName) {
+    if (aKey != bKey) return aKey < bKey;
+    return std::lexicographical_compare(aName.begin(), aName.end(), bName.begin(), bName.end(), [](char x, char y) {
         auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
         return up(x) < up(y);
     });
+}
+bool SameFileBefore(const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) {
+    return SameFileBefore(t.Key(a), t.NameView(a), t.Key(b), t.NameView(b));
 }
 
 void ReadingProgress(void* context, std::size_t done, std::size_t total) {
@@ -293,30 +310,31 @@ const char* SiteWriter::KeyOf(const PageFolder& folder) const {
     return "";
 }
 
-PageFolder* SiteWriter::FolderOf(const std::string& key) const {
-    for (const app::SiteFolder& f : app::kSiteFolders)
-        if (key == f.key) return &Opened(f.id);
-    return nullptr;
+PageFolder* SiteWriter::FolderOf(const FileTable::Row& line) const {
+    return line.key < app::kFolderCount ? &Opened(app::kSiteFolders[line.key].id) : nullptr;
 }
 
 void SiteWriter::ReadEarlierLists() {
     PageFolder& site = Opened(app::Folder::kSite);
-    PageList list;
-    if (std::optional<std::string> text = ReadPageList()) list = ParsePageList(*text);
+    // Each file held in a few bytes as it is read, the list never whole in
+    // memory (a large site's is long).
+    auto add = [this](const WrittenFile& f) {
+        earlier_.Add(f);
+        return true;
+    };
+    if (!ReadPageList(before_, add)) earlier_ = FileTable();
     // The list older runs kept in the site: read once, removed once this
     // run's list is in its place.
     if (site.Exists(app::kOldPageList)) {
         oldList_ = true;
         if (std::optional<std::string> text =
                 FileOf(site, site.OnDisk(app::kOldPageList), std::numeric_limits<off_t>::max())) {
-            PageList old = ParsePageList(*text);
-            if (!list.record) list.record = old.record;
-            list.files.insert(list.files.end(), old.files.begin(), old.files.end());
+            PageList old = ParsePageList(*text, add);
+            if (!before_) before_ = old.record;
         }
     }
-    before_ = list.record;
-    earlier_ = std::move(list.files);
-    std::stable_sort(earlier_.begin(), earlier_.end(), SameFileBefore);
+    earlier_.Sort(
+        [](const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) { return SameFileBefore(t, a, b); });
     kept_.assign(earlier_.size(), false);
     // The last line of each file, by its spelling there, for the pages
     // looked up one by one.
@@ -325,21 +343,21 @@ void SiteWriter::ReadEarlierLists() {
     while (slots < 2 * earlier_.size()) slots *= 2;
     lastOf_.assign(slots, kNoLine);
     for (std::size_t i = 0; i < earlier_.size(); ++i) {
-        if (i + 1 < earlier_.size() && !SameFileBefore(earlier_[i], earlier_[i + 1])) continue;
-        std::size_t at = SpeltHash(earlier_[i].key, earlier_[i].name) & (slots - 1);
+        if (i + 1 < earlier_.size() && !SameFileBefore(earlier_, earlier_[i], earlier_[i + 1])) continue;
+        std::size_t at = SpeltHash(earlier_.Key(earlier_[i]), earlier_.NameView(earlier_[i])) & (slots - 1);
         while (lastOf_[at] != kNoLine) at = (at + 1) & (slots - 1);
         lastOf_[at] = static_cast<std::uint32_t>(i);
     }
 }
 
-const WrittenFile* SiteWriter::LastSpelt(std::string_view key, std::string_view name) const {
-    if (lastOf_.empty()) return nullptr;
+std::uint32_t SiteWriter::LastSpelt(std::string_view key, std::string_view name) const {
+    if (lastOf_.empty()) return kNoLine;
     for (std::size_t at = SpeltHash(key, name) & (lastOf_.size() - 1); lastOf_[at] != kNoLine;
          at = (at + 1) & (lastOf_.size() - 1)) {
-        const WrittenFile& f = earlier_[lastOf_[at]];
-        if (f.name == name && f.key == key) return &f;
+        const FileTable::Row& f = earlier_[lastOf_[at]];
+        if (earlier_.NameView(f) == name && earlier_.Key(f) == key) return lastOf_[at];
     }
-    return nullptr;
+    return kNoLine;
 }
 
 void SiteWriter::StartPageList() {
@@ -355,15 +373,28 @@ void SiteWriter::StartPageList() {
     for (const auto& folder : folders_) folder->SetBeforeChange([this] { journal_->Flush(); });
 }
 
-std::span<const WrittenFile> SiteWriter::Earlier(const WrittenFile& file) const {
-    auto [from, to] = std::equal_range(earlier_.begin(), earlier_.end(), file, SameFileBefore);
-    return std::span<const WrittenFile>(earlier_.data() + (from - earlier_.begin()),
-                                        static_cast<std::size_t>(to - from));
+std::pair<std::size_t, std::size_t> SiteWriter::Earlier(std::string_view key, std::string_view name) const {
+    // The first line not before the file, then the first after it.
+    auto bound = [&](bool after) {
+        std::size_t lo = 0, hi = earlier_.size();
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            const FileTable::Row& r = earlier_[mid];
+            bool left = after ? !SameFileBefore(key, name, earlier_.Key(r), earlier_.NameView(r))
+                              : SameFileBefore(earlier_.Key(r), earlier_.NameView(r), key, name);
+            if (left) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    };
+    return {bound(false), bound(true)};
 }
 
 bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const {
     std::optional<std::string> bytes;
-    for (const WrittenFile& f : Earlier(WrittenFile{KeyOf(folder), name})) {
+    auto [from, to] = Earlier(KeyOf(folder), name);
+    for (std::size_t i = from; i < to; ++i) {
+        const FileTable::Row& f = earlier_[i];
         if (!f.known) {
             if (olderCounts) return true;
             continue;
@@ -374,51 +405,42 @@ bool SiteWriter::WrittenBefore(const PageFolder& folder, const std::string& name
     return false;
 }
 
-const WrittenFile* SiteWriter::MadeBefore(const PageFolder& folder, const std::string& name,
-                                          std::uint64_t inputs) const {
+std::uint32_t SiteWriter::MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const {
     // The last run that named it tells what is in it (one killed while
     // writing it names it without its inode).
-    const WrittenFile* found = LastSpelt(KeyOf(folder), name);
-    if (!found) return nullptr;
-    const WrittenFile& last = *found;
-    if (!last.known || last.inputs != inputs || last.inode == 0) return nullptr;
-    return &last;
+    std::uint32_t found = LastSpelt(KeyOf(folder), name);
+    if (found == kNoLine) return kNoLine;
+    const FileTable::Row& last = earlier_[found];
+    if (!last.known || last.inputs != inputs || last.inode == 0) return kNoLine;
+    return found;
 }
 
 void SiteWriter::LookAtEarlierPages() {
     asLeft_.assign(earlier_.size(), false);
     for (std::uint32_t at : lastOf_) {
         if (at == kNoLine) continue;
-        const WrittenFile& f = earlier_[at];
+        const FileTable::Row& f = earlier_[at];
         // Only a line that may keep its page is looked at (see MadeBefore).
         if (!f.known || f.inode == 0) continue;
-        const PageFolder* folder = FolderOf(f.key);
+        const PageFolder* folder = FolderOf(f);
         struct stat st;
-        asLeft_[at] = folder && fstatat(folder->fd(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        asLeft_[at] = folder && fstatat(folder->fd(), earlier_.Name(f), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                       S_ISREG(st.st_mode) && st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_ino) == f.inode &&
                       static_cast<std::uint64_t>(st.st_size) == f.size;
     }
 }
 
-void SiteWriter::KeepPage(const WrittenFile& before) {
+void SiteWriter::KeepPage(std::uint32_t before) {
     // Counted as written by this run, for the removal of the stale ones.
-    kept_[static_cast<std::size_t>(&before - earlier_.data())] = true;
+    kept_[before] = true;
     ++summary_.unchanged;
     if (sink_) sink_->Files(summary_.written, summary_.unchanged);
-    listed_.push_back(static_cast<std::uint32_t>(&before - earlier_.data()));
+    listed_.push_back(before);
 }
 
 void SiteWriter::List(const WrittenFile& file) {
-    Written w{file.digest,
-              file.size,
-              file.inode,
-              file.inputs,
-              static_cast<std::uint32_t>(listedNames_.size()),
-              static_cast<std::uint16_t>(file.name.size())};
-    while (w.folder < app::kFolderCount && file.key != app::kSiteFolders[w.folder].key) ++w.folder;
-    listedNames_ += file.name;
-    listed_.push_back(kWritten | static_cast<std::uint32_t>(written_.size()));
-    written_.push_back(w);
+    std::uint32_t at = static_cast<std::uint32_t>(written_.size());
+    if (written_.Add(file)) listed_.push_back(kWritten | at);
 }
 
 void SiteWriter::CopyPictures() {
@@ -514,12 +536,12 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
         std::string name, content;
         Known known;
         std::optional<std::uint64_t> made;
-        const WrittenFile* before = nullptr;
+        std::uint32_t before = kNoLine;
         void clear() {
             content.clear();
             made.reset();
             known = Known();
-            before = nullptr;
+            before = kNoLine;
         }
         std::size_t size() const { return content.size(); }
     };
@@ -532,7 +554,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
     // halves on two threads where there is room for a second one): those
     // are not made again.
     std::vector<std::uint64_t> inputsOf(total, 0);
-    std::vector<const WrittenFile*> keptBefore(total, nullptr);
+    std::vector<std::uint32_t> keptBefore(total, kNoLine);
     auto decide = [&](std::size_t from, std::size_t to) {
         for (std::size_t g = from; g < to; ++g) {
             std::size_t r = runOf(g), k = g - first[r];
@@ -540,23 +562,25 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             inputsOf[g] = InputHash(runs[r].seed).Num(runs[r].set.inputs(k)).value();
             if (earlier_.empty()) continue;
             std::string name = runs[r].set.name(k);
-            const WrittenFile* before = MadeBefore(*runs[r].folder, name, inputsOf[g]);
-            if (before && StillAsLeft(*before)) keptBefore[g] = before;
+            std::uint32_t before = MadeBefore(*runs[r].folder, name, inputsOf[g]);
+            if (before != kNoLine && StillAsLeft(before)) keptBefore[g] = before;
         }
     };
     InHalves(total, 1024, decide);
     // What the pages are made from is not needed once that is decided.
     digests_.reset();
     // Room for the line of every page, and of the few files after them.
+    // (Those kept are lines of earlier_ already.)
+    const auto made = static_cast<std::size_t>(std::count(keptBefore.begin(), keptBefore.end(), kNoLine));
     listed_.reserve(listed_.size() + total + 256);
-    written_.reserve(written_.size() + total + 256);
+    written_.Reserve(written_.size() + made + 256);
     RenderAhead<MadePage>(
         total,
         [&](MadePage& out, std::size_t g) {
             std::size_t r = runOf(g), k = g - first[r];
             out.known.inputs = inputsOf[g];
             // One kept goes by the name it was left under, the same.
-            if ((out.before = keptBefore[g])) return;
+            if ((out.before = keptBefore[g]) != kNoLine) return;
             out.name = runs[r].set.name(k);
             make(out, r, k);
         },
@@ -566,12 +590,13 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             std::size_t r = runOf(g), k = g - first[r];
             beginUpTo(r);
             const Run& run = runs[r];
-            bool kept = made.before != nullptr;
-            if (kept) KeepPage(*made.before);
+            bool kept = made.before != kNoLine;
+            if (kept) KeepPage(made.before);
             made.known.listed = journal_ != nullptr;
             if ((kept || Put(*run.folder, made.name, made.content, made.made, made.known)) && siteAddress_ &&
                 run.mapped && (!run.set.published || run.set.published(k)))
-                mapped_.push_back(run.path + (kept ? made.before->name : made.name));
+                mapped_.push_back(run.path +
+                                  (kept ? std::string(earlier_.NameView(earlier_[made.before])) : made.name));
             Advance(run.stage, run.stepsBefore + run.set.StepsDone(k));
         },
         [&](std::size_t from, const MadePage* made, std::size_t n) {
@@ -580,7 +605,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             if (!journal_) return;
             for (std::size_t i = 0; i < n; ++i) {
                 // One kept is in the list already, as the earlier run left it.
-                if (made[i].before) continue;
+                if (made[i].before != kNoLine) continue;
                 std::size_t r = runOf(from + i);
                 journal_->Add(WrittenFile{KeyOf(*runs[r].folder), made[i].name, made[i].known.digest,
                                           made[i].content.size(), 0, made[i].known.inputs, true});
@@ -595,7 +620,8 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
             // Once listed, a new page's file may be made on the second
             // thread while this one writes the others (one kept is not
             // written).
-            if (journal_ && !made.before) made.made = runs[runOf(g)].folder->MadeAhead(made.name, made.content);
+            if (journal_ && made.before == kNoLine)
+                made.made = runs[runOf(g)].folder->MadeAhead(made.name, made.content);
         });
     beginUpTo(runs.size());
 }
@@ -815,11 +841,15 @@ void SiteWriter::RemoveStalePages() {
     // removed when it is still a regular file of a folder of the site, with
     // the bytes a run wrote in it, and this run did not write it.
     for (std::size_t i = 0, j; i < earlier_.size(); i = j) {
-        for (j = i + 1; j < earlier_.size() && !SameFileBefore(earlier_[i], earlier_[j]);) ++j;
-        std::span<const WrittenFile> entries(earlier_.data() + i, j - i);
-        const WrittenFile& last = entries.back();
-        PageFolder* folder = FolderOf(last.key);
-        const std::string& name = last.name;
+        for (j = i + 1; j < earlier_.size() && !SameFileBefore(earlier_, earlier_[i], earlier_[j]);) ++j;
+        auto anyKnown = [&] {
+            for (std::size_t e = i; e < j; ++e)
+                if (earlier_[e].known) return true;
+            return false;
+        };
+        const FileTable::Row& last = earlier_[j - 1];
+        PageFolder* folder = FolderOf(last);
+        const std::string name(earlier_.NameView(last));
         if (!folder || name.empty() || name.find('/') != std::string::npos || name[0] == '.') continue;
         if (std::find(kept_.begin() + static_cast<std::ptrdiff_t>(i), kept_.begin() + static_cast<std::ptrdiff_t>(j),
                       true) != kept_.begin() + static_cast<std::ptrdiff_t>(j))
@@ -831,20 +861,17 @@ void SiteWriter::RemoveStalePages() {
         if (fstatat(folder->fd(), disk.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         // Left empty, by a run killed as it began to write it: removing it
         // loses nothing.
-        bool begun = S_ISREG(st.st_mode) && st.st_size == 0 &&
-                     std::any_of(entries.begin(), entries.end(), [](const WrittenFile& f) { return f.known; });
+        bool begun = S_ISREG(st.st_mode) && st.st_size == 0 && anyKnown();
         if (!S_ISREG(st.st_mode)) {
             ++summary_.keptNotFile;
         } else if (!begun && !WrittenBefore(*folder, disk, false)) {
-            bool recorded = false;
-            for (const WrittenFile& f : entries) recorded = recorded || f.known;
-            ++(recorded ? summary_.keptChanged : summary_.keptUnrecorded);
+            ++(anyKnown() ? summary_.keptChanged : summary_.keptUnrecorded);
         } else if (unlinkat(folder->fd(), disk.c_str(), 0) == 0) {
             ++summary_.removed;
         } else {
             // Still the generator's: a later run tries again.
-            for (const WrittenFile& f : entries)
-                if (f.known) List(f);
+            for (std::size_t e = i; e < j; ++e)
+                if (earlier_[e].known) List(earlier_.File(earlier_[e]));
         }
     }
     if (std::string line = KeptLine(summary_); !line.empty()) summary_.notes.push_back(line);
@@ -867,30 +894,19 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     }
     // A file this run tried and could not write: what earlier runs wrote
     // in it stays listed.
-    for (const WrittenFile& failed : failed_)
-        for (const WrittenFile& f : Earlier(failed))
-            if (f.known) list += FileLine(f) + "\n";
+    for (const WrittenFile& failed : failed_) {
+        auto [from, to] = Earlier(failed.key, failed.name);
+        for (std::size_t i = from; i < to; ++i)
+            if (earlier_[i].known) earlier_.AppendLine(list, earlier_[i]);
+    }
     // Then the lines of this run, made a piece at a time as they are
     // written.
     std::size_t at = 0;
-    WrittenFile line;
-    line.known = true;
     auto pieces = [&](std::string& piece) {
         if (!list.empty()) piece.swap(list);
         for (; at < listed_.size() && piece.size() < kListPiece; ++at) {
-            if (!(listed_[at] & kWritten)) {
-                piece += FileLine(earlier_[listed_[at]]);
-            } else {
-                const Written& w = written_[listed_[at] & ~kWritten];
-                line.key = app::kSiteFolders[w.folder].key;
-                line.name.assign(listedNames_, w.name, w.nameSize);
-                line.digest = w.digest;
-                line.size = w.size;
-                line.inode = w.inode;
-                line.inputs = w.inputs;
-                piece += FileLine(line);
-            }
-            piece += '\n';
+            if (!(listed_[at] & kWritten)) earlier_.AppendLine(piece, earlier_[listed_[at]]);
+            else written_.AppendLine(piece, written_[listed_[at] & ~kWritten]);
         }
         return !piece.empty();
     };

@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pagegen/generator.h"
@@ -109,27 +109,28 @@ private:
     // A page an earlier run made from the same inputs, when its list says
     // so: what it wrote; null otherwise. Safe to call while pages are
     // written.
-    const WrittenFile* MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const;
+    // (The place of the line in earlier_, kNoLine for none.)
+    std::uint32_t MadeBefore(const PageFolder& folder, const std::string& name, std::uint64_t inputs) const;
     // Whether that page is still the file the run left: the file of that
     // very name, regular, of the same inode and size (a page is replaced
     // through a new file whenever it is written). Looked at once for every
     // page of the earlier list, as the folders are opened (before this run
     // writes a page): safe to call while pages are written.
-    bool StillAsLeft(const WrittenFile& before) const { return asLeft_[&before - earlier_.data()]; }
+    bool StillAsLeft(std::uint32_t before) const { return asLeft_[before]; }
     void LookAtEarlierPages();
     // Such a page kept as it is, as written by this run.
-    void KeepPage(const WrittenFile& before);
+    void KeepPage(std::uint32_t before);
     // Whether an earlier run recorded the bytes now in the file name of
     // folder as its own (an older list, which records none, counts when
     // olderCounts).
     bool WrittenBefore(const PageFolder& folder, const std::string& name, bool olderCounts) const;
-    // What the earlier runs wrote in the file of file's folder key and name,
-    // in any letters.
-    std::span<const WrittenFile> Earlier(const WrittenFile& file) const;
-    // The key of a folder in the page list, and the folder of a key (null
-    // for none).
+    // What the earlier runs wrote in the file of that folder key and name,
+    // in any letters: the lines [first, second) of earlier_.
+    std::pair<std::size_t, std::size_t> Earlier(std::string_view key, std::string_view name) const;
+    // The key of a folder in the page list, and the folder of a line of
+    // earlier_ (null for none).
     const char* KeyOf(const PageFolder& folder) const;
-    PageFolder* FolderOf(const std::string& key) const;
+    PageFolder* FolderOf(const FileTable::Row& line) const;
 
     PublicTree& tree_;
     ProgressSink* sink_;
@@ -150,7 +151,7 @@ private:
     // The page list: as the earlier runs left it (the record of the last,
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
-    std::vector<WrittenFile> earlier_;  // in the order of SameFileBefore (site_writer.cpp)
+    FileTable earlier_;  // in the order of SameFileBefore (site_writer.cpp)
     // The last line of each file of earlier_, found by folder key and name
     // as spelt there: its place in earlier_, in an open table of twice as
     // many slots (kNoLine where none).
@@ -158,7 +159,7 @@ private:
     static std::size_t SpeltHash(std::string_view key, std::string_view name) {
         return std::hash<std::string_view>()(name) * 31 + std::hash<std::string_view>()(key);
     }
-    const WrittenFile* LastSpelt(std::string_view key, std::string_view name) const;
+    std::uint32_t LastSpelt(std::string_view key, std::string_view name) const;
     std::vector<std::uint32_t> lastOf_;
     std::vector<bool> kept_;  // of earlier_: the pages this run kept as they were
     // Of earlier_: the last line of a file whose file is still as that
@@ -168,19 +169,11 @@ private:
     // The files this run wrote, in order, each in a few bytes until the
     // list is written: one kept as an earlier run left it by its place in
     // earlier_, another with kWritten and its place in written_, which
-    // holds its folder (of app::kSiteFolders), its name (in listedNames_)
-    // and what was written.
-    struct Written {
-        std::uint64_t digest = 0, size = 0, inode = 0, inputs = 0;
-        std::uint32_t name = 0;
-        std::uint16_t nameSize = 0;
-        std::uint8_t folder = 0;
-    };
+    // holds its folder, its name and what was written.
     static constexpr std::uint32_t kWritten = 0x80000000;
     void List(const WrittenFile& file);
     std::vector<std::uint32_t> listed_;
-    std::vector<Written> written_;
-    std::string listedNames_;
+    FileTable written_;
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
     bool prepared_ = false;
