@@ -47,11 +47,11 @@ std::vector<Position> CutSlices(std::string_view in, const Order& o, std::uint64
                                 [](const Order::Run& r, std::size_t i) { return r.first < i; });
     for (std::size_t i = first; i < last; ++i) {
         // A run whose length is known, shorter than a slice: taken whole,
-        // the slice cut before it when it is half full and the run would
-        // not fit in it.
+        // the slice cut before it when the run would not fit in it (no
+        // slice is made larger than the others would be).
         while (run != o.runs.end() && run->first < i) ++run;
         if (run != o.runs.end() && run->first == i && i + run->size <= last && run->bytes < sliceBytes) {
-            if (acc >= sliceBytes / 2 && acc + run->bytes > sliceBytes) {
+            if (acc > 0 && acc + run->bytes > sliceBytes) {
                 cuts.push_back(Position{i, o.Start(i)});
                 acc = 0;
             }
@@ -132,7 +132,11 @@ struct SliceOut {
     }
     char* Reserve(std::size_t n) {
         if (cap - used < n) {
-            std::size_t want = std::max(cap * 2, used + n);
+            // Room for a whole slice of the usual size at once (its pages
+            // taken only as they are written): a buffer grown step by step
+            // leaves the room it grew out of to the allocator, which keeps it.
+            constexpr std::size_t kFirst = 2u << 20;
+            std::size_t want = std::max({cap * 2, used + n, kFirst});
             std::unique_ptr<char[]> bigger(new char[want]);
             if (used) std::memcpy(bigger.get(), buf.get(), used);
             buf = std::move(bigger);
