@@ -142,21 +142,15 @@ void PageRenderer::PrepareLists() {
             if (tree_.people[person].living) ++spouseLiving_[husbands];
             else lines.push_back({static_cast<int>(i), person});
         }
-        // Each line beside the start of its key, which decides most of the
-        // order without reading the keys.
-        std::vector<std::pair<std::uint64_t, SpouseLine>> byPrefix;
-        byPrefix.reserve(lines.size());
-        for (const SpouseLine& l : lines) byPrefix.emplace_back(KeyPrefix(info_[l.person].key), l);
-        std::sort(byPrefix.begin(), byPrefix.end(), [&](const auto& pa, const auto& pb) {
-            if (pa.first != pb.first) return pa.first < pb.first;
-            const SpouseLine &a = pa.second, &b = pb.second;
-            const PersonInfo &x = info_[a.person], &y = info_[b.person];
-            if (x.key != y.key || x.upper != y.upper)
-                return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
-            if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
+        // By key and capitals (their rank, worked out once), then year,
+        // then family.
+        std::sort(lines.begin(), lines.end(), [&](const SpouseLine& a, const SpouseLine& b) {
+            if (keyUpperRank_[a.person] != keyUpperRank_[b.person])
+                return keyUpperRank_[a.person] < keyUpperRank_[b.person];
+            const int ya = info_[a.person].sortYear, yb = info_[b.person].sortYear;
+            if (ya != yb) return ya < yb;
             return a.family < b.family;
         });
-        for (std::size_t i = 0; i < lines.size(); ++i) lines[i] = byPrefix[i].second;
         spouseParts_[husbands].clear();
         if (lines.size() <= kEntriesPerPage) continue;
         std::vector<std::string> initials;

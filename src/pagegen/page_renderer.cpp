@@ -55,16 +55,73 @@ int ThisYear() {
 
 PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree), names_(std::move(names)) {
     Prepare();
-    // The sources, places, descendants and gallery beside the indexes and
-    // the spouse lists: each writes its own.
+    PrepareNameOrder();
+    // The sources and places beside the other lists: each writes its own.
     SideBySide(
         [this] {
             PrepareSources();
             PreparePlaces();
+        },
+        [this] {
+            PrepareIndexes();
             PrepareDescendants();
             PrepareGallery();
-        },
-        [this] { PrepareIndexes(); });
+        });
+    // Only the lists needed those.
+    for (std::vector<int>* v : {&nameOrder_, &keyRank_, &keyUpperRank_}) std::vector<int>().swap(*v);
+}
+
+void PageRenderer::PrepareNameOrder() {
+    const std::size_t n = info_.size();
+    // Each person beside the first sixteen bytes of their key, which
+    // decide most of the order without reading the keys; sorted in halves
+    // on two threads, then merged.
+    struct Entry {
+        std::uint64_t start, next;
+        int person;
+    };
+    std::vector<Entry> byPrefix(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string_view key = info_[i].key.view();
+        byPrefix[i] = {KeyPrefix(key), KeyPrefix(key.size() > 8 ? key.substr(8) : std::string_view()),
+                       static_cast<int>(i)};
+    }
+    auto less = [&](const Entry& a, const Entry& b) {
+        if (a.start != b.start) return a.start < b.start;
+        if (a.next != b.next) return a.next < b.next;
+        const PersonInfo &x = info_[a.person], &y = info_[b.person];
+        if (x.key != y.key || x.upper != y.upper || x.listName != y.listName)
+            return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
+        if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
+        return a.person < b.person;
+    };
+    const auto middle = byPrefix.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    if (n < 4096) {
+        std::sort(byPrefix.begin(), byPrefix.end(), less);
+    } else {
+        SideBySide([&] { std::sort(byPrefix.begin(), middle, less); },
+                   [&] { std::sort(middle, byPrefix.end(), less); });
+        std::inplace_merge(byPrefix.begin(), middle, byPrefix.end(), less);
+    }
+    nameOrder_.resize(n);
+    keyRank_.resize(n);
+    keyUpperRank_.resize(n);
+    int keyRank = 0, keyUpperRank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int p = byPrefix[k].person;
+        nameOrder_[k] = p;
+        if (k > 0) {
+            const PersonInfo &before = info_[nameOrder_[k - 1]], &here = info_[p];
+            if (before.key != here.key) {
+                ++keyRank;
+                ++keyUpperRank;
+            } else if (before.upper != here.upper) {
+                ++keyUpperRank;
+            }
+        }
+        keyRank_[p] = keyRank;
+        keyUpperRank_[p] = keyUpperRank;
+    }
 }
 
 std::size_t PageRenderer::NamedSurnames() const {

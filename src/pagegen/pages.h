@@ -142,6 +142,10 @@ private:
     };
 
     void Prepare();
+    // Everyone in the order of the names (nameOrder_), and each one's rank
+    // among the keys alone and among the keys and capitals, which the
+    // lists are sorted on.
+    void PrepareNameOrder();
     void PrepareIndexes();
     // The citations of an event, a person or a family, linked to their
     // sources; as a section of the page when heading is given.
@@ -216,6 +220,11 @@ private:
     SiteNames names_;
     std::vector<PersonInfo> info_;
     std::vector<Surname> surnames_;
+    // Worked out once for the lists, let go once they are made: everyone by
+    // key, capitals, name, year and place in the tree; the rank of each
+    // one's key and of their key and capitals in that order (equal ones,
+    // equal ranks).
+    std::vector<int> nameOrder_, keyRank_, keyUpperRank_;
 
     // The all-persons index: the people shown, in order, and its pages.
     std::vector<int> indexOrder_;

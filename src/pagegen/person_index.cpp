@@ -148,16 +148,10 @@ void SortWords(std::vector<Word>& words) {
 
 void PageRenderer::PrepareIndexes() {
     PrepareLists();
+    // In the order of the names, worked out once.
     indexOrder_.clear();
-    for (std::size_t i = 0; i < tree_.people.size(); ++i)
-        if (Published(static_cast<int>(i))) indexOrder_.push_back(static_cast<int>(i));
-    std::sort(indexOrder_.begin(), indexOrder_.end(), [&](int a, int b) {
-        const PersonInfo &x = info_[a], &y = info_[b];
-        if (x.key != y.key || x.upper != y.upper || x.listName != y.listName)
-            return LessByKeys(x.key, x.upper, x.listName, y.key, y.upper, y.listName);
-        if (x.sortYear != y.sortYear) return x.sortYear < y.sortYear;
-        return a < b;
-    });
+    for (int p : nameOrder_)
+        if (Published(p)) indexOrder_.push_back(p);
     indexParts_.clear();
     if (indexOrder_.size() <= kEntriesPerPage) return;
     std::vector<std::string> initials;

@@ -102,22 +102,10 @@ void PageRenderer::PreparePlaces() {
     FileNamer namer({"INDEX"});
     // Each person's rank in the order of their keys (equal keys, equal
     // ranks), made once, so that the events are sorted on numbers.
-    std::vector<std::pair<std::uint64_t, int>> byPrefix(info_.size());
-    for (std::size_t i = 0; i < byPrefix.size(); ++i) byPrefix[i] = {KeyPrefix(info_[i].key), static_cast<int>(i)};
-    std::sort(byPrefix.begin(), byPrefix.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        return info_[a.second].key < info_[b.second].key;
-    });
-    std::vector<int> byKey(info_.size());
-    for (std::size_t i = 0; i < byKey.size(); ++i) byKey[i] = byPrefix[i].second;
-    std::vector<int> keyRank(info_.size());
-    for (std::size_t k = 0, rank = 0; k < byKey.size(); ++k) {
-        if (k > 0 && info_[byKey[k - 1]].key != info_[byKey[k]].key) ++rank;
-        keyRank[byKey[k]] = static_cast<int>(rank);
-    }
+    const std::vector<int>& keyRank = keyRank_;
     // A family without a spouse sorts by the empty key: first, or with
     // those whose key is empty.
-    const int emptyRank = byKey.empty() || !info_[byKey[0]].key.empty() ? -1 : 0;
+    const int emptyRank = nameOrder_.empty() || !info_[nameOrder_[0]].key.empty() ? -1 : 0;
     auto nameRank = [&](const PlaceEvent& pe) {
         if (pe.person != gedcom::kNone) return keyRank[pe.person];
         const gedcom::Family& f = tree_.families[pe.family].record;
