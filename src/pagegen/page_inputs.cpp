@@ -250,7 +250,11 @@ void PageDigests::Compute() {
         InputHash h;
         Parts(h, p.parts);
         h.Text(p.text).Num(p.events.size());
-        for (const PlaceEvent& pe : p.events) h.Text(pe.event->latitude()).Text(pe.event->longitude());
+        // Only the few events that give coordinates are looked into.
+        constexpr unsigned kCoordinates = 1u << PublicEvent::kLatitude | 1u << PublicEvent::kLongitude;
+        for (std::size_t k = 0; k < p.events.size(); ++k)
+            if (const PublicEvent& e = *p.events[k].event; e.has_ & kCoordinates)
+                h.Num(k).Text(e.latitude()).Text(e.longitude());
         place_.push_back(h.value());
     }
 }
@@ -382,9 +386,11 @@ void PageDigests::Entry(InputHash& h, const PlaceEvent& pe) const {
     // or its own tag when it has one.
     const PublicEvent& e = *pe.event;
     const bool own = e.flags_ & PublicEvent::kOwnLabel;
-    h.Num(std::uint64_t{e.tag_} | std::uint64_t{own} << 8)
-        .Text(e.Detail(own ? PublicEvent::kLabel : PublicEvent::kTag))
+    const auto text = own ? PublicEvent::kLabel : PublicEvent::kTag;
+    const bool has = e.has_ & 1u << text;
+    h.Num(std::uint64_t{e.tag_} | std::uint64_t{own} << 8 | std::uint64_t{has} << 9)
         .Num(static_cast<std::uint64_t>(pe.year));
+    if (has) h.Text(e.Detail(text));
     if (pe.person != gedcom::kNone) {
         h.Num(1).Num(link_[pe.person]);
     } else {

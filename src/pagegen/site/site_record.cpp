@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "app/site_layout.h"
+#include "pagegen/two_threads.h"
 #include "platform/dos_drive.h"
 #include "platform/dos_error.h"
 #include "platform/host_file.h"
@@ -192,10 +193,13 @@ std::uint64_t Digest(std::string_view bytes) {
 }
 
 std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress) {
-    std::uint64_t own = SelfDigest() ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull);
+    // The program's bytes and the tree's digested side by side.
+    std::uint64_t self = 0, tree = 0;
+    SideBySide([&self] { self = SelfDigest(); }, [&tree, gedcom] { tree = Digest(gedcom); });
+    std::uint64_t own = self ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull);
     // Without an address, what it always was.
     if (!siteAddress.empty()) own ^= Digest(siteAddress) * 31;
-    return Hex(Digest(gedcom)) + Hex(own);
+    return Hex(tree) + Hex(own);
 }
 
 std::uint64_t RunDigest(std::string_view fingerprint) {
