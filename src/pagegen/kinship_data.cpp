@@ -22,24 +22,25 @@ constexpr std::size_t kNameFileBytes = 64 * 1024;
 
 // Files of entries, one for each person in order, each cut once it holds
 // limit bytes (or one entry): named prefix0.js, prefix1.js ..., each a call
-// of the function named call with its number and its entries; starts
-// gets the first person of each.
+// of parenteGraphe (links) or parenteNoms (names) with its number and its
+// entries; starts gets the first person of each. Only where each is cut is worked out
+// here: the entries are made again when the file is.
 class FileCutter {
 public:
-    FileCutter(KinshipData& data, std::string& starts, const char* prefix, const char* call, std::size_t limit)
-        : data_(data), starts_(starts), prefix_(prefix), call_(call), limit_(limit) {}
-    // The entry of the next person.
-    void Add(std::string_view entry) {
-        if (count_ > 0 && body_.size() + entry.size() >= limit_) Flush();
-        if (count_++ > 0) body_ += ",\n";
+    FileCutter(KinshipData& data, std::string& starts, const char* prefix, bool names, std::size_t limit)
+        : data_(data), starts_(starts), prefix_(prefix), names_(names), limit_(limit) {}
+    // The entry of the next person, of that many bytes.
+    void Add(std::size_t entry) {
+        if (count_ > 0 && body_ + entry >= limit_) Flush();
+        if (count_++ > 0) body_ += 2;
         body_ += entry;
     }
     void Flush() {
         if (!starts_.empty()) starts_ += ' ';
         starts_ += std::to_string(first_);
-        std::string number = std::to_string(number_++);
-        data_.files.emplace_back(prefix_ + number + ".js", call_ + "(" + number + ",[\n" + body_ + "\n]);\n");
-        body_.clear();
+        data_.files.push_back({prefix_ + std::to_string(number_) + ".js", first_, first_ + count_, number_, names_});
+        ++number_;
+        body_ = 0;
         first_ += count_;
         count_ = 0;
     }
@@ -47,58 +48,77 @@ public:
 private:
     KinshipData& data_;
     std::string& starts_;
-    std::string prefix_, call_;
-    std::size_t limit_, first_ = 0, count_ = 0, number_ = 0;
-    std::string body_;
+    std::string prefix_;
+    bool names_;
+    std::size_t limit_, first_ = 0, count_ = 0, number_ = 0, body_ = 0;
 };
 
 }  // namespace
 
+void PageRenderer::KinshipEntry(std::string& out, int p, bool name) const {
+    if (tree_.people[p].living) {
+        out += '0';
+        return;
+    }
+    const gedcom::Person& person = tree_.people[p].record;
+    if (name) {
+        const std::string& file = tree_.people[p].file;
+        out += '[';
+        AppendJsString(out, DisplayName(person));
+        out += ',';
+        AppendJsString(out, info_[p].years);
+        out += ',';
+        AppendJsString(out, std::string_view(file).substr(0, file.size() - 4));
+        out += ']';
+        return;
+    }
+    auto shown = [&](int other) { return other != gedcom::kNone && !tree_.people[other].living ? other : -1; };
+    out += person.sex == 'M' ? "[1," : person.sex == 'F' ? "[2," : "[0,";
+    out += std::to_string(shown(Father(p)));
+    out += ',';
+    out += std::to_string(shown(Mother(p)));
+    std::vector<int> spouses;
+    for (int f : person.spouseFamilies) {
+        const gedcom::Family& family = tree_.families[f].record;
+        int other = shown(family.husband == p ? family.wife : family.husband);
+        if (other >= 0 && other != p && std::find(spouses.begin(), spouses.end(), other) == spouses.end())
+            spouses.push_back(other);
+    }
+    for (int s : spouses) {
+        out += ',';
+        out += std::to_string(s);
+    }
+    out += ']';
+}
+
 KinshipData PageRenderer::Kinship() const {
     KinshipData data;
-    FileCutter links(data, data.linkStarts, "g", "parenteGraphe", kLinkFileBytes);
-    FileCutter names(data, data.nameStarts, "n", "parenteNoms", kNameFileBytes);
-    auto shown = [&](int person) { return person != gedcom::kNone && !tree_.people[person].living ? person : -1; };
-    std::string link, name;
-    std::vector<int> spouses;
+    FileCutter links(data, data.linkStarts, "g", false, kLinkFileBytes);
+    FileCutter names(data, data.nameStarts, "n", true, kNameFileBytes);
+    std::string entry;
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         const int p = static_cast<int>(i);
-        if (tree_.people[p].living) {
-            links.Add("0");
-            names.Add("0");
-            continue;
-        }
-        const gedcom::Person& person = tree_.people[p].record;
-        const std::string& file = tree_.people[p].file;
-        link = person.sex == 'M' ? "[1," : person.sex == 'F' ? "[2," : "[0,";
-        link += std::to_string(shown(Father(p)));
-        link += ',';
-        link += std::to_string(shown(Mother(p)));
-        spouses.clear();
-        for (int f : person.spouseFamilies) {
-            const gedcom::Family& family = tree_.families[f].record;
-            int other = shown(family.husband == p ? family.wife : family.husband);
-            if (other >= 0 && other != p && std::find(spouses.begin(), spouses.end(), other) == spouses.end())
-                spouses.push_back(other);
-        }
-        for (int s : spouses) {
-            link += ',';
-            link += std::to_string(s);
-        }
-        link += ']';
-        links.Add(link);
-        name = "[";
-        AppendJsString(name, DisplayName(person));
-        name += ',';
-        AppendJsString(name, info_[p].years);
-        name += ',';
-        AppendJsString(name, std::string_view(file).substr(0, file.size() - 4));
-        name += ']';
-        names.Add(name);
+        entry.clear();
+        KinshipEntry(entry, p, false);
+        links.Add(entry.size());
+        entry.clear();
+        KinshipEntry(entry, p, true);
+        names.Add(entry.size());
     }
     links.Flush();
     names.Flush();
     return data;
+}
+
+void PageRenderer::KinshipFile(std::string& out, const KinshipData& data, std::size_t file) const {
+    const KinshipData::File& f = data.files[file];
+    out += f.names ? "parenteNoms(" : "parenteGraphe(";
+    out += std::to_string(f.number) + ",[\n";
+    for (std::size_t p = f.first; p < f.end; ++p) {
+        if (p > f.first) out += ",\n";
+        KinshipEntry(out, static_cast<int>(p), f.names);
+    }
+    out += "\n]);\n";
 }
 
 void PageRenderer::KinshipPage(std::string& out, const KinshipData& data) const {

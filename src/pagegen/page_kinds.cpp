@@ -151,9 +151,9 @@ PageSet StatisticsPage(const PageInputs& in) {
     return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
 }
 
-// The relationship finder: its page, its script, then its data, made once,
-// each file of it let go once it is made, as the search index's. Only the
-// page goes on the site map.
+// The relationship finder: its page, its script, then its data, where its
+// files are cut worked out once, each file made only when it is written, as
+// the search index's. Only the page goes on the site map.
 PageSet KinshipFinder(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
     auto data = std::make_shared<KinshipData>(pages.Kinship());
@@ -161,12 +161,12 @@ PageSet KinshipFinder(const PageInputs& in) {
             [data](std::size_t i) {
                 return i == 0   ? std::string(app::kIndexPage)
                        : i == 1 ? std::string(app::kKinshipScriptFile)
-                                : data->files[i - 2].first;
+                                : data->files[i - 2].name;
             },
             [&pages, data](std::string& out, std::size_t i) {
                 if (i == 0) pages.KinshipPage(out, *data);
                 else if (i == 1) out += KinshipScript();
-                else out = std::move(data->files[i - 2].second);
+                else pages.KinshipFile(out, *data, i - 2);
             },
             [](std::size_t i) { return i == 0; }};
 }

@@ -36,11 +36,17 @@ struct SiteNames {
     std::string& operator[](app::Folder f) { return folders[static_cast<std::size_t>(f)]; }
 };
 
-// The relationship finder's data: its files (name and content), and the
-// first person of each file of links (g0.js, g1.js ...) and of names (n0.js
-// ...), blank-separated.
+// The relationship finder's data: its files (the name of each, and the
+// people it holds, their links or their names; each made only when it is
+// written, PageRenderer::KinshipFile), and the first person of each file
+// of links (g0.js, g1.js ...) and of names (n0.js ...), blank-separated.
 struct KinshipData {
-    std::vector<std::pair<std::string, std::string>> files;
+    struct File {
+        std::string name;
+        std::size_t first = 0, end = 0, number = 0;
+        bool names = false;
+    };
+    std::vector<File> files;
     std::string linkStarts, nameStarts;
 };
 
@@ -120,6 +126,7 @@ public:
     void StatisticsPage(std::string& out) const;
     KinshipData Kinship() const;
     void KinshipPage(std::string& out, const KinshipData& data) const;
+    void KinshipFile(std::string& out, const KinshipData& data, std::size_t file) const;
 
 private:
     // What each page is made from reads the lists worked out here.
@@ -212,6 +219,9 @@ private:
     void Notes(std::string& out, const gedcom::List<gedcom::NoteIndex>& notes) const;
     int Father(int person) const;
     int Mother(int person) const;
+    // A person's entry in the relationship finder's data: their links, or
+    // their name (kinship_data.cpp).
+    void KinshipEntry(std::string& out, int person, bool name) const;
 
     // The list items of a family's children, linked, then those missing.
     void ChildItems(std::string& out, const gedcom::Family& family) const;

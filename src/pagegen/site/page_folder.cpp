@@ -114,6 +114,9 @@ PageFolder::PageFolder(std::string hostPath) : path_(std::move(hostPath)), slots
     }
     closedir(d);
     std::sort(atOpening_.begin(), atOpening_.end());
+    // Held the whole run: no larger than they need.
+    atOpening_.shrink_to_fit();
+    names_.shrink_to_fit();
 }
 
 PageFolder::~PageFolder() {

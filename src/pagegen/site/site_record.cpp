@@ -329,9 +329,23 @@ PageList PageListReader::End() {
     return std::move(list_);
 }
 
-PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file) {
+PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file,
+                          const std::function<void(std::size_t)>& lines) {
     PageListReader reader(file);
     std::string piece(kListPiece, '\0');
+    if (lines) {
+        // Read twice, the second time from the system's cache.
+        std::size_t count = 1;
+        for (off_t at = 0;;) {
+            ssize_t n = pread(fd, piece.data(), piece.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) dos::ThrowErrno(errno, "ReadPageList");
+            if (n == 0) break;
+            count += static_cast<std::size_t>(std::count(piece.data(), piece.data() + n, '\n'));
+            at += n;
+        }
+        lines(count);
+    }
     for (;;) {
         ssize_t n = read(fd, piece.data(), piece.size());
         if (n < 0 && errno == EINTR) continue;
@@ -385,7 +399,11 @@ void FileTable::AppendLine(std::string& out, const Row& row) const {
 }
 
 void FileTable::Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less) {
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) { return less(*this, a, b); });
+    // The rows' names stand in their text in the order the rows were added.
+    std::sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        if (less(*this, a, b)) return true;
+        return !less(*this, b, a) && a.name < b.name;
+    });
 }
 
 PageJournal::PageJournal(std::string hostPath, const FileTable& earlier) : path_(std::move(hostPath)) {

@@ -117,9 +117,12 @@ public:
     WrittenFile File(const Row& row) const;
     // The file's line (FileLine), with its line end.
     void AppendLine(std::string& out, const Row& row) const;
-    // The rows in order of less, those equal in the order they were added.
+    // The rows in order of less, those equal in the order they were added
+    // (sorted in place, with no room beside them).
     void Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less);
     void Reserve(std::size_t rows) { rows_.reserve(rows); }
+    // Once all are added: the names' text no larger than it needs.
+    void Shrink() { names_.shrink_to_fit(); }
 
 private:
     std::vector<std::string> keys_;
@@ -158,8 +161,11 @@ private:
     std::string cut_;  // the start of a line the last piece cut
     bool first_ = true, stopped_ = false;
 };
-// The page list of the file open as fd, read with a reader.
-PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file);
+// The page list of the file open as fd, read with a reader; lines, given,
+// is told first how many lines it has at most (so that room for them is
+// made once).
+PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file,
+                          const std::function<void(std::size_t)>& lines = nullptr);
 
 // The page list of a run as it goes: before the run writes anything in the
 // site, it holds the files of every earlier run and no record (a run killed

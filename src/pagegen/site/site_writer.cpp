@@ -196,11 +196,12 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
 // The page list beside GEDCOM.GED read a piece at a time, each file given
 // to file; false when it is missing, is not a regular file of the drive, or
 // cannot be read (file may have had some of its files then).
-bool ReadPageList(std::optional<SiteRecord>& record, const std::function<bool(const WrittenFile&)>& file) {
+bool ReadPageList(std::optional<SiteRecord>& record, const std::function<bool(const WrittenFile&)>& file,
+                  const std::function<void(std::size_t)>& lines) {
     dos::Drive& drive = dos::CurrentDrive();
     try {
         platform::FileDescriptor fd = drive.OpenFile(drive.Resolve(app::kPageList), "ReadPageList");
-        record = ReadPageListFile(fd.get(), file).record;
+        record = ReadPageListFile(fd.get(), file, lines).record;
         return true;
     } catch (const dos::DosError&) {
         return false;
@@ -322,7 +323,7 @@ void SiteWriter::ReadEarlierLists() {
         earlier_.Add(f);
         return true;
     };
-    if (!ReadPageList(before_, add)) earlier_ = FileTable();
+    if (!ReadPageList(before_, add, [this](std::size_t lines) { earlier_.Reserve(lines); })) earlier_ = FileTable();
     // The list older runs kept in the site: read once, removed once this
     // run's list is in its place.
     if (site.Exists(app::kOldPageList)) {
@@ -333,6 +334,7 @@ void SiteWriter::ReadEarlierLists() {
             if (!before_) before_ = old.record;
         }
     }
+    earlier_.Shrink();
     earlier_.Sort(
         [](const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) { return SameFileBefore(t, a, b); });
     kept_.assign(earlier_.size(), false);
