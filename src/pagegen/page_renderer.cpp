@@ -177,7 +177,10 @@ void PageRenderer::Prepare() {
             }
             // Filed under the name, not its particle: "de MONTFORT Anne"
             // among the M, as the surname index files it.
-            if (!living && !p.surname.empty()) {
+            if (!living && !p.surname.empty() && known->second.name == p.surname.view()) {
+                // Without a particle: filed under the name as listed.
+                in.key = gedcom::OrderKey(in.listName);
+            } else if (!living && !p.surname.empty()) {
                 gedcom::Person filed;
                 filed.surname = known->second.name;
                 filed.given = p.given;
