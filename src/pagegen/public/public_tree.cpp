@@ -6,8 +6,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <future>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -21,10 +19,12 @@ namespace pagegen {
 namespace {
 
 // The public tree's records are copies of those read, not the same blocks
-// moved, and the records read are let go on another thread, a share of
-// them at a time: the blocks they held are then given back to the system
-// as a whole, where a record moved out of them, or a block freed here and
-// taken again at once by this thread, would keep the pages among them.
+// moved, made on the thread that read the tree, and the records read are
+// let go a share of them at a time: the public records made next take
+// the room they held again, and what is left whole is given back to the
+// system, where a record moved out of them would keep the pages among
+// them, and records read on another thread than the one that copies them
+// would stay beside the copies until the last share.
 // The pointers as written are not copied (but a person's FAMS, which
 // order more than one union), nor the events, which are made public from
 // the records read.
@@ -49,18 +49,11 @@ gedcom::Family Fresh(gedcom::Family& read) {
     return copy;
 }
 
-// Lets go of records[from, to) on a thread of its own (here when there is
-// no room for one), then gives what they held back to the system.
+// Lets go of records[from, to), then gives the room left whole back to
+// the system.
 template <typename T>
 void LetGo(std::vector<T>& records, std::size_t from, std::size_t to) {
-    auto clear = [&records, from, to] {
-        for (std::size_t i = from; i < to; ++i) records[i] = T();
-    };
-    try {
-        std::async(std::launch::async, clear).get();
-    } catch (const std::system_error&) {
-        clear();
-    }
+    for (std::size_t i = from; i < to; ++i) records[i] = T();
     malloc_trim(0);
 }
 
@@ -349,13 +342,7 @@ bool PublicDate(std::string_view value, gedcom::DateView& view, gedcom::CommonDa
 }
 
 PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress, void* context) {
-    auto read = [&] { return gedcom::ReadTree(bytes, progress, context); };
-    gedcom::Tree tree;
-    std::future<gedcom::Tree> reading;
-    try {
-        reading = std::async(std::launch::async, read);
-    } catch (const std::system_error&) {}
-    tree = reading.valid() ? reading.get() : read();
+    gedcom::Tree tree = gedcom::ReadTree(bytes, progress, context);
     std::string().swap(bytes);
     return MakePublicTree(std::move(tree), currentYear);
 }

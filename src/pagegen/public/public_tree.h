@@ -202,9 +202,8 @@ void ForEachShownPicture(Tree& tree, Visit visit) {
 // currentYear: the year the rule on the living counts from.
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear);
 // The public tree of a GEDCOM file's bytes, which are let go once read.
-// The tree is read on a thread of its own (on this one when there is no
-// room for it), so that what it holds lies apart from the public tree made
-// on this one and is given back to the system as it is let go.
+// The tree is read and made public on this thread, so that the room the
+// records read held is taken again by the public ones as it is let go.
 PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress = nullptr,
                           void* context = nullptr);
 // The same, taking the tree over instead of copying it.
