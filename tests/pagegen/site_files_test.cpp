@@ -175,18 +175,26 @@ TEST(SiteFiles, APictureFolderSwappedForALinkOutIsNotCopiedFrom) {
 }
 
 // A drive that cannot be written: the message names the folder and says
-// why. The drive is made read-only in a mount space of the run's own.
+// why, also when the first file to write is a picture. The drive is made
+// read-only in a mount space of the run's own.
 TEST(SiteFiles, AReadOnlyDriveIsNamedInTheMessage) {
     struct Case {
         bool folders;  // every folder of the site there already
+        bool picture;  // a tree with a picture to copy
         const char* said;
     };
-    for (Case c :
-         {Case{false, "Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."},
-          Case{true, "Liste des pages C:\\SITE.PAG : impossible de l'\u00e9crire (le disque est en lecture seule)."}}) {
+    const char* kList = "Liste des pages C:\\SITE.PAG : impossible de l'\u00e9crire (le disque est en lecture seule).";
+    for (Case c : {Case{false, false,
+                        "Dossier C:\\SITE\\personnes : impossible de le cr\u00e9er (le disque est en lecture seule)."},
+                   Case{true, false, kList}, Case{true, true, kList}}) {
         SCOPED_TRACE(c.said);
         TempDrive drive;
-        drive.Prepare(Family());
+        if (c.picture) {
+            WriteFile(drive.root() / "jean.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j'));
+            drive.Prepare("0 HEAD\n0 @I1@ INDI\n1 NAME Jean /Martin/\n1 DEAT Y\n1 OBJE\n2 FILE jean.jpg\n0 TRLR\n");
+        } else {
+            drive.Prepare(Family());
+        }
         if (c.folders)
             for (const app::SiteFolder& f : app::kSiteFolders) fs::create_directories(drive.site() / f.name);
         const std::string root = drive.root().string();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -448,7 +449,19 @@ void SiteWriter::List(const WrittenFile& file) {
 void SiteWriter::CopyPictures() {
     PageFolder& images = Opened(app::Folder::kImages);
     PictureSink sink;
-    sink.write = [&](const std::string& name, std::string_view bytes) { Put(images, name, bytes); };
+    // The lists are waited for before the first picture is written: what
+    // stops them stops the run, not only that picture.
+    struct ListsFailed {
+        std::exception_ptr error;
+    };
+    sink.write = [&](const std::string& name, std::string_view bytes) {
+        try {
+            WaitForLists();
+        } catch (...) {
+            throw ListsFailed{std::current_exception()};
+        }
+        Put(images, name, bytes);
+    };
     sink.read = [&](const PictureSource& source) { pictureSources_.push_back(source); };
     sink.missing = [&](const std::string& file) {
         std::vector<std::string>& names = summary_.missingPictureFiles;
@@ -458,7 +471,11 @@ void SiteWriter::CopyPictures() {
         if (!images.Exists(name)) return std::nullopt;
         return FileOf(images, images.OnDisk(name), 1 << 20);
     };
-    summary_.missingPictures = GatherPictures(tree_, sink);
+    try {
+        summary_.missingPictures = GatherPictures(tree_, sink);
+    } catch (const ListsFailed& failed) {
+        std::rethrow_exception(failed.error);
+    }
     summary_.picturesCopied = pictureSources_.size();
 }
 
@@ -510,6 +527,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
     }
 
     digestsReady();
+    WaitForLists();
     // Every page, in the order written. They are made on a second thread
     // while this one writes them, the lists and indexes as well as the
     // person pages: on two processors the writing, which waits on the
@@ -630,6 +648,7 @@ void SiteWriter::WritePages(const PageInputs& inputs, const std::function<void()
 
 bool SiteWriter::Put(PageFolder& folder, const std::string& name, std::string_view content,
                      std::optional<std::uint64_t> made, std::optional<Known> known) {
+    WaitForLists();
     Wrote(folder, name);
     WrittenFile file{
         KeyOf(folder), name, known ? known->digest : Digest(content), content.size(), 0, known ? known->inputs : 0,
@@ -708,14 +727,38 @@ bool SiteWriter::UpdateHomePage(PageFolder& site, const SiteNames& names) {
 
 void SiteWriter::Prepare() {
     OpenFolders();
+    prepared_ = true;
+}
+
+void SiteWriter::ReadLists() {
     ReadEarlierLists();
     StartPageList();
     LookAtEarlierPages();
-    prepared_ = true;
+}
+
+void SiteWriter::ReadListsAside() {
+    if (listsRead_) return;
+    listsRead_ = true;
+    try {
+        lists_ = std::async(std::launch::async, [this] { ReadLists(); });
+    } catch (const std::system_error&) {
+        ReadLists();
+    }
+}
+
+void SiteWriter::WaitForLists() {
+    if (!listsRead_) {
+        listsRead_ = true;
+        ReadLists();
+    }
+    if (lists_.valid()) lists_.get();
 }
 
 SiteSummary SiteWriter::Run() {
     if (!prepared_) Prepare();
+    // What only reads the folders and the tree runs while the lists are
+    // read (the folders' names, the pictures found, the renderers made);
+    // the first file written, or the first page decided, waits for them.
     const SiteNames names = NamesOnDisk();
     // The pictures first: the person pages show those copied.
     CopyPictures();
@@ -965,9 +1008,9 @@ SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
         PublicTree& published = *publishedHeld;
         auto writerHeld = std::make_unique<SiteWriter>(published, sink, fingerprint, address);
         SiteWriter& writer = *writerHeld;
-        // The site's folders and the earlier lists, long in a large site,
-        // read on a second thread while this one reads the tree (by this
-        // one afterwards when there is no room for it).
+        // The site's folders, long in a large site, read on a second thread
+        // while this one reads the tree (by this one afterwards when there
+        // is no room for it); the earlier lists once the tree is read.
         std::future<void> prepared;
         try {
             prepared = std::async(std::launch::async, [&writer] { writer.Prepare(); });
@@ -977,6 +1020,7 @@ SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
         published = ReadPublicTree(gedcom, year, sink ? ReadingProgress : nullptr, sink);
         try {
             if (prepared.valid()) prepared.get();
+            writer.ReadListsAside();
             summary = writer.Run();
         } catch (const dos::DosError& e) {
             // The run ends as a failure: its notes go with it, before what

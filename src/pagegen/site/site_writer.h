@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,11 +42,17 @@ public:
                std::optional<std::string> siteAddress = std::nullopt);
     ~SiteWriter();
 
-    // What Run does first, which reads no tree (the folders opened, the
-    // lists of the earlier runs read, the page list of this run begun with
-    // them): may be called on another thread while the tree is read, before
-    // Run. Throws dos::DosError.
+    // What Run does first, which reads no tree. The folders opened: may be
+    // called on another thread while the tree is read, before Run. Throws
+    // dos::DosError.
     void Prepare();
+    // Then the lists of the earlier runs read, and the page list of this
+    // run begun with them: started on a thread of their own once the tree
+    // is read and its room given back (they are long in a large site), while
+    // Run makes the renderers; Run waits for them before it writes anything
+    // (or reads them itself when they were not started, or no thread could
+    // be).
+    void ReadListsAside();
 
     // Throws dos::DosError.
     SiteSummary Run();
@@ -177,6 +184,11 @@ private:
     std::vector<WrittenFile> failed_;  // the files it could not write
     bool oldList_ = false;             // an older list in the site, to remove
     bool prepared_ = false;
+    // The lists being read aside (ReadListsAside), until Run waits for them.
+    void ReadLists();
+    void WaitForLists();
+    std::future<void> lists_;
+    bool listsRead_ = false;
     // What the pages were made from, let go with the writer (or never, at
     // the end of a program: see GenerateSite).
     std::unique_ptr<const PageRenderer> pages_;
