@@ -389,7 +389,7 @@ void PageDigests::Entry(InputHash& h, const PlaceEvent& pe) const {
     const auto text = own ? PublicEvent::kLabel : PublicEvent::kTag;
     const bool has = e.has_ & 1u << text;
     h.Num(std::uint64_t{e.tag_} | std::uint64_t{own} << 8 | std::uint64_t{has} << 9)
-        .Num(static_cast<std::uint64_t>(pe.year));
+        .Num(static_cast<std::uint64_t>(pe.year()));
     if (has) h.Text(e.Detail(text));
     if (pe.person != gedcom::kNone) {
         h.Num(1).Num(link_[pe.person]);

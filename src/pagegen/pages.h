@@ -263,11 +263,11 @@ private:
     std::vector<std::vector<Mention>> citedBy_;
     // The places named by the events that may be shown, in order, each
     // with its events and the pages they take.
+    // (16 bytes: a tree names its places in most of its events.)
     struct PlaceEvent {
         int person = gedcom::kNone, family = gedcom::kNone;
         const PublicEvent* event = nullptr;
-        int year = 0;
-        int nameRank = 0;  // where the person's key comes in the order of all keys
+        int year() const { return event->yearNumber(); }
     };
     struct Place {
         std::string text, key, upper;

@@ -3,8 +3,10 @@
 // place, and the place of an event linked to its page, with a map link
 // when the tree gives its coordinates.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
@@ -75,7 +77,7 @@ void PageRenderer::PreparePlaces() {
             p.upper = gedcom::UpperText(e.place);
             places_.push_back(std::move(p));
         }
-        places_[it->second].events.push_back({person, family, &e, e.yearNumber(), 0});
+        places_[it->second].events.push_back({person, family, &e});
     };
     for (std::size_t i = 0; i < tree_.people.size(); ++i) {
         int p = static_cast<int>(i);
@@ -111,15 +113,26 @@ void PageRenderer::PreparePlaces() {
         const gedcom::Family& f = tree_.families[pe.family].record;
         return f.husband != gedcom::kNone ? keyRank[f.husband] : f.wife != gedcom::kNone ? keyRank[f.wife] : emptyRank;
     };
+    // Each event's place in its order as two numbers: the undated last,
+    // then by year; then by name rank, the events alike in the order they
+    // were found.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> rank;
     for (std::size_t i = 0; i < places_.size(); ++i) {
         Place& p = places_[i];
         placeByText_[p.text] = static_cast<int>(i);
-        for (PlaceEvent& pe : p.events) pe.nameRank = nameRank(pe);
-        std::stable_sort(p.events.begin(), p.events.end(), [](const PlaceEvent& a, const PlaceEvent& b) {
-            if ((a.year == 0) != (b.year == 0)) return b.year == 0;
-            if (a.year != b.year) return a.year < b.year;
-            return a.nameRank < b.nameRank;
-        });
+        rank.clear();
+        for (std::size_t k = 0; k < p.events.size(); ++k) {
+            const int year = p.events[k].year();
+            const std::uint64_t when = year == 0 ? 1ull << 32 : static_cast<std::uint32_t>(year) ^ 0x80000000u;
+            const std::uint64_t name = static_cast<std::uint32_t>(nameRank(p.events[k])) ^ 0x80000000u;
+            rank.emplace_back(when, name << 32 | k);
+        }
+        std::sort(rank.begin(), rank.end());
+        // Held the whole run: made again at its size.
+        std::vector<PlaceEvent> ordered;
+        ordered.reserve(rank.size());
+        for (const auto& r : rank) ordered.push_back(p.events[r.second & 0xFFFFFFFFu]);
+        p.events = std::move(ordered);
         p.parts = SplitByCount(p.events.size(), kEntriesPerPage, namer.Claim(PlaceStem(p.text)) + ".htm");
         for (std::size_t k = 1; k < p.parts.size(); ++k)
             namer.Claim(p.parts[k].file.substr(0, p.parts[k].file.size() - 4));
@@ -228,7 +241,7 @@ void PageRenderer::PlacePage(std::string& out, std::size_t page) const {
         const PublicEvent& e = *pe.event;
         out += "<li>";
         AppendEscaped(out, e.label().empty() ? std::string_view("Profession") : e.label());
-        if (pe.year) out += " " + YearText(pe.year);
+        if (pe.year()) out += " " + YearText(pe.year());
         out += " : ";
         if (pe.person != gedcom::kNone) {
             PersonLink(out, pe.person);
