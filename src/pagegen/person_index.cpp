@@ -39,7 +39,7 @@ char KeyChar(char c) {
 using KeyText = std::array<char, kSearchKeyMost>;
 struct SearchKey {
     KeyText key;
-    std::size_t length;
+    std::uint8_t length;  // at most kSearchKeyMost: a byte, the keys being many (about three a person)
 };
 
 // A word's key, from its folded characters.
@@ -242,7 +242,7 @@ SearchFiles PageRenderer::SearchIndex(std::size_t most) const {
     std::vector<std::uint32_t> sizes(count);
     std::vector<std::uint64_t> digests(count);
     std::vector<SearchKey> keys;
-    std::vector<std::pair<std::size_t, std::size_t>> keysOf(count);  // [begin, end) in keys
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> keysOf(count);  // [begin, end) in keys
     std::vector<Word> words;
     keys.reserve(count * 3);
     words.reserve(count * 3);
@@ -257,7 +257,7 @@ SearchFiles PageRenderer::SearchIndex(std::size_t most) const {
         digests[e] = InputHash().Text(entry).value();
         std::size_t begin = keys.size();
         AppendSearchKeys(keys, in.listName);
-        keysOf[e] = {begin, keys.size()};
+        keysOf[e] = {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(keys.size())};
         for (std::size_t k = begin; k < keys.size(); ++k) words.push_back({keys[k], e});
     }
     SortWords(words);

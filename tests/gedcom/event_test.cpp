@@ -12,7 +12,7 @@ struct EventCase {
     const char* lines;  // under "1 TAG VALUE", at level 2 and below
     const char* tag;
     const char* value;
-    const char* type, *latitude, *longitude, *cause, *age;
+    const char *type, *latitude, *longitude, *cause, *age;
 };
 
 TEST(EventDetails, EachTextWhateverTheOthers) {
@@ -20,8 +20,7 @@ TEST(EventDetails, EachTextWhateverTheOthers) {
         {"", "BIRT", "", "", "", "", "", ""},
         {"2 TYPE Civil\n", "BIRT", "", "Civil", "", "", "", ""},
         {"2 CAUS Fièvre\n2 AGE 42y\n", "DEAT", "", "", "", "", "Fièvre", "42y"},
-        {"2 PLAC Caen\n3 MAP\n4 LATI N49.18\n4 LONG W0.37\n", "RESI", "Rue des Fossés", "", "N49.18", "W0.37", "",
-         ""},
+        {"2 PLAC Caen\n3 MAP\n4 LATI N49.18\n4 LONG W0.37\n", "RESI", "Rue des Fossés", "", "N49.18", "W0.37", "", ""},
         {"2 MAP\n3 LONG E2.35\n2 AGE 30y\n", "EVEN", "", "Pèlerinage", "", "E2.35", "", "30y"},
         {"2 TYPE Duc\n2 CAUS Héritage\n2 AGE 20y\n2 MAP\n3 LATI N1\n3 LONG E1\n", "TITL", "Duc de Berry", "Duc", "N1",
          "E1", "Héritage", "20y"},
@@ -32,7 +31,8 @@ TEST(EventDetails, EachTextWhateverTheOthers) {
         std::string head = std::string("1 ") + c.tag + (value.empty() ? "" : " " + value) + "\n";
         // An EVEN says what it is by its TYPE.
         if (std::string(c.tag) == "EVEN") head += std::string("2 TYPE ") + c.type + "\n";
-        const std::string file = "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n" + head + "2 DATE 3 JAN 1850\n" + c.lines + "0 TRLR\n";
+        const std::string file =
+            "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n" + head + "2 DATE 3 JAN 1850\n" + c.lines + "0 TRLR\n";
         const gedcom::Tree tree = gedcom::ReadTree(file);
         ASSERT_EQ(tree.people.size(), 1u) << file;
         const gedcom::Person& p = tree.people[0];
