@@ -82,7 +82,7 @@ private:
     List<Text> details_;
     std::uint8_t has_ = 0;                          // bit k: the k-th detail is in details_
     static constexpr std::uint8_t kUnlisted = 255;  // the tag is the kOwnTag detail
-    std::uint8_t tag_ = 0;                          // in EventTags(), then OCCU, or kUnlisted
+    std::uint8_t tag_ = kUnlisted;                  // in EventTags(), then OCCU, or kUnlisted
 };
 
 constexpr int kNone = -1;

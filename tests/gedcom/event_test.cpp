@@ -54,6 +54,7 @@ TEST(EventDetails, EachTextWhateverTheOthers) {
 // details.
 TEST(EventDetails, TagOfItsOwn) {
     gedcom::Event e;
+    EXPECT_EQ(e.tag(), "");  // none until one is set
     e.Set("_MILT", {"Infanterie", "", "", "", "", "21y", {}});
     EXPECT_EQ(e.tag(), "_MILT");
     EXPECT_EQ(e.type(), "Infanterie");
