@@ -2,7 +2,7 @@
 // once in order (every cache line touched, on two threads), then copied in
 // the output's record order (the header part, the individuals, the families,
 // each by number; found beforehand and not timed) into buffers of a
-// megabyte on one thread while another writes them, and the output flushed
+// megabyte on two threads while a third writes them, and the output flushed
 // to disk as the rewrite does it. Prints the seconds of each part.
 //
 //   gather_floor FILE OUT
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -47,6 +48,19 @@ struct Mapping {
     }
 };
 
+// The sort key of the record whose header line begins at p: the
+// individuals ("INDI"), then the families ("FAM"), each by the number after
+// "@" (and the kind's letter, when it is there), then the other records.
+std::uint64_t RecordKey(const char* p, const char* end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    std::string_view line(p, static_cast<std::size_t>((lf ? lf : end) - p));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::uint64_t kind = line.ends_with("@ INDI") ? 1 : line.ends_with("@ FAM") ? 2 : 3;
+    std::size_t d = 3;
+    if (kind < 3 && d < line.size() && line[d] == (kind == 1 ? 'I' : 'F')) ++d;
+    return (kind << 60) | (kind < 3 ? std::strtoull(p + d, nullptr, 10) : 0);
+}
+
 // The records' byte ranges in output order: each level-0 line begins one.
 std::vector<std::pair<std::size_t, std::size_t>> OutputOrder(const char* path) {
     Mapping in(path);
@@ -56,9 +70,8 @@ std::vector<std::pair<std::size_t, std::size_t>> OutputOrder(const char* path) {
         const char* p = in.data + at;
         if (p[0] == '0' && at + 4 < in.size) {
             std::uint64_t key = 0;  // the header part first
-            if (p[2] == '@' && (p[3] == 'I' || p[3] == 'F'))
-                key = (std::uint64_t{p[3] == 'F' ? 2u : 1u} << 60) | std::strtoull(p + 4, nullptr, 10);
-            else if (p[2] == '@') key = std::uint64_t{3} << 60;
+            if (p[2] == '@') key = RecordKey(p, in.data + in.size);
+            else if (p[2] == 'T') key = std::uint64_t{4} << 60;  // the trailer last
             if (!starts.empty() || key != 0) {
                 starts.push_back(at);
                 keyed.emplace_back(key, keyed.size());
@@ -82,6 +95,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: gather_floor FILE OUT\n");
         return 2;
     }
+    constexpr std::size_t kBuffer = 1 << 20, kRing = 4;
     const auto order = OutputOrder(argv[1]);
     const Clock::time_point start = Clock::now();
     Mapping in(argv[1]);
@@ -106,44 +120,47 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gather_floor: cannot write %s\n", argv[2]);
         return 1;
     }
-    // A ring of buffers: the gatherer fills them in order, the writer empties them.
-    constexpr std::size_t kBuffer = 1 << 20, kRing = 4;
+    // A ring of buffers, each of about a megabyte of records (cut
+    // beforehand): two gatherers fill every other one, the writer empties
+    // them in order.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t i = 0, bytes = 0; i < order.size(); ++i) {
+        bytes += order[i].second - order[i].first;
+        if (bytes >= kBuffer || i + 1 == order.size()) {
+            cuts.push_back(i + 1);
+            bytes = 0;
+        }
+    }
+    const std::size_t buffers = cuts.size() - 1;
     std::vector<std::vector<char>> ring(kRing);
-    std::vector<std::size_t> used(kRing, 0);
+    std::vector<std::size_t> holds(kRing, SIZE_MAX);  // the buffer each place holds, once filled
     std::mutex m;
     std::condition_variable cv;
-    std::size_t filled = 0, emptied = 0;
-    bool done = false;
+    std::size_t emptied = 0;
     const Clock::time_point gather = Clock::now();
-    std::thread gatherer([&] {
-        std::size_t i = 0;
-        for (std::size_t k = 0; i < order.size(); ++k) {
+    auto gatherer = [&](std::size_t first) {
+        for (std::size_t k = first; k < buffers; k += 2) {
             {
                 std::unique_lock<std::mutex> lock(m);
                 cv.wait(lock, [&] { return k - emptied < kRing; });
             }
             std::vector<char>& b = ring[k % kRing];
             b.clear();
-            while (i < order.size() && b.size() < kBuffer) {
+            for (std::size_t i = cuts[k]; i < cuts[k + 1]; ++i) {
                 if (i + 16 < order.size()) __builtin_prefetch(in.data + order[i + 16].first);
                 b.insert(b.end(), in.data + order[i].first, in.data + order[i].second);
-                ++i;
             }
             std::lock_guard<std::mutex> lock(m);
-            filled = k + 1;
-            done = i >= order.size();
+            holds[k % kRing] = k;
             cv.notify_all();
         }
-        std::lock_guard<std::mutex> lock(m);
-        done = true;
-        cv.notify_all();
-    });
+    };
+    std::thread gatherers[2] = {std::thread(gatherer, 0), std::thread(gatherer, 1)};
     std::uint64_t written = 0, started = 0;
-    for (std::size_t k = 0;; ++k) {
+    for (std::size_t k = 0; k < buffers; ++k) {
         {
             std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return filled > k || done; });
-            if (filled <= k) break;
+            cv.wait(lock, [&] { return holds[k % kRing] == k; });
         }
         const std::vector<char>& b = ring[k % kRing];
         for (std::size_t off = 0; off < b.size();) {
@@ -165,7 +182,7 @@ int main(int argc, char** argv) {
         emptied = k + 1;
         cv.notify_all();
     }
-    gatherer.join();
+    for (std::thread& g : gatherers) g.join();
     const double gathered = Since(gather);
     const Clock::time_point flush = Clock::now();
     if (fsync(out) != 0 || close(out) != 0) {

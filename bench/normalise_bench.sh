@@ -20,7 +20,8 @@
 #   durable    cat FILE > OUT2 && sync OUT2
 #   cat        cat FILE > OUT3
 #   floor      build/bench/gather_floor FILE OUT3: the file read once, then
-#              copied in the output's record order and flushed (what no
+#              copied in the output's record order on two threads and
+#              flushed (what no
 #              rewrite of this design can go below; it times itself)
 # and prints each round, the minimum and the median of each, the ratios of
 # normalise to durable (of the medians, of the minimums, and the median of
