@@ -4,15 +4,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/site_layout.h"
@@ -20,6 +25,7 @@
 #include "pagegen/site/site_record.h"
 #include "pagegen/site/style_sheet.h"
 #include "pagegen_fixture.h"
+#include "platform/host_file.h"
 
 namespace {
 
@@ -68,6 +74,10 @@ TEST(Rerun, NothingChangedIsNothingToMakeAndAnyChangeMakesEverythingAgain) {
     };
     const Change changes[] = {
         {"a page deleted", [&] { fs::remove(drive.site() / "indiv" / "I3.htm"); }},
+        {"a page given a second name",
+         [&] { fs::create_hard_link(drive.site() / "indiv" / "I3.htm", drive.root() / "I3-copie.htm"); }},
+        {"a page rewritten in place to another size",
+         [&] { std::ofstream(drive.site() / "indiv" / "I2.htm", std::ios::binary | std::ios::app) << "<!-- -->"; }},
         {"the home page written again by TILBERON",
          [&] { WriteFile(drive.site() / "index.htm", "<HTML><BODY>accueil</BODY></HTML>\r\n"); }},
         {"the tree changed", [&] { WriteFile(drive.root() / "GEDCOM.GED", gedcom + "\r\n"); }},
@@ -225,9 +235,18 @@ TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
 }
 
 TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
-    pagegen::SiteRecord r{"00ff", 100000, 40000, 2500, 3, 99999, 0x1234, 0};
+    pagegen::SiteRecord r{"00ff", 100000, 40000, 2500, 3, 99999, 0x1234, 0, {0xfeed, 0xd16e57}};
     std::optional<pagegen::SiteRecord> back = pagegen::ParseRecordLine(pagegen::RecordLine(r));
     ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->program.file, 0xfeedu);
+    EXPECT_EQ(back->program.digest, 0xd16e57u);
+    // A record without the program's mark (an older list's) reads without
+    // one.
+    r.program = {};
+    back = pagegen::ParseRecordLine(pagegen::RecordLine(r));
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->program.file, 0u);
+    EXPECT_EQ(pagegen::RecordLine(*back), pagegen::RecordLine(r));
     EXPECT_EQ(back->fingerprint, "00ff");
     EXPECT_EQ(back->people, 100000u);
     EXPECT_EQ(back->families, 40000u);
@@ -255,6 +274,58 @@ TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {
         EXPECT_FALSE(pagegen::ParsePictureLine(line).has_value()) << line;
     EXPECT_NE(pagegen::Digest("a"), pagegen::Digest("b"));
     EXPECT_NE(pagegen::Digest(std::string(9, '\0')), pagegen::Digest(std::string(10, '\0')));
+}
+
+// The program's mark: its digest taken from an earlier run's only when the
+// file is that very one, and never for a file changed within the minute.
+TEST(SiteRecord, AProgramFileIsReadAgainWhenItIsRewrittenOrMadeAgain) {
+    TempDrive drive;
+    const fs::path program = drive.root() / "tilbero1";
+    WriteFile(program, "programme A");
+    auto markOf = [&](const pagegen::ProgramMark& known, std::int64_t later) {
+        platform::FileDescriptor fd(::open(program.c_str(), O_RDONLY | O_CLOEXEC));
+        return pagegen::MarkOfFile(fd.get(), known, std::time(nullptr) + later);
+    };
+    // Just made: its digest read, its mark not told.
+    pagegen::ProgramMark fresh = markOf({}, 0);
+    EXPECT_EQ(fresh.file, 0u);
+    EXPECT_EQ(fresh.digest, pagegen::Digest("programme A"));
+    // An hour later: told, and an earlier run's digest of it taken as it is.
+    const pagegen::ProgramMark a = markOf({}, 3600);
+    ASSERT_NE(a.file, 0u);
+    EXPECT_EQ(a.digest, pagegen::Digest("programme A"));
+    EXPECT_EQ(markOf({a.file, 42}, 3600).digest, 42u);
+    EXPECT_EQ(markOf({a.file + 1, 42}, 3600).digest, a.digest);
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"rewritten in place, the same size", [&] { std::ofstream(program, std::ios::binary) << "programme B"; }},
+        {"made again under its name",
+         [&] {
+             fs::remove(program);
+             WriteFile(program, "programme C");
+         }},
+        {"replaced by another file",
+         [&] {
+             WriteFile(drive.root() / "nouveau", "programme D");
+             fs::rename(drive.root() / "nouveau", program);
+         }},
+    };
+    pagegen::ProgramMark known = a;
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        // Past the clock's step, so that the file's times may change.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        c.make();
+        const std::string bytes = ReadFile(program);
+        pagegen::ProgramMark now = markOf({known.file, 42}, 3600);
+        EXPECT_NE(now.file, known.file);
+        EXPECT_EQ(now.digest, pagegen::Digest(bytes));
+        known = now;
+    }
 }
 
 TEST(SiteRecord, AFileLineGivesWhatThePageWasMadeFromWhenItIsKnown) {

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "app/site_layout.h"
 #include "pagegen/two_threads.h"
@@ -24,20 +27,6 @@ namespace {
 constexpr const char kTag[] = "#empreinte";
 constexpr const char kPictureTag[] = "#image";
 constexpr const char kOperation[] = "WritePageList";
-
-// The generator's own bytes: a new build of it makes every page again.
-std::uint64_t SelfDigest() {
-    static const std::uint64_t digest = [] {
-        platform::FileDescriptor fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
-        if (!fd.valid()) return std::uint64_t{0};
-        try {
-            return Digest(platform::ReadWholeFile(fd.get(), "ReadProgram"));
-        } catch (...) {
-            return std::uint64_t{0};
-        }
-    }();
-    return digest;
-}
 
 void AppendHex(std::string& out, std::uint64_t v) {
     char buf[16];
@@ -192,10 +181,76 @@ std::uint64_t Digest(std::string_view bytes) {
     return h;
 }
 
-std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress) {
-    // The program's bytes and the tree's digested side by side.
+namespace {
+
+// The tree's bytes digested in two halves side by side (the first a whole
+// number of words), then the two digests.
+std::uint64_t TreeDigest(std::string_view bytes) {
+    std::uint64_t halves[2] = {0, 0};
+    std::size_t middle = bytes.size() / 16 * 8;
+    InHalves(2, 2, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            halves[i] = Digest(i == 0 ? bytes.substr(0, middle) : bytes.substr(middle));
+    });
+    return Digest(std::string_view(reinterpret_cast<const char*>(halves), sizeof halves));
+}
+
+std::once_flag programOnce;
+ProgramMark program;
+std::atomic<bool> programTold{false};
+
+// What tells the file open as fd apart from any other, and from itself
+// rewritten: 0 when it cannot be told, or when the file changed less than
+// a minute before now (a file system that keeps times to the second, or
+// two, would give a file rewritten within that time the same ones).
+std::uint64_t FileMark(int fd, std::int64_t now) {
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_INO) ||
+        !(sx.stx_mask & STATX_CTIME) || sx.stx_ctime.tv_sec > now - 60)
+        return 0;
+    std::uint64_t fields[] = {sx.stx_dev_major,
+                              sx.stx_dev_minor,
+                              sx.stx_ino,
+                              sx.stx_size,
+                              static_cast<std::uint64_t>(sx.stx_mtime.tv_sec),
+                              sx.stx_mtime.tv_nsec,
+                              static_cast<std::uint64_t>(sx.stx_ctime.tv_sec),
+                              sx.stx_ctime.tv_nsec,
+                              (sx.stx_mask & STATX_BTIME) ? static_cast<std::uint64_t>(sx.stx_btime.tv_sec) : 0,
+                              (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_nsec : 0};
+    std::uint64_t mark = Digest(std::string_view(reinterpret_cast<const char*>(fields), sizeof fields));
+    return mark ? mark : 1;
+}
+
+}  // namespace
+
+ProgramMark MarkOfFile(int fd, const ProgramMark& known, std::int64_t now) {
+    std::uint64_t file = FileMark(fd, now);
+    if (file && known.file == file) return known;
+    try {
+        return ProgramMark{file, Digest(platform::ReadWholeFile(fd, "ReadProgram"))};
+    } catch (...) {
+        return {};
+    }
+}
+
+ProgramMark ThisProgram(const ProgramMark& known) {
+    std::call_once(programOnce, [&known] {
+        // A new build of the program makes every page again.
+        platform::FileDescriptor fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        if (fd.valid()) program = MarkOfFile(fd.get(), known, std::time(nullptr));
+        programTold.store(true);
+    });
+    return program;
+}
+
+ProgramMark ThisProgramIfTold() { return programTold.load() ? program : ProgramMark{}; }
+
+std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress, const ProgramMark& known) {
+    // The program's bytes (when they are read) and the tree's digested
+    // side by side, the tree's in two halves.
     std::uint64_t self = 0, tree = 0;
-    SideBySide([&self] { self = SelfDigest(); }, [&tree, gedcom] { tree = Digest(gedcom); });
+    SideBySide([&self, &known] { self = ThisProgram(known).digest; }, [&tree, gedcom] { tree = TreeDigest(gedcom); });
     std::uint64_t own = self ^ (static_cast<std::uint64_t>(year) * 0x100000001B3ull);
     // Without an address, what it always was.
     if (!siteAddress.empty()) own ^= Digest(siteAddress) * 31;
@@ -209,7 +264,8 @@ std::uint64_t RunDigest(std::string_view fingerprint) {
 std::string RecordLine(const SiteRecord& r) {
     return std::string(kTag) + " " + r.fingerprint + " " + std::to_string(r.people) + " " + std::to_string(r.families) +
            " " + std::to_string(r.surnames) + " " + std::to_string(r.missingPictures) + " " + Hex(r.home) + " " +
-           Hex(r.sheet) + " " + std::to_string(r.living);
+           Hex(r.sheet) + " " + std::to_string(r.living) +
+           (r.program.file ? " " + Hex(r.program.file) + " " + Hex(r.program.digest) : std::string());
 }
 
 std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
@@ -226,6 +282,9 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
         !ReadNumber(rest, missing, 10) || !ReadNumber(rest, r.home, 16) || !ReadNumber(rest, r.sheet, 16) ||
         !ReadNumber(rest, living, 10))
         return std::nullopt;
+    // The program's mark, which an older list does not give.
+    std::uint64_t file = 0, digest = 0;
+    if (ReadNumber(rest, file, 16) && ReadNumber(rest, digest, 16)) r.program = ProgramMark{file, digest};
     r.living = living;
     r.people = people;
     r.families = families;

@@ -20,12 +20,21 @@
 
 namespace pagegen {
 
+// The generator's own file: what tells it apart without reading it (a
+// digest of its device, inode, size and times of change and of making:
+// rewritten or made again, the file has others), and the digest of its
+// bytes. file is 0 when it could not be told.
+struct ProgramMark {
+    std::uint64_t file = 0, digest = 0;
+};
+
 struct SiteRecord {
     std::string fingerprint;
     std::size_t people = 0, families = 0, surnames = 0, missingPictures = 0;
     std::size_t living = 0;   // of people, held back as living
     std::uint64_t home = 0;   // digest of index.htm as left
     std::uint64_t sheet = 0;  // digest of the style sheet as left (0: none written)
+    ProgramMark program;      // of the generator that made the fingerprint (file 0: none told)
 };
 
 // A picture file as a run read it: the path the tree's name led to, and
@@ -57,8 +66,24 @@ std::uint64_t Digest(std::string_view bytes);
 std::uint64_t MixWords(std::uint64_t& h, std::string_view bytes);
 
 // The fingerprint of a run on gedcom in year, for the site at siteAddress
-// (hexadecimal).
-std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress = {});
+// (hexadecimal). known: the mark an earlier run recorded (see ThisProgram).
+std::string Fingerprint(std::string_view gedcom, int year, std::string_view siteAddress = {},
+                        const ProgramMark& known = {});
+
+// The mark of the file open as fd at the time now (seconds since 1970):
+// its digest that of known when known is the mark of that very file, else
+// the digest of its bytes read (0 when they cannot be). Its file is 0 (not
+// told) when the file changed within a minute of now.
+ProgramMark MarkOfFile(int fd, const ProgramMark& known, std::int64_t now);
+
+// This program's mark, worked out once a process: the digest of its bytes
+// read, unless known is the mark of this very file (the same device,
+// inode, size and times), whose digest it then takes without reading it.
+// A later call gives the first one's mark, whatever its known.
+ProgramMark ThisProgram(const ProgramMark& known = {});
+// The mark ThisProgram gave, when it has been called in this process (the
+// fingerprint has been made); a mark with file 0 otherwise.
+ProgramMark ThisProgramIfTold();
 
 // The record's line ("#" first, so that no folder's line is taken for it),
 // without its line end; and the record read back from such a line.

@@ -8,9 +8,11 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -127,16 +129,45 @@ std::optional<std::string> ReadPageList() {
     }
 }
 
+// The record of the run that left the page list beside GEDCOM.GED, from
+// its first line alone; nothing when there is none, or it cannot be read.
+std::optional<SiteRecord> EarlierRecord() {
+    dos::Drive& drive = dos::CurrentDrive();
+    try {
+        platform::FileDescriptor fd = drive.OpenFile(drive.Resolve(app::kPageList), "ReadPageList");
+        char line[4096];
+        ssize_t n;
+        do n = pread(fd.get(), line, sizeof line, 0);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return std::nullopt;
+        std::string_view text(line, static_cast<std::size_t>(n));
+        std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;
+        return ParseRecordLine(text.substr(0, end));
+    } catch (const dos::DosError&) {
+        return std::nullopt;
+    }
+}
+
 // The digest of a file of folder; 0 when it cannot be read (or is a link).
 std::uint64_t DigestOfFile(const PageFolder& folder, const std::string& name) {
     std::optional<std::string> bytes = FileOf(folder, name);
     return bytes ? Digest(*bytes) : 0;
 }
 
+// Whether the file name of the folder open as dir is still the one a run
+// wrote and listed with that inode and size: a regular file (not a link),
+// of that inode and size, with no other name.
+bool StillWritten(int dir, const char* name, std::uint64_t inode, std::uint64_t size) {
+    struct stat st;
+    return fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+           static_cast<std::uint64_t>(st.st_ino) == inode && static_cast<std::uint64_t>(st.st_size) == size;
+}
+
 // The summary of a site that has nothing to rewrite: the page list of the
 // earlier run bears the same fingerprint, the home page is as that run left
-// it, and every file it lists is still the one it wrote (the same inode and
-// size). Nothing otherwise.
+// it, and every file it lists is still the one it wrote (StillWritten).
+// Nothing otherwise.
 std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     std::optional<std::string> text = ReadPageList();
     if (!text) return std::nullopt;
@@ -155,35 +186,45 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     // An older list is read, and removed, by a full run.
     if (site->Exists(app::kOldPageList)) return std::nullopt;
     if (DigestOfFile(*site, site->OnDisk(app::kIndexPage)) != record->home) return std::nullopt;
-    // Each file as it was left: the same inode and size (read one by one,
-    // the list of a large site being long).
+    // Each file looked at as it was left, the list's lines read in two
+    // halves side by side (the list of a large site being long).
     std::array<platform::FileDescriptor, app::kFolderCount> folders;
-    SiteSummary summary;
-    bool same = true;
-    PageList list = ParsePageList(rest, [&](const WrittenFile& f) {
-        std::size_t i = 0;
-        while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
-        if (i == app::kFolderCount || !f.known) return same = false;
-        if (!folders[i].valid()) {
-            folders[i].Reset(i == 0 ? dup(site->fd())
-                                    : open(dos::CurrentDrive().Resolve(app::kSiteFolders[i].dosName).c_str(),
-                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            if (!folders[i].valid()) return same = false;
+    for (std::size_t i = 0; i < app::kFolderCount; ++i)
+        folders[i].Reset(i == 0 ? dup(site->fd())
+                                : open(dos::CurrentDrive().Resolve(app::kSiteFolders[i].dosName).c_str(),
+                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::size_t body = std::min(rest.size(), rest.find('\n') + 1);
+    std::size_t cut = rest.find('\n', body + (rest.size() - body) / 2);
+    cut = cut == std::string_view::npos ? rest.size() : cut + 1;
+    const std::string_view halves[2] = {rest.substr(body, cut - body), rest.substr(cut)};
+    std::size_t files[2] = {0, 0};
+    std::vector<PictureSource> pictures[2];
+    std::atomic<bool> same{true};
+    InHalves(2, 2, [&](std::size_t from, std::size_t to) {
+        for (std::size_t half = from; half < to; ++half) {
+            PageListReader reader([&](const WrittenFile& f) {
+                std::size_t i = 0;
+                while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
+                if (i == app::kFolderCount || !f.known || !folders[i].valid() ||
+                    !StillWritten(folders[i].get(), f.name.c_str(), f.inode, f.size))
+                    same.store(false, std::memory_order_relaxed);
+                ++files[half];
+                return same.load(std::memory_order_relaxed);
+            });
+            reader.Feed(halves[half]);
+            pictures[half] = reader.End().pictures;
         }
-        struct stat st;
-        if (fstatat(folders[i].get(), f.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            static_cast<std::uint64_t>(st.st_ino) != f.inode || static_cast<std::uint64_t>(st.st_size) != f.size)
-            return same = false;
-        ++summary.unchanged;
-        return true;
     });
-    if (!same) return std::nullopt;
+    if (!same.load()) return std::nullopt;
+    SiteSummary summary;
+    summary.unchanged = files[0] + files[1];
     // The pictures are files of their own, which the fingerprint does not
     // cover: each must be as it was read.
-    for (const PictureSource& picture : list.pictures) {
-        if (!StillTheSame(picture)) return std::nullopt;
-        ++summary.picturesCopied;
-    }
+    for (const std::vector<PictureSource>& half : pictures)
+        for (const PictureSource& picture : half) {
+            if (!StillTheSame(picture)) return std::nullopt;
+            ++summary.picturesCopied;
+        }
     ++summary.unchanged;  // the home page
     summary.people = record->people;
     summary.families = record->families;
@@ -419,17 +460,20 @@ std::uint32_t SiteWriter::MadeBefore(const PageFolder& folder, const std::string
 }
 
 void SiteWriter::LookAtEarlierPages() {
-    asLeft_.assign(earlier_.size(), false);
-    for (std::uint32_t at : lastOf_) {
-        if (at == kNoLine) continue;
+    asLeft_.assign(earlier_.size(), 0);
+    // Only a line that may keep its page is looked at (see MadeBefore), in
+    // the order of the inodes, which is about the order of the files on
+    // the disk.
+    std::vector<std::uint32_t> lines;
+    lines.reserve(earlier_.size());
+    for (std::uint32_t at : lastOf_)
+        if (at != kNoLine && earlier_[at].known && earlier_[at].inode != 0 && FolderOf(earlier_[at]))
+            lines.push_back(at);
+    std::sort(lines.begin(), lines.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return earlier_[a].inode < earlier_[b].inode; });
+    for (std::uint32_t at : lines) {
         const FileTable::Row& f = earlier_[at];
-        // Only a line that may keep its page is looked at (see MadeBefore).
-        if (!f.known || f.inode == 0) continue;
-        const PageFolder* folder = FolderOf(f);
-        struct stat st;
-        asLeft_[at] = folder && fstatat(folder->fd(), earlier_.Name(f), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                      S_ISREG(st.st_mode) && st.st_nlink == 1 && static_cast<std::uint64_t>(st.st_ino) == f.inode &&
-                      static_cast<std::uint64_t>(st.st_size) == f.size;
+        asLeft_[at] = StillWritten(FolderOf(f)->fd(), earlier_.Name(f), f.inode, f.size);
     }
 }
 
@@ -928,6 +972,7 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
     // wrote everything it had to leaves it.
     if (!fingerprint_.empty() && homeLeft && summary_.unwritten.empty()) {
         record.fingerprint = fingerprint_;
+        record.program = ThisProgramIfTold();
         record.people = tree_.people.size();
         record.families = tree_.families.size();
         record.surnames = surnames;
@@ -997,7 +1042,9 @@ SiteSummary GenerateSite(ProgressSink* sink, bool processEnds) {
 
     // Nothing changed since the last run: nothing to make again.
     const int year = ThisYear();
-    std::string fingerprint = Fingerprint(gedcom, year, address.value_or(std::string()));
+    std::optional<SiteRecord> earlier = EarlierRecord();
+    std::string fingerprint =
+        Fingerprint(gedcom, year, address.value_or(std::string()), earlier ? earlier->program : ProgramMark{});
     std::optional<SiteSummary> summary = UnchangedSite(fingerprint);
     if (summary) {
         summary->sitemapWritten = address.has_value();

@@ -123,7 +123,7 @@ private:
     // through a new file whenever it is written). Looked at once for every
     // page of the earlier list, as the folders are opened (before this run
     // writes a page): safe to call while pages are written.
-    bool StillAsLeft(std::uint32_t before) const { return asLeft_[before]; }
+    bool StillAsLeft(std::uint32_t before) const { return asLeft_[before] != 0; }
     void LookAtEarlierPages();
     // Such a page kept as it is, as written by this run.
     void KeepPage(std::uint32_t before);
@@ -171,7 +171,7 @@ private:
     std::vector<bool> kept_;  // of earlier_: the pages this run kept as they were
     // Of earlier_: the last line of a file whose file is still as that
     // line says (StillAsLeft).
-    std::vector<bool> asLeft_;
+    std::vector<std::uint8_t> asLeft_;
     std::unique_ptr<PageJournal> journal_;
     // The files this run wrote, in order, each in a few bytes until the
     // list is written: one kept as an earlier run left it by its place in
