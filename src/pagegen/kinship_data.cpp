@@ -10,6 +10,7 @@
 
 #include "pagegen/html.h"
 #include "pagegen/kinship_script.h"
+#include "pagegen/page_inputs.h"
 #include "pagegen/pages.h"
 
 namespace pagegen {
@@ -23,26 +24,30 @@ constexpr std::size_t kNameFileBytes = 64 * 1024;
 // Files of entries, one for each person in order, each cut once it holds
 // limit bytes (or one entry): named prefix0.js, prefix1.js ..., each a call
 // of parenteGraphe (links) or parenteNoms (names) with its number and its
-// entries; starts gets the first person of each. Only where each is cut is worked out
-// here: the entries are made again when the file is.
+// entries; starts gets the first person of each. Only where each is cut,
+// and a digest of the entries it holds, are worked out here: the entries
+// are made again when the file is, and only when that digest changed.
 class FileCutter {
 public:
     FileCutter(KinshipData& data, std::string& starts, const char* prefix, bool names, std::size_t limit)
         : data_(data), starts_(starts), prefix_(prefix), names_(names), limit_(limit) {}
-    // The entry of the next person, of that many bytes.
-    void Add(std::size_t entry) {
-        if (count_ > 0 && body_ + entry >= limit_) Flush();
+    // The entry of the next person.
+    void Add(std::string_view entry) {
+        if (count_ > 0 && body_ + entry.size() >= limit_) Flush();
         if (count_++ > 0) body_ += 2;
-        body_ += entry;
+        body_ += entry.size();
+        held_.Text(entry);
     }
     void Flush() {
         if (!starts_.empty()) starts_ += ' ';
         starts_ += std::to_string(first_);
-        data_.files.push_back({prefix_ + std::to_string(number_) + ".js", first_, first_ + count_, number_, names_});
+        data_.files.push_back({prefix_ + std::to_string(number_) + ".js", first_, first_ + count_, number_, names_,
+                               held_.Num(names_).Num(number_).Num(first_).Num(count_).value()});
         ++number_;
         body_ = 0;
         first_ += count_;
         count_ = 0;
+        held_ = InputHash();
     }
 
 private:
@@ -51,6 +56,7 @@ private:
     std::string prefix_;
     bool names_;
     std::size_t limit_, first_ = 0, count_ = 0, number_ = 0, body_ = 0;
+    InputHash held_;
 };
 
 }  // namespace
@@ -100,10 +106,10 @@ KinshipData PageRenderer::Kinship() const {
         const int p = static_cast<int>(i);
         entry.clear();
         KinshipEntry(entry, p, false);
-        links.Add(entry.size());
+        links.Add(entry);
         entry.clear();
         KinshipEntry(entry, p, true);
-        names.Add(entry.size());
+        names.Add(entry);
     }
     links.Flush();
     names.Flush();

@@ -411,4 +411,42 @@ std::uint64_t PageDigests::PlacePage(std::size_t page) const {
     return h.value();
 }
 
+std::uint64_t PageDigests::StatisticsPage() const {
+    // Of each person it counts (those not living), their sex, their first
+    // given name and their shown dates, as they are held; the surnames and
+    // places it may name, with how many each counts and the page it leads to.
+    InputHash h;
+    h.Num(tree_.people.size());
+    for (const PublicPerson& pp : tree_.people) {
+        if (pp.living) {
+            h.Num(0);
+            continue;
+        }
+        const std::string_view given = pp.record.given.view();
+        h.Num(static_cast<unsigned char>(pp.record.sex)).Text(given.substr(0, given.find(' ')));
+        h.Num(pp.events.size());
+        for (const PublicEvent& e : pp.events) {
+            if (!e.dated() || e.dateHidden()) continue;
+            h.Text(e.tag())
+                .Num(std::uint64_t{e.flags_} | std::uint64_t{static_cast<std::uint8_t>(e.qualifier_)} << 8 |
+                     std::uint64_t{e.day_} << 16 | std::uint64_t{e.month_} << 24)
+                .Num(static_cast<std::uint64_t>(e.orderKey_))
+                .Num(std::uint64_t{static_cast<std::uint32_t>(e.latestYear_)} |
+                     std::uint64_t{static_cast<std::uint32_t>(e.yearNumber_)} << 32);
+            if (!(e.flags_ & PublicEvent::kCommonDate))
+                h.Text(e.Detail(PublicEvent::kDateText)).Text(e.Detail(PublicEvent::kDateYear));
+        }
+    }
+    h.Num(r_.surnames_.size());
+    for (std::size_t s = 0; s < r_.surnames_.size(); ++s) {
+        const PageRenderer::Surname& surname = r_.surnames_[s];
+        const auto counted =
+            std::count_if(surname.people.begin(), surname.people.end(), [&](int p) { return !tree_.people[p].living; });
+        h.Text(surname.text).Num(static_cast<std::uint64_t>(counted)).Text(r_.SurnamePartFile(s, 0));
+    }
+    h.Num(r_.places_.size());
+    for (const PageRenderer::Place& p : r_.places_) h.Text(p.text).Num(p.events.size()).Text(p.parts[0].file);
+    return h.value();
+}
+
 }  // namespace pagegen

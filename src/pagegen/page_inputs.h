@@ -52,6 +52,8 @@ public:
     std::uint64_t SourceIndex() const;
     std::uint64_t SourcePage(std::size_t source) const;
     std::uint64_t PlacePage(std::size_t page) const;
+    // Worked out on each call, over everyone: it is called once a run.
+    std::uint64_t StatisticsPage() const;
 
 private:
     using PlaceEvent = PageRenderer::PlaceEvent;

@@ -148,27 +148,37 @@ PageSet GalleryPages(const PageInputs& in) {
 
 PageSet StatisticsPage(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
-    return {1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
+    PageSet set{1, IndexName, [&pages](std::string& out, std::size_t) { pages.StatisticsPage(out); }};
+    set.inputs = [&d = in.digests](std::size_t) { return d.StatisticsPage(); };
+    return set;
 }
 
 // The relationship finder: its page, its script, then its data, where its
-// files are cut worked out once, each file made only when it is written, as
-// the search index's. Only the page goes on the site map.
+// files are cut and what each holds worked out once, each file made only
+// when it is written and what it holds changed, as the search index's. Only
+// the page goes on the site map.
 PageSet KinshipFinder(const PageInputs& in) {
     const PageRenderer& pages = in.pages;
     auto data = std::make_shared<KinshipData>(pages.Kinship());
-    return {data->files.size() + 2,
-            [data](std::size_t i) {
-                return i == 0   ? std::string(app::kIndexPage)
-                       : i == 1 ? std::string(app::kKinshipScriptFile)
-                                : data->files[i - 2].name;
-            },
-            [&pages, data](std::string& out, std::size_t i) {
-                if (i == 0) pages.KinshipPage(out, *data);
-                else if (i == 1) out += KinshipScript();
-                else pages.KinshipFile(out, *data, i - 2);
-            },
-            [](std::size_t i) { return i == 0; }};
+    PageSet set{data->files.size() + 2,
+                [data](std::size_t i) {
+                    return i == 0   ? std::string(app::kIndexPage)
+                           : i == 1 ? std::string(app::kKinshipScriptFile)
+                                    : data->files[i - 2].name;
+                },
+                [&pages, data](std::string& out, std::size_t i) {
+                    if (i == 0) pages.KinshipPage(out, *data);
+                    else if (i == 1) out += KinshipScript();
+                    else pages.KinshipFile(out, *data, i - 2);
+                },
+                [](std::size_t i) { return i == 0; }};
+    // The page shows where the files begin; the script is the same for
+    // every tree.
+    const std::uint64_t page = InputHash().Text(data->linkStarts).Text(data->nameStarts).value();
+    set.inputs = [data, page](std::size_t i) {
+        return i == 0 ? page : i == 1 ? std::uint64_t{1} : data->files[i - 2].inputs;
+    };
+    return set;
 }
 
 // Texts in UTF-8.

@@ -45,6 +45,7 @@ struct KinshipData {
         std::string name;
         std::size_t first = 0, end = 0, number = 0;
         bool names = false;
+        std::uint64_t inputs = 0;  // a digest of its entries, as its page's inputs
     };
     std::vector<File> files;
     std::string linkStarts, nameStarts;

@@ -99,7 +99,7 @@ const char* const kPlaces[] = {"Rouen", "Évreux, Eure", "Paris", "Lyon", "Caen"
 class Changes {
 public:
     // Born from 1790 over years years; details: among the changes, a
-    // birth's day and month, a death's cause.
+    // birth's day and month, a death's cause, a surname alone.
     Changes(unsigned seed, std::size_t people, std::vector<std::string> surnames, std::size_t places,
             std::size_t years = 220, bool details = false)
         : rng_(seed), surnames_(std::move(surnames)), places_(places), years_(years), details_(details) {
@@ -154,7 +154,7 @@ public:
     std::string Apply() {
         auto& people = tree_.people;
         Person& p = people[Pick(people.size())];
-        switch (Pick(details_ ? 10 : 8)) {
+        switch (Pick(details_ ? 11 : 8)) {
             case 0:
                 p.given = kGiven[Pick(std::size(kGiven))] + std::string(Pick(2) ? "" : "-Marie");
                 if (Pick(3) == 0) p.surname = surnames_[Pick(surnames_.size())];
@@ -201,6 +201,10 @@ public:
                 if (!p.birth) p.birth = 1800 + static_cast<int>(Pick(100));
                 return "birth day of I" + std::to_string(p.id);
             }
+            case 10:
+                // The surname alone: its count changes, not the given names'.
+                p.surname = surnames_[Pick(surnames_.size())];
+                return "surname of I" + std::to_string(p.id);
             default:
                 p.deathCause = Pick(3) ? std::string(Pick(2) ? "fièvre" : "noyade") : std::string();
                 if (!p.death) p.death = p.birth ? p.birth + 40 : 1860;
