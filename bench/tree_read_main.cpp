@@ -7,8 +7,10 @@
 //
 // Prints the memory the public tree takes once made (the first round),
 // each round's times, then the median, the fastest and the slowest
-// of each step and of the two together. Run it pinned to the cores it is
-// compared on (taskset -c 0,1).
+// of each step and of the two together, one after the other on this
+// thread, and of the two as the page generator makes them
+// (pagegen::ReadPublicTree: a large file in two parts, on two threads).
+// Run it pinned to the cores it is compared on (taskset -c 0,1).
 #include <malloc.h>
 
 #include <algorithm>
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    std::vector<double> reads, makes, both;
+    std::vector<double> reads, makes, both, together;
     std::size_t people = 0;
     for (int r = 1; r <= rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
@@ -79,11 +81,18 @@ int main(int argc, char** argv) {
         reads.push_back(read);
         makes.push_back(make);
         both.push_back(read + make);
-        std::printf("round %d: read %.3f s, public tree %.3f s\n", r, read, make);
+        shown = pagegen::PublicTree();
+        std::string copy = bytes;
+        auto t2 = std::chrono::steady_clock::now();
+        shown = pagegen::ReadPublicTree(copy, 2026);
+        together.push_back(Seconds(t2));
+        std::printf("round %d: read %.3f s, public tree %.3f s; the two on two threads %.3f s\n", r, read, make,
+                    together.back());
     }
     std::printf("%zu people, %zu bytes\n", people, bytes.size());
     Summary("read", reads);
     Summary("public tree", makes);
     Summary("both", both);
+    Summary("both, on two threads", together);
     return 0;
 }

@@ -64,10 +64,8 @@ void Events(const auto& events, const gedcom::Tree& tree) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const gedcom::Tree tree = gedcom::ReadTree(std::string_view(reinterpret_cast<const char*>(data), size));
+// Reads each part of the tree as the pages would.
+void Check(const gedcom::Tree& tree) {
     for (std::string_view note : tree.notes) Text(note, "note");
     for (const gedcom::Person& p : tree.people) {
         for (std::string_view s : {p.given, p.surname, p.suffix, p.title, p.nickname}) Text(s, "name");
@@ -103,5 +101,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tree.personById.ForEach([&](int at) { Index(at, tree.people.size(), false, "person by id"); });
     tree.familyById.ForEach([&](int at) { Index(at, tree.families.size(), false, "family by id"); });
     tree.sourceById.ForEach([&](int at) { Index(at, tree.sources.size(), false, "source by id"); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const gedcom::Tree tree = gedcom::ReadTree(bytes);
+    Check(tree);
+    // The same bytes read in two parts, cut wherever they can be: the same
+    // records, the same notes.
+    gedcom::TwoPartReading reading(bytes, 0);
+    if (!reading.twoParts()) return 0;
+    reading.ReadSecond();
+    const gedcom::Tree parts = reading.ReadFirst();
+    Check(parts);
+    if (parts.notes != tree.notes || parts.people.size() != tree.people.size() ||
+        parts.families.size() != tree.families.size() || parts.sources.size() != tree.sources.size())
+        Fail("read in two parts, another tree");
+    for (std::size_t i = 0; i < tree.people.size(); ++i)
+        if (parts.people[i].id != tree.people[i].id || parts.people[i].notes != tree.people[i].notes ||
+            parts.people[i].spouseFamilies != tree.people[i].spouseFamilies ||
+            parts.people[i].parentFamilies != tree.people[i].parentFamilies)
+            Fail("read in two parts, another person:", tree.people[i].id);
     return 0;
 }

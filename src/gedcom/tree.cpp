@@ -1,9 +1,15 @@
 #include "gedcom/tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "gedcom/source_charset.h"
@@ -169,8 +175,10 @@ List<T> TakeList(std::vector<T>& gathered) {
 
 class RecordReader {
 public:
-    RecordReader(Tree& tree, const Decoder& decoder, bool version7)
-        : tree_(tree), decoder_(decoder), version7_(version7) {}
+    // indexed: the records are found by identifier in the tree's indexes
+    // (not in a part of the file read on its own, joined afterwards).
+    RecordReader(Tree& tree, const Decoder& decoder, bool version7, bool indexed = true)
+        : tree_(tree), decoder_(decoder), version7_(version7), indexed_(indexed) {}
 
     void Record(const std::vector<Line>& lines) {
         if (lines.empty()) return;
@@ -185,6 +193,10 @@ public:
     }
 
     void Finish();
+    // Joins the records of the part of the file that follows this one's,
+    // read by its own reader, after those of this one: as they would be
+    // had this one read them.
+    void Append(Tree& part, RecordReader& partReader);
 
 private:
     // The value of line i with its CONT and CONC lines, decoded.
@@ -577,13 +589,14 @@ private:
         NoteMedia(at, lines, 0);
     }
 
-    static void Add(IdIndex& index, std::string_view id, std::size_t record) {
-        index.Add(id, static_cast<int>(record));
+    void Add(IdIndex& index, std::string_view id, std::size_t record) const {
+        if (indexed_) index.Add(id, static_cast<int>(record));
     }
 
     Tree& tree_;
     const Decoder& decoder_;
     bool version7_;
+    bool indexed_;
     // The shared notes by identifier, and whether the text of each note of
     // Tree::notes is known (a shared note's once its record is read).
     std::unordered_map<std::string, NoteIndex> sharedNotes_;
@@ -595,6 +608,65 @@ private:
     std::vector<Event> events_, occupations_;
     std::vector<std::string> parentRefs_, spouseRefs_, childRefs_;
 };
+
+void RecordReader::Append(Tree& part, RecordReader& partReader) {
+    // The part's notes after this part's, in the part's order, as the line
+    // that first names each would have placed it; but a shared note that
+    // this part names already keeps its place, and takes the part's text
+    // (and files) when only the part holds its record.
+    std::vector<const std::string*> sharedId(part.notes.size(), nullptr);
+    for (const auto& [id, at] : partReader.sharedNotes_) sharedId[at] = &id;
+    std::vector<NoteIndex> moved(part.notes.size());
+    std::vector<bool> taken(part.notes.size(), true);  // the part's text is the note's
+    for (std::size_t k = 0; k < part.notes.size(); ++k) {
+        NoteIndex at = static_cast<NoteIndex>(tree_.notes.size());
+        if (sharedId[k]) {
+            auto [it, added] = sharedNotes_.emplace(*sharedId[k], at);
+            if (!added) {
+                moved[k] = it->second;
+                taken[k] = !noteRead_[it->second] && partReader.noteRead_[k];
+                if (taken[k]) {
+                    tree_.notes[it->second] = std::move(part.notes[k]);
+                    noteRead_[it->second] = true;
+                }
+                continue;
+            }
+        }
+        moved[k] = at;
+        tree_.notes.push_back(std::move(part.notes[k]));
+        noteRead_.push_back(partReader.noteRead_[k]);
+    }
+    for (auto& [note, media] : part.noteMedia)
+        if (taken[note]) tree_.noteMedia[moved[note]] = std::move(media);
+    auto notes = [&moved](List<NoteIndex>& list) {
+        for (NoteIndex& n : list) n = moved[n];
+    };
+    auto events = [&notes](List<Event>& list) {
+        for (Event& e : list) notes(e.notes);
+    };
+    for (Person& p : part.people) {
+        notes(p.notes);
+        events(p.events);
+        events(p.occupations);
+        Add(tree_.personById, p.id, tree_.people.size());
+        tree_.people.push_back(std::move(p));
+    }
+    for (Family& f : part.families) {
+        notes(f.notes);
+        events(f.events);
+        Add(tree_.familyById, f.id, tree_.families.size());
+        tree_.families.push_back(std::move(f));
+    }
+    for (Source& s : part.sources) {
+        notes(s.notes);
+        Add(tree_.sourceById, s.id, tree_.sources.size());
+        tree_.sources.push_back(std::move(s));
+    }
+    // The first record of an identifier counts.
+    repositories_.merge(partReader.repositories_);
+    mediaRecords_.merge(partReader.mediaRecords_);
+    part = Tree();
+}
 
 void AddUnique(List<int>& v, int x) {
     if (x != kNone && std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
@@ -755,12 +827,18 @@ std::string TidyPlace(std::string_view place) {
     return out;
 }
 
-// Room for the people and the families of the file, counted by their
-// record lines beforehand: a list that grows would hold twice its room, and
-// once more while it moves. Only a guess (a line ended by CR alone is not
-// looked at), so that a file it misreads is read all the same.
-void ReserveRecords(std::string_view data, Tree& tree) {
+namespace {
+
+struct RecordCount {
     std::size_t people = 0, families = 0;
+};
+
+// The people and the families of a file, counted by their record lines
+// beforehand, to make room for them: a list that grows would hold twice
+// its room, and once more while it moves. Only a guess (a line ended by CR
+// alone is not looked at), so that a file it misreads is read all the same.
+RecordCount CountRecords(std::string_view data) {
+    RecordCount count;
     Line line;
     for (std::size_t at = 0; at < data.size();) {
         std::size_t end = data.find('\n', at);
@@ -770,37 +848,22 @@ void ReserveRecords(std::string_view data, Tree& tree) {
         if (last > first && data[last - 1] == '\r') --last;
         if (first + 1 < last && data[first] == '0' && IsBlank(data[first + 1]) &&
             ParseLine(data.substr(at, last - at), line) && line.level == 0) {
-            if (line.tag == "INDI") ++people;
-            else if (line.tag == "FAM") ++families;
+            if (line.tag == "INDI") ++count.people;
+            else if (line.tag == "FAM") ++count.families;
         }
         at = end + 1;
     }
-    tree.people.reserve(people);
-    tree.families.reserve(families);
-    tree.personById.Reserve(people);
-    tree.familyById.Reserve(families);
+    return count;
 }
 
-Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
-    Tree tree;
-    // The character set, decided as the rewrite decides it.
-    const CharsetDecision decision = DecideCharset(bytes);
-    std::string converted;
-    std::string_view data = bytes.substr(decision.bomLength);
-    if (decision.utf16()) {
-        converted = Utf16ToUtf8(data, decision.charset == SourceCharset::kUtf16Be);
-        data = converted;
-    }
-    tree.charset = decision.reading;
-    Decoder decoder(decision.reading);
-    RecordReader reader(tree, decoder, decision.gedcom7);
-
-    ReserveRecords(data, tree);
+// Reads the records of data, which starts at a record's line, through
+// reader; at(offset) at the start of each record after the first.
+template <typename AtRecord>
+void ReadRecords(std::string_view data, RecordReader& reader, AtRecord at) {
     LineSplitter split(data);
     std::vector<Line> record;
     std::string_view s;
     Line line;
-    std::size_t nextReport = 0;
     while (split.Next(s)) {
         if (!ParseLine(s, line)) {
             // A line without a level: the rest of the line before it.
@@ -814,17 +877,151 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
             reader.Record(record);
             record.clear();
             split.ReleaseCopies();
-            if (progress && split.position() >= nextReport) {
-                progress(context, split.position(), data.size());
-                nextReport = split.position() + (1 << 20);
-            }
+            at(split.position());
         }
         record.push_back(line);
     }
     reader.Record(record);
+}
+
+// Where to cut data in two parts read on their own: the start of the first
+// record line from the middle on that every reading splits the same way
+// (after a line feed, "0" and a blank at its very start, no NUL byte nor
+// carriage return in it); 0 when there is none.
+std::size_t CutAt(std::string_view data) {
+    Line line;
+    for (std::size_t at = data.find('\n', data.size() / 2); at != std::string_view::npos; at = data.find('\n', at)) {
+        ++at;
+        std::size_t end = std::min(data.find('\n', at), data.size());
+        std::string_view s = data.substr(at, end - at);
+        if (!s.empty() && s.back() == '\r') s.remove_suffix(1);
+        if (s.size() >= 2 && s[0] == '0' && IsBlank(s[1]) &&
+            s.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos && ParseLine(s, line) &&
+            line.level == 0)
+            return at;
+    }
+    return 0;
+}
+
+}  // namespace
+
+struct TwoPartReading::State {
+    State(std::string_view bytes, std::size_t minimumBytes)
+        : decision(DecideCharset(bytes)), decoder(decision.reading) {
+        data = bytes.substr(decision.bomLength);
+        if (decision.utf16()) {
+            converted = Utf16ToUtf8(data, decision.charset == SourceCharset::kUtf16Be);
+            data = converted;
+        }
+        cut = data.size() >= minimumBytes ? CutAt(data) : 0;
+        if (cut == 0) cut = data.size();
+    }
+
+    // The character set, decided as the rewrite decides it.
+    const CharsetDecision decision;
+    const Decoder decoder;
+    std::string converted;  // a UTF-16 file, as UTF-8
+    std::string_view data;
+    std::size_t cut;  // where the second part starts; the end when there is one part
+    // The second part's records, read on their own.
+    Tree second;
+    std::unique_ptr<RecordReader> secondReader;
+    std::atomic<std::size_t> secondAt{0};  // how far its reading is
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool counted = false, done = false;  // its records counted, read
+    RecordCount secondCount;
+    std::exception_ptr error;
+    std::size_t secondPeople = 0, secondFamilies = 0;
+};
+
+TwoPartReading::TwoPartReading(std::string_view bytes, std::size_t minimumBytes)
+    : state_(std::make_unique<State>(bytes, minimumBytes)) {}
+
+TwoPartReading::~TwoPartReading() = default;
+
+bool TwoPartReading::twoParts() const { return state_->cut < state_->data.size(); }
+std::size_t TwoPartReading::secondPeople() const { return state_->secondPeople; }
+std::size_t TwoPartReading::secondFamilies() const { return state_->secondFamilies; }
+
+void TwoPartReading::ReadSecond() {
+    State& st = *state_;
+    try {
+        const std::string_view part = st.data.substr(st.cut);
+        RecordCount count = CountRecords(part);
+        {
+            std::lock_guard lock(st.mutex);
+            st.secondCount = count;
+            st.counted = true;
+        }
+        st.changed.notify_all();
+        st.second.people.reserve(count.people);
+        st.second.families.reserve(count.families);
+        st.secondReader = std::make_unique<RecordReader>(st.second, st.decoder, st.decision.gedcom7, false);
+        ReadRecords(part, *st.secondReader,
+                    [&st](std::size_t at) { st.secondAt.store(at, std::memory_order_relaxed); });
+    } catch (...) {
+        st.error = std::current_exception();
+    }
+    {
+        std::lock_guard lock(st.mutex);
+        st.counted = st.done = true;
+    }
+    st.changed.notify_all();
+}
+
+Tree TwoPartReading::ReadFirst(ReadProgress progress, void* context) {
+    State& st = *state_;
+    const bool two = twoParts();
+    Tree tree;
+    tree.charset = st.decision.reading;
+    RecordReader reader(tree, st.decoder, st.decision.gedcom7);
+    const std::string_view first = st.data.substr(0, st.cut);
+    RecordCount count = CountRecords(first);
+    if (two) {
+        std::unique_lock lock(st.mutex);
+        st.changed.wait(lock, [&st] { return st.counted; });
+        count.people += st.secondCount.people;
+        count.families += st.secondCount.families;
+    }
+    tree.people.reserve(count.people);
+    tree.families.reserve(count.families);
+    tree.personById.Reserve(count.people);
+    tree.familyById.Reserve(count.families);
+    // The bytes read so far, of both parts.
+    std::size_t nextReport = 0;
+    auto report = [&](std::size_t at) {
+        std::size_t done = at + (two ? st.secondAt.load(std::memory_order_relaxed) : 0);
+        if (progress && done >= nextReport) {
+            progress(context, done, st.data.size());
+            nextReport = done + (1 << 20);
+        }
+    };
+    ReadRecords(first, reader, report);
+    if (two) {
+        std::unique_lock lock(st.mutex);
+        while (!st.changed.wait_for(lock, std::chrono::milliseconds(20), [&st] { return st.done; })) {
+            lock.unlock();
+            report(first.size());
+            lock.lock();
+        }
+        if (st.error) std::rethrow_exception(st.error);
+        st.secondPeople = tree.people.size();
+        st.secondFamilies = tree.families.size();
+        reader.Append(st.second, *st.secondReader);
+        st.secondReader.reset();
+    } else {
+        st.secondPeople = tree.people.size();
+        st.secondFamilies = tree.families.size();
+    }
+    std::string().swap(st.converted);
     reader.Finish();
-    if (progress) progress(context, data.size(), data.size());
+    if (progress) progress(context, st.data.size(), st.data.size());
     return tree;
+}
+
+Tree ReadTree(std::string_view bytes, ReadProgress progress, void* context) {
+    return TwoPartReading(bytes, std::string_view::npos).ReadFirst(progress, context);
 }
 
 const std::vector<std::string_view>& EventTags() {

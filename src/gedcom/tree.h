@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,6 +208,38 @@ using ReadProgress = void (*)(void* context, std::size_t done, std::size_t total
 
 // Reads a whole GEDCOM file held in memory (its bytes as on disk).
 Tree ReadTree(std::string_view bytes, ReadProgress progress = nullptr, void* context = nullptr);
+
+// The same file read in two parts at once: its bytes are cut at a record
+// line near the middle, ReadSecond reads the second part (on another
+// thread) while ReadFirst reads the first, then ReadFirst joins the second
+// part's records after the first's: the tree is the one ReadTree makes.
+// The bytes are held by the caller until ReadFirst returns.
+class TwoPartReading {
+public:
+    // A file of fewer bytes, or without a record line to cut at, is read in
+    // one part, by ReadFirst alone.
+    static constexpr std::size_t kMinimumBytes = 256 * 1024;
+    explicit TwoPartReading(std::string_view bytes, std::size_t minimumBytes = kMinimumBytes);
+    ~TwoPartReading();
+    TwoPartReading(const TwoPartReading&) = delete;
+    TwoPartReading& operator=(const TwoPartReading&) = delete;
+
+    bool twoParts() const;
+    // Reads the second part, once; an error is ReadFirst's to tell. When
+    // twoParts(), it is called before ReadFirst or while it runs.
+    void ReadSecond();
+    // The tree: the first part read, the second joined once ReadSecond is
+    // done, the links resolved. Progress is told of the bytes of both.
+    Tree ReadFirst(ReadProgress progress = nullptr, void* context = nullptr);
+    // Once read: the people and the families from the second part on,
+    // those ReadSecond read (the end of the lists with one part).
+    std::size_t secondPeople() const;
+    std::size_t secondFamilies() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // A place as the pages show it: its parts without the empty ones, a blank
 // after each comma (",Versailles,,78646" gives "Versailles, 78646").

@@ -5,7 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -19,7 +27,8 @@ namespace pagegen {
 namespace {
 
 // The public tree's records are copies of those read, not the same blocks
-// moved, made on the thread that read the tree, and the records read are
+// moved, each made on the thread that read its record (a large file is read
+// in two parts, one a thread), and the records read are
 // let go a share of them at a time: the public records made next take
 // the room they held again, and what is left whole is given back to the
 // system, where a record moved out of them would keep the pages among
@@ -233,6 +242,124 @@ void SortUnions(gedcom::Person& p, const std::vector<long>& key, const gedcom::T
     unions = std::move(own);
 }
 
+// The public copies of the families [from, to), but their files' names,
+// then the records read let go.
+void CopyFamilies(gedcom::Tree& tree, PublicTree& out, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+        PublicFamily& f = out.families[i];
+        f.record = Fresh(tree.families[i]);
+        MakePublic(f.record.citations);
+        MakePublic(f.record.media);
+        f.pictures.resize(f.record.media.size());
+        f.events = PublicEvents(tree.families[i].events);
+    }
+    LetGo(tree.families, from, to);
+}
+
+// The public copies of the people [from, to), but their files' names, the
+// records read let go a share at a time.
+void CopyPeople(gedcom::Tree& tree, PublicTree& out, std::size_t from, std::size_t to) {
+    const std::size_t share = std::max<std::size_t>(out.people.size() / 32, 4096);
+    std::size_t gone = from;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i - gone == share) {
+            LetGo(tree.people, gone, i);
+            gone = i;
+        }
+        PublicPerson& p = out.people[i];
+        gedcom::Person& read = tree.people[i];
+        p.record = Fresh(read);
+        gedcom::Person& r = p.record;
+        MakePublic(r.given);
+        MakePublic(r.surname);
+        MakePublic(r.suffix);
+        MakePublic(r.title);
+        MakePublic(r.nickname);
+        for (gedcom::OtherName& n : r.otherNames)
+            for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
+        MakePublic(r.media);
+        MakePublic(r.citations);
+        p.events = PublicEvents(read.events);
+        p.occupations = PublicEvents(read.occupations);
+        p.pictures.resize(r.media.size());
+    }
+    LetGo(tree.people, gone, to);
+}
+
+// A thread of its own for the second part of the tree: it reads that part,
+// then makes its public copies, so that the room of the records it read is
+// taken again by the copies (each thread allocates from room of its own).
+class SecondThread {
+public:
+    SecondThread() : thread_([this] { Work(); }) {}
+    ~SecondThread() {
+        {
+            std::lock_guard lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    SecondThread(const SecondThread&) = delete;
+    SecondThread& operator=(const SecondThread&) = delete;
+
+    // job, run on the thread after those given before.
+    std::future<void> Run(std::function<void()> job) {
+        std::packaged_task<void()> task(std::move(job));
+        std::future<void> result = task.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(task));
+        }
+        changed_.notify_all();
+        return result;
+    }
+
+private:
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            std::packaged_task<void()> task = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::packaged_task<void()>> jobs_;
+    bool ending_ = false;
+    std::thread thread_;  // last: it starts once the rest is made
+};
+
+// Waits for a job of the second thread, whatever happens on this one
+// meanwhile: the job works on what this one holds.
+class Awaited {
+public:
+    explicit Awaited(std::future<void> job) : job_(std::move(job)) {}
+    ~Awaited() {
+        if (job_.valid()) job_.wait();
+    }
+    Awaited(const Awaited&) = delete;
+    Awaited& operator=(const Awaited&) = delete;
+    void Get() {
+        if (job_.valid()) job_.get();
+    }
+
+private:
+    std::future<void> job_;
+};
+
+// The public tree, the records from secondPeople and secondFamilies on
+// made public on second (when there is one) while this thread makes the
+// others.
+PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
+                   std::size_t secondFamilies);
+
 }  // namespace
 
 PublicEvent::PublicEvent(const gedcom::Event& e)
@@ -342,9 +469,23 @@ bool PublicDate(std::string_view value, gedcom::DateView& view, gedcom::CommonDa
 }
 
 PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress, void* context) {
-    gedcom::Tree tree = gedcom::ReadTree(bytes, progress, context);
+    gedcom::TwoPartReading reading(bytes);
+    std::unique_ptr<SecondThread> second;
+    std::future<void> read;
+    if (reading.twoParts()) {
+        try {
+            second = std::make_unique<SecondThread>();
+            read = second->Run([&reading] { reading.ReadSecond(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: one after the other.
+            second.reset();
+            reading.ReadSecond();
+        }
+    }
+    gedcom::Tree tree = reading.ReadFirst(progress, context);
+    if (read.valid()) read.get();
     std::string().swap(bytes);
-    return MakePublicTree(std::move(tree), currentYear);
+    return Publish(std::move(tree), currentYear, second.get(), reading.secondPeople(), reading.secondFamilies());
 }
 
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
@@ -352,12 +493,31 @@ PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
 }
 
 PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
+    return Publish(std::move(tree), currentYear, nullptr, 0, 0);
+}
+
+namespace {
+
+PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
+                   std::size_t secondFamilies) {
     PublicTree out;
     out.people.resize(tree.people.size());
+    out.families.resize(tree.families.size());
     FileNamer personNames, familyNames, sourceNames({"INDEX"});
     personNames.Reserve(tree.people.size());
     familyNames.Reserve(tree.families.size());
     sourceNames.Reserve(tree.sources.size());
+    std::future<void> secondJob;
+    if (second) {
+        secondJob = second->Run([&tree, &out, secondPeople, secondFamilies] {
+            CopyFamilies(tree, out, secondFamilies, tree.families.size());
+            CopyPeople(tree, out, secondPeople, tree.people.size());
+        });
+    } else {
+        secondPeople = tree.people.size();
+        secondFamilies = tree.families.size();
+    }
+    Awaited secondCopies(std::move(secondJob));
     // What the people's blocks lie among goes first, then the people a
     // share at a time: see Fresh.
     // A long note is a block of its own (or a mapping): moved, not copied.
@@ -365,17 +525,7 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     out.notes.reserve(tree.notes.size());
     for (std::string& n : tree.notes) out.notes.push_back(n.size() < kLongNote ? std::string(n) : std::move(n));
     LetGo(tree.notes, 0, tree.notes.size());
-    out.families.resize(tree.families.size());
-    for (std::size_t i = 0; i < out.families.size(); ++i) {
-        PublicFamily& f = out.families[i];
-        f.record = Fresh(tree.families[i]);
-        MakePublic(f.record.citations);
-        MakePublic(f.record.media);
-        f.pictures.resize(f.record.media.size());
-        f.events = PublicEvents(tree.families[i].events);
-        f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
-    }
-    LetGo(tree.families, 0, tree.families.size());
+    CopyFamilies(tree, out, 0, secondFamilies);
     out.sources.resize(tree.sources.size());
     for (std::size_t i = 0; i < out.sources.size(); ++i) {
         PublicSource& s = out.sources[i];
@@ -395,32 +545,11 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
         n.pictures.resize(n.media.size());
     }
     tree.noteMedia.clear();
-    const std::size_t share = std::max<std::size_t>(out.people.size() / 32, 4096);
-    std::size_t gone = 0;
-    for (std::size_t i = 0; i < out.people.size(); ++i) {
-        if (i - gone == share) {
-            LetGo(tree.people, gone, i);
-            gone = i;
-        }
-        PublicPerson& p = out.people[i];
-        gedcom::Person& read = tree.people[i];
-        p.record = Fresh(read);
-        gedcom::Person& r = p.record;
-        MakePublic(r.given);
-        MakePublic(r.surname);
-        MakePublic(r.suffix);
-        MakePublic(r.title);
-        MakePublic(r.nickname);
-        for (gedcom::OtherName& n : r.otherNames)
-            for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
-        MakePublic(r.media);
-        MakePublic(r.citations);
-        p.events = PublicEvents(read.events);
-        p.occupations = PublicEvents(read.occupations);
-        p.file = personNames.Claim(SafeStem(r.id)) + ".htm";
-        p.pictures.resize(r.media.size());
-    }
-    LetGo(tree.people, gone, tree.people.size());
+    CopyPeople(tree, out, 0, secondPeople);
+    secondCopies.Get();
+    // The files' names, each in the order of its records.
+    for (PublicFamily& f : out.families) f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
+    for (PublicPerson& p : out.people) p.file = personNames.Claim(SafeStem(p.record.id)) + ".htm";
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);
@@ -453,8 +582,6 @@ PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
     malloc_trim(0);
     return out;
 }
-
-namespace {
 
 // The parts of a name in their order, a blank between those given.
 std::string Joined(std::initializer_list<std::string> parts) {

@@ -202,8 +202,10 @@ void ForEachShownPicture(Tree& tree, Visit visit) {
 // currentYear: the year the rule on the living counts from.
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear);
 // The public tree of a GEDCOM file's bytes, which are let go once read.
-// The tree is read and made public on this thread, so that the room the
-// records read held is taken again by the public ones as it is let go.
+// A large file is read and made public in two parts at once, this thread
+// and a second one, each part's records made public on the thread that
+// read them, so that the room they held is taken again by the public ones
+// as it is let go.
 PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgress progress = nullptr,
                           void* context = nullptr);
 // The same, taking the tree over instead of copying it.
