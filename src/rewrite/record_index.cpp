@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -145,9 +146,30 @@ bool IsPlainHeader(const Line& line, PlainHeader& h) {
     if (h.letter) ++d;
     if (end - d < 1 || end - d > 9) return false;
     std::uint32_t v = 0;
-    for (const char* q = d; q < end; ++q) {
-        if (*q < '0' || *q > '9') return false;
-        v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+    if (std::endian::native == std::endian::little && end - d <= 8 && line.next - d >= 8) {
+        // Up to eight digits at once, in one word: its bytes from the first
+        // digit on, the digits moved to its top (the bytes below them zero,
+        // as leading zeros), each checked to be a digit, then joined in
+        // pairs and the pairs in fours by multiplications.
+        std::uint64_t w;
+        std::memcpy(&w, d, 8);
+        const int shift = static_cast<int>(8 - (end - d)) * 8;
+        w <<= shift;
+        const std::uint64_t mask = ~std::uint64_t{0} << shift;
+        constexpr std::uint64_t kZeros = 0x3030303030303030, kHigh = 0xF0F0F0F0F0F0F0F0;
+        if ((w & kHigh) != (kZeros & mask) || ((w + 0x0606060606060606) & kHigh & mask) != (kZeros & mask))
+            return false;
+        w -= kZeros & mask;
+        w = w * 10 + (w >> 8);
+        w = (((w & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+             (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+            32;
+        v = static_cast<std::uint32_t>(w);
+    } else {
+        for (const char* q = d; q < end; ++q) {
+            if (*q < '0' || *q > '9') return false;
+            v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+        }
     }
     h.digits = static_cast<std::size_t>(end - d);
     h.leadingZero = *d == '0' && h.digits > 1;
