@@ -58,7 +58,8 @@ private:
     void Events(const gedcom::List<gedcom::Event>& events) {
         for (const gedcom::Event& e : events) {
             out_ << "event " << e.tag() << '|' << e.date << '|' << e.place;
-            for (int d = 0; d < gedcom::Event::kDetails; ++d) out_ << '|' << e.Get(static_cast<gedcom::Event::Detail>(d));
+            for (int d = 0; d < gedcom::Event::kDetails; ++d)
+                out_ << '|' << e.Get(static_cast<gedcom::Event::Detail>(d));
             out_ << '\n';
             Notes(e.notes);
             Citations(e.citations);
@@ -83,8 +84,8 @@ private:
         Media(p.media);
     }
     void Family(const gedcom::Family& f, const gedcom::Tree& tree) {
-        out_ << "FAM " << f.id << '|' << f.husbandRef << '|' << f.wifeRef << '|' << f.husband << '|' << f.wife
-             << " @" << tree.FindFamily(f.id) << '\n';
+        out_ << "FAM " << f.id << '|' << f.husbandRef << '|' << f.wifeRef << '|' << f.husband << '|' << f.wife << " @"
+             << tree.FindFamily(f.id) << '\n';
         Each("CHIL", f.childRefs);
         Each("children", f.children);
         Each("missing CHIL", f.missingChildRefs);
@@ -186,10 +187,9 @@ TEST(TwoPartReading, ReadsInOnePartWhatCannotBeCut) {
     static const char kNuls[] = "0 HEAD\n0 @I1@ INDI\0\n1 NAME A\n0 @I2@ INDI\0\n1 NAME C\n";
     // No record line after the middle, one record, lines ended by CR alone,
     // a NUL in each record line.
-    for (const std::string& bytes :
-         {std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n"), std::string("0 @I1@ INDI\n"),
-          std::string("0 HEAD\r0 @I1@ INDI\r1 NAME A /B/\r0 @I2@ INDI\r1 NAME C /D/\r"),
-          std::string(kNuls, sizeof kNuls - 1)}) {
+    for (const std::string& bytes : {std::string("0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n"), std::string("0 @I1@ INDI\n"),
+                                     std::string("0 HEAD\r0 @I1@ INDI\r1 NAME A /B/\r0 @I2@ INDI\r1 NAME C /D/\r"),
+                                     std::string(kNuls, sizeof kNuls - 1)}) {
         std::string parts = InTwoParts(bytes, cut);
         EXPECT_EQ(Difference(parts, Dump(gedcom::ReadTree(bytes)).str()), "");
         EXPECT_FALSE(cut) << bytes;

@@ -546,14 +546,21 @@ PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, s
     }
     tree.noteMedia.clear();
     CopyPeople(tree, out, 0, secondPeople);
+    // The files' names, each kind in the order of its records: those of
+    // this thread's records, and the notes, while the second one copies.
+    auto claim = [&](std::size_t families, std::size_t familiesEnd, std::size_t people, std::size_t peopleEnd) {
+        for (std::size_t i = families; i < familiesEnd; ++i)
+            out.families[i].file = familyNames.Claim(SafeStem(out.families[i].record.id)) + ".htm";
+        for (std::size_t i = people; i < peopleEnd; ++i)
+            out.people[i].file = personNames.Claim(SafeStem(out.people[i].record.id)) + ".htm";
+    };
+    claim(0, secondFamilies, 0, secondPeople);
+    for (std::string& n : out.notes) MakePublic(n);
     secondCopies.Get();
-    // The files' names, each in the order of its records.
-    for (PublicFamily& f : out.families) f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
-    for (PublicPerson& p : out.people) p.file = personNames.Claim(SafeStem(p.record.id)) + ".htm";
+    claim(secondFamilies, out.families.size(), secondPeople, out.people.size());
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);
-    for (std::string& n : out.notes) MakePublic(n);
 
     std::vector<long> birth(out.people.size());
     for (std::size_t i = 0; i < birth.size(); ++i) birth[i] = BirthKey(out.people[i]);
