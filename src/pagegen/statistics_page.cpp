@@ -8,10 +8,13 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "gedcom/unicode.h"
 #include "pagegen/html.h"
 #include "pagegen/pages.h"
+#include "pagegen/two_threads.h"
 
 namespace pagegen {
 
@@ -48,7 +51,10 @@ LifeDates FirstDates(const PublicPerson& p) {
             if (first[t]) return first[t]->when();
         return gedcom::DateView();
     };
-    return {firstOf(0), first[0] ? first[0]->when() : gedcom::DateView(), firstOf(3)};
+    // The birth's own, when there is one, is the first of the three.
+    gedcom::DateView birth = firstOf(0);
+    gedcom::DateView born = first[0] ? birth : gedcom::DateView();
+    return {std::move(birth), std::move(born), firstOf(3)};
 }
 
 std::string Roman(int n) {
@@ -183,6 +189,70 @@ std::vector<Bar> Commonest(std::vector<Bar> bars, std::size_t most = 10) {
     return bars;
 }
 
+// What the charts count of the people, over a share of them: by century
+// of birth (failing that, of baptism); the ages at death (failing that, at
+// burial) of those whose two dates are given as such; the births by month;
+// the first given names by sex.
+struct Counts {
+    std::map<int, std::size_t> centuries;
+    std::size_t ages[11] = {}, months[12] = {};
+    std::vector<int> allAges;
+    // Each first given name as spelt: how many bear it, and the first who
+    // does (by number in the tree); then by order key (below).
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> spelt[2];
+    std::size_t published = 0;
+
+    // Those of a later share of the people added.
+    void Add(Counts&& later) {
+        for (const auto& [century, n] : later.centuries) centuries[century] += n;
+        for (std::size_t k = 0; k < std::size(ages); ++k) ages[k] += later.ages[k];
+        for (std::size_t k = 0; k < std::size(months); ++k) months[k] += later.months[k];
+        allAges.insert(allAges.end(), later.allAges.begin(), later.allAges.end());
+        for (int sex = 0; sex < 2; ++sex)
+            for (const auto& [name, seen] : later.spelt[sex]) {
+                // One borne in this share too was borne first here.
+                auto [it, added] = spelt[sex].try_emplace(name, 0, seen.second);
+                it->second.first += seen.first;
+                (void)added;
+            }
+        published += later.published;
+    }
+};
+
+void CountPeople(const std::vector<PublicPerson>& people, std::size_t from, std::size_t to, Counts& c) {
+    for (std::size_t i = from; i < to; ++i) {
+        const PublicPerson& person = people[i];
+        if (person.living) continue;
+        ++c.published;
+        const gedcom::Person& p = person.record;
+        const LifeDates dates = FirstDates(person);
+        const gedcom::DateView &birth = dates.birth, &death = dates.death, &born = dates.born;
+        if (Shown(birth)) {
+            int y = birth.yearNumber;
+            ++c.centuries[y > 0 ? (y - 1) / 100 + 1 : 0];
+        }
+        int bornMonth = static_cast<int>(born.orderKey / 100 % 100);
+        if (Exact(born) && bornMonth >= 1 && bornMonth <= 12) ++c.months[bornMonth - 1];
+        if (Exact(birth) && Exact(death)) {
+            int age = death.yearNumber - birth.yearNumber;
+            long bm = birth.orderKey % 10000, dm = death.orderKey % 10000;  // month * 100 + day
+            if (bm / 100 && dm / 100 &&
+                (dm / 100 < bm / 100 || (dm / 100 == bm / 100 && bm % 100 && dm % 100 && dm % 100 < bm % 100)))
+                --age;
+            if (age >= 0) {
+                ++c.ages[std::min(age / 10, 10)];
+                c.allAges.push_back(age);
+            }
+        }
+        if (p.sex == 'M' || p.sex == 'F') {
+            std::string_view given = p.given.view();
+            auto [it, added] = c.spelt[p.sex == 'F'].try_emplace(given.substr(0, given.find(' ')), 0, i);
+            ++it->second.first;
+            (void)added;
+        }
+    }
+}
+
 const char* const kMonthShort[] = {"jan", "fév", "mar", "avr", "mai", "jun", "jul", "aoû", "sep", "oct", "nov", "déc"};
 const char* const kMonthNames[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
                                    "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
@@ -206,47 +276,18 @@ std::pair<int, int> PageRenderer::ShownYears() const {
 }
 
 void PageRenderer::StatisticsPage(std::string& out) const {
-    // By century of birth (failing that, of baptism); the ages at death
-    // (failing that, at burial) of those whose two dates are given as
-    // such; the births by month; the first given names by sex.
-    std::map<int, std::size_t> centuries;
+    // Counted in two halves of the people, on two threads, then added up.
+    Counts halves[2];
+    InHalves(tree_.people.size(), 4096,
+             [&](std::size_t from, std::size_t to) { CountPeople(tree_.people, from, to, halves[from == 0 ? 0 : 1]); });
+    halves[0].Add(std::move(halves[1]));
+    const std::map<int, std::size_t>& centuries = halves[0].centuries;
     std::vector<Bar> ages(11), months(12);
-    std::vector<int> allAges;
-    // Each first given name as spelt: how many bear it, and the first who
-    // does; then by order key (below).
-    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> spelt[2];
-    std::size_t published = 0;
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const PublicPerson& person = tree_.people[i];
-        if (person.living) continue;
-        ++published;
-        const gedcom::Person& p = person.record;
-        const LifeDates dates = FirstDates(person);
-        const gedcom::DateView &birth = dates.birth, &death = dates.death, &born = dates.born;
-        if (Shown(birth)) {
-            int y = birth.yearNumber;
-            ++centuries[y > 0 ? (y - 1) / 100 + 1 : 0];
-        }
-        int bornMonth = static_cast<int>(born.orderKey / 100 % 100);
-        if (Exact(born) && bornMonth >= 1 && bornMonth <= 12) ++months[bornMonth - 1].count;
-        if (Exact(birth) && Exact(death)) {
-            int age = death.yearNumber - birth.yearNumber;
-            long bm = birth.orderKey % 10000, dm = death.orderKey % 10000;  // month * 100 + day
-            if (bm / 100 && dm / 100 &&
-                (dm / 100 < bm / 100 || (dm / 100 == bm / 100 && bm % 100 && dm % 100 && dm % 100 < bm % 100)))
-                --age;
-            if (age >= 0) {
-                ++ages[std::min(age / 10, 10)].count;
-                allAges.push_back(age);
-            }
-        }
-        if (p.sex == 'M' || p.sex == 'F') {
-            std::string_view given = p.given.view();
-            auto [it, added] = spelt[p.sex == 'F'].try_emplace(given.substr(0, given.find(' ')), 0, i);
-            ++it->second.first;
-            (void)added;
-        }
-    }
+    for (std::size_t k = 0; k < ages.size(); ++k) ages[k].count = halves[0].ages[k];
+    for (std::size_t k = 0; k < months.size(); ++k) months[k].count = halves[0].months[k];
+    std::vector<int>& allAges = halves[0].allAges;
+    const auto& spelt = halves[0].spelt;
+    const std::size_t published = halves[0].published;
     // The spellings of one name by its order key: the bar in the spelling
     // of the first who bore it, and that one.
     std::map<std::string, std::pair<Bar, std::size_t>> given[2];

@@ -990,14 +990,36 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
             if (earlier_[i].known) earlier_.AppendLine(list, earlier_[i]);
     }
     // Then the lines of this run, made a piece at a time as they are
-    // written.
-    std::size_t at = 0;
+    // written: those of the second half on a second thread while this one
+    // makes and writes the first.
+    auto line = [this](std::string& piece, std::uint32_t listed) {
+        if (!(listed & kWritten)) earlier_.AppendLine(piece, earlier_[listed]);
+        else written_.AppendLine(piece, written_[listed & ~kWritten]);
+    };
+    constexpr std::size_t kListHalves = 1 << 14;  // lines: below, a thread costs more than it saves
+    const std::size_t half = listed_.size() >= kListHalves ? listed_.size() / 2 : listed_.size();
+    std::vector<std::string> later;
+    std::future<void> aside;
+    if (half < listed_.size()) {
+        try {
+            aside = std::async(std::launch::async, [&] {
+                for (std::size_t i = half; i < listed_.size();) {
+                    std::string& piece = later.emplace_back();
+                    for (; i < listed_.size() && piece.size() < kListPiece; ++i) line(piece, listed_[i]);
+                }
+            });
+        } catch (const std::system_error&) {}
+    }
+    // Without a second thread, this one makes them all.
+    const std::size_t mine = aside.valid() ? half : listed_.size();
+    std::size_t at = 0, next = 0;
     auto pieces = [&](std::string& piece) {
         if (!list.empty()) piece.swap(list);
-        for (; at < listed_.size() && piece.size() < kListPiece; ++at) {
-            if (!(listed_[at] & kWritten)) earlier_.AppendLine(piece, earlier_[listed_[at]]);
-            else written_.AppendLine(piece, written_[listed_[at] & ~kWritten]);
-        }
+        for (; at < mine && piece.size() < kListPiece; ++at) line(piece, listed_[at]);
+        if (!piece.empty()) return true;
+        // The first half written, then the pieces of the second.
+        if (aside.valid()) aside.get();
+        if (next < later.size()) piece.swap(later[next++]);
         return !piece.empty();
     };
     try {
