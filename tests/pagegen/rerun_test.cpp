@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -391,6 +392,49 @@ TEST(SiteRecord, AListReadInPiecesReadsAsWholeAndItsTableGivesItsLinesBack) {
     for (std::size_t at = 0; at < text.size(); at += 5) first.Feed(std::string_view(text).substr(at, 5));
     first.End();
     EXPECT_EQ(seen, 2u);
+}
+
+// The table sorted by a number first, then by its order: as a stable
+// sort by that order, those equal in the order they were added.
+TEST(SiteRecord, ATableSortsByItsOrderAndKeepsTheOrderOfTheSame) {
+    pagegen::FileTable table;
+    std::vector<pagegen::WrittenFile> files;
+    std::uint64_t seed = 12345;
+    const std::string letters = "aAbBzZ1\xC3\xA9.";
+    for (std::uint64_t i = 0; i < 3000; ++i) {
+        std::string name;
+        for (int k = 0; k < 1 + static_cast<int>(seed % 4); ++k) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            name += letters[(seed >> 33) % letters.size()];
+        }
+        pagegen::WrittenFile f{i % 3 ? "INDIV" : "", name, i, 0, 0, 0, true};
+        ASSERT_TRUE(table.Add(f));
+        files.push_back(f);
+    }
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto order = [&](std::string_view aKey, std::string_view a, std::string_view bKey, std::string_view b) {
+        if (aKey != bKey) return aKey < bKey ? -1 : 1;
+        for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (up(a[i]) != up(b[i])) return up(a[i]) < up(b[i]) ? -1 : 1;
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    };
+    table.Sort(
+        [&](const pagegen::FileTable& t, const pagegen::FileTable::Row& a, const pagegen::FileTable::Row& b) {
+            return order(t.Key(a), t.NameView(a), t.Key(b), t.NameView(b));
+        },
+        // The folder alone: most rows are told apart by the order.
+        [](const pagegen::FileTable& t, const pagegen::FileTable::Row& row) {
+            return static_cast<std::uint64_t>(!t.Key(row).empty());
+        });
+    std::stable_sort(files.begin(), files.end(), [&](const pagegen::WrittenFile& a, const pagegen::WrittenFile& b) {
+        return order(a.key, a.name, b.key, b.name) < 0;
+    });
+    ASSERT_EQ(table.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(table.Key(table[i]), files[i].key) << i;
+        EXPECT_EQ(table.NameView(table[i]), files[i].name) << i;
+        EXPECT_EQ(table[i].digest, files[i].digest) << i;
+    }
 }
 
 }  // namespace

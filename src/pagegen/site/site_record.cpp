@@ -48,9 +48,12 @@ bool ReadNumber(std::string_view& rest, std::uint64_t& out, int base) {
     return true;
 }
 
+// What a word of a line escapes.
+constexpr const char kEscaped[] = "% \n\r";
+
 // A path as one word of a line: "%", blanks and line ends escaped.
 std::string Word(const std::string& path) {
-    if (path.find_first_of("% \n\r") == std::string::npos) return path;
+    if (path.find_first_of(kEscaped) == std::string::npos) return path;
     std::string out;
     for (char c : path) {
         if (c == '%' || c == ' ' || c == '\n' || c == '\r') {
@@ -293,18 +296,28 @@ std::optional<SiteRecord> ParseRecordLine(std::string_view line) {
     return r;
 }
 
+namespace {
+
+// What a file's line says was written, after its name.
+void AppendWritten(std::string& line, std::uint64_t digest, std::uint64_t size, std::uint64_t inode,
+                   std::uint64_t inputs) {
+    for (std::uint64_t v : {digest, size, inode}) {
+        line += ' ';
+        AppendHex(line, v);
+    }
+    if (inputs) {
+        line += ' ';
+        AppendHex(line, inputs);
+    }
+}
+
+}  // namespace
+
 std::string FileLine(const WrittenFile& f) {
     std::string line = Word(f.key + "/" + f.name);
     if (!f.known) return line;
     line.reserve(line.size() + 4 * 17);
-    for (std::uint64_t v : {f.digest, f.size, f.inode}) {
-        line += ' ';
-        AppendHex(line, v);
-    }
-    if (f.inputs) {
-        line += ' ';
-        AppendHex(line, f.inputs);
-    }
+    AppendWritten(line, f.digest, f.size, f.inode, f.inputs);
     return line;
 }
 
@@ -453,16 +466,17 @@ WrittenFile FileTable::File(const Row& row) const {
 }
 
 void FileTable::AppendLine(std::string& out, const Row& row) const {
-    out += FileLine(File(row));
+    // As FileLine gives it, made in place: lists are long.
+    std::string_view key = Key(row), name = NameView(row);
+    if (key.find_first_of(kEscaped) != std::string_view::npos ||
+        name.find_first_of(kEscaped) != std::string_view::npos) {
+        out += FileLine(File(row));
+        out += '\n';
+        return;
+    }
+    out.append(key).append(1, '/').append(name);
+    if (row.known) AppendWritten(out, row.digest, row.size, row.inode, row.inputs);
     out += '\n';
-}
-
-void FileTable::Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less) {
-    // The rows' names stand in their text in the order the rows were added.
-    std::sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
-        if (less(*this, a, b)) return true;
-        return !less(*this, b, a) && a.name < b.name;
-    });
 }
 
 PageJournal::PageJournal(std::string hostPath, const FileTable& earlier) : path_(std::move(hostPath)) {

@@ -9,11 +9,13 @@
 // all still there as they were left, has nothing to rewrite.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/host_file.h"
@@ -142,9 +144,42 @@ public:
     WrittenFile File(const Row& row) const;
     // The file's line (FileLine), with its line end.
     void AppendLine(std::string& out, const Row& row) const;
-    // The rows in order of less, those equal in the order they were added
-    // (sorted in place, with no room beside them).
-    void Sort(const std::function<bool(const FileTable&, const Row&, const Row&)>& less);
+    // The rows in order of compare, those equal in the order they were
+    // added (sorted in place, beside them only a number and a place for
+    // each). compare(table, a, b): below 0 when a comes first, 0 when
+    // neither does; prefix(table, row): a number in that order (a's below
+    // b's when a comes first, a's the same or below when a comes first),
+    // which rows are sorted by before compare is asked.
+    template <typename Compare, typename Prefix>
+    void Sort(const Compare& compare, const Prefix& prefix) {
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> order(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            order[i] = {prefix(*this, rows_[i]), static_cast<std::uint32_t>(i)};
+        // The rows' names stand in their text in the order the rows were
+        // added.
+        std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+            if (x.first != y.first) return x.first < y.first;
+            const Row &a = rows_[x.second], &b = rows_[y.second];
+            int c = compare(*this, a, b);
+            return c < 0 || (c == 0 && a.name < b.name);
+        });
+        // Each row moved to its place, one cycle of places at a time.
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i].second == i) continue;
+            const Row held = rows_[i];
+            for (std::size_t at = i;;) {
+                std::size_t from = order[at].second;
+                order[at].second = static_cast<std::uint32_t>(at);
+                if (from == i) {
+                    rows_[at] = held;
+                    break;
+                }
+                rows_[at] = rows_[from];
+                at = from;
+            }
+        }
+    }
+    const std::vector<std::string>& keys() const { return keys_; }
     void Reserve(std::size_t rows) { rows_.reserve(rows); }
     // Once all are added: the names' text no larger than it needs.
     void Shrink() { names_.shrink_to_fit(); }

@@ -252,12 +252,21 @@ bool ReadPageList(std::optional<SiteRecord>& record, const std::function<bool(co
 
 // The order of the files of a page list: by folder, then by name in
 // capitals, so that the names of one file in any letters stand together.
+// Below 0 when a comes first, 0 for the same file.
+int CompareFiles(std::string_view aKey, std::string_view aName, std::string_view bKey, std::string_view bName) {
+    if (aKey != bKey) return aKey < bKey ? -1 : 1;
+    std::size_t n = std::min(aName.size(), bName.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        char x = aName[i], y = bName[i];
+        if (x == y) continue;
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return aName.size() < bName.size() ? -1 : aName.size() > bName.size() ? 1 : 0;
+}
 bool SameFileBefore(std::string_view aKey, std::string_view aName, std::string_view bKey, std::string_view bName) {
-    if (aKey != bKey) return aKey < bKey;
-    return std::lexicographical_compare(aName.begin(), aName.end(), bName.begin(), bName.end(), [](char x, char y) {
-        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        return up(x) < up(y);
-    });
+    return CompareFiles(aKey, aName, bKey, bName) < 0;
 }
 bool SameFileBefore(const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) {
     return SameFileBefore(t.Key(a), t.NameView(a), t.Key(b), t.NameView(b));
@@ -377,8 +386,28 @@ void SiteWriter::ReadEarlierLists() {
         }
     }
     earlier_.Shrink();
+    // Sorted first by the place of the folder's key among the keys and the
+    // name's first seven letters, in capitals (as CompareFiles orders
+    // them: a byte's sign turned, so that the numbers compare as the
+    // letters do).
+    std::vector<std::uint64_t> keyRank(earlier_.keys().size());
+    for (std::size_t k = 0; k < keyRank.size(); ++k)
+        for (const std::string& other : earlier_.keys()) keyRank[k] += other < earlier_.keys()[k];
     earlier_.Sort(
-        [](const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) { return SameFileBefore(t, a, b); });
+        [](const FileTable& t, const FileTable::Row& a, const FileTable::Row& b) {
+            return a.key == b.key ? CompareFiles({}, t.NameView(a), {}, t.NameView(b))
+                                  : CompareFiles(t.Key(a), t.NameView(a), t.Key(b), t.NameView(b));
+        },
+        [&keyRank](const FileTable& t, const FileTable::Row& row) {
+            std::uint64_t prefix = keyRank[row.key];
+            std::string_view name = t.NameView(row);
+            for (std::size_t i = 0; i < 7; ++i) {
+                char c = i < name.size() ? name[i] : '\0';
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+                prefix = prefix << 8 | (i < name.size() ? static_cast<std::uint8_t>(c) ^ 0x80u : 0u);
+            }
+            return prefix;
+        });
     kept_.assign(earlier_.size(), false);
     // The last line of each file, by its spelling there, for the pages
     // looked up one by one.
