@@ -1019,36 +1019,32 @@ void SiteWriter::WritePageList(SiteRecord record, std::size_t surnames, bool hom
             if (earlier_[i].known) earlier_.AppendLine(list, earlier_[i]);
     }
     // Then the lines of this run, made a piece at a time as they are
-    // written: those of the second half on a second thread while this one
-    // makes and writes the first.
+    // written, two pieces at once on two threads: the next one is held
+    // while this one is written.
     auto line = [this](std::string& piece, std::uint32_t listed) {
         if (!(listed & kWritten)) earlier_.AppendLine(piece, earlier_[listed]);
         else written_.AppendLine(piece, written_[listed & ~kWritten]);
     };
-    constexpr std::size_t kListHalves = 1 << 14;  // lines: below, a thread costs more than it saves
-    const std::size_t half = listed_.size() >= kListHalves ? listed_.size() / 2 : listed_.size();
-    std::vector<std::string> later;
-    std::future<void> aside;
-    if (half < listed_.size()) {
-        try {
-            aside = std::async(std::launch::async, [&] {
-                for (std::size_t i = half; i < listed_.size();) {
-                    std::string& piece = later.emplace_back();
-                    for (; i < listed_.size() && piece.size() < kListPiece; ++i) line(piece, listed_[i]);
-                }
-            });
-        } catch (const std::system_error&) {}
-    }
-    // Without a second thread, this one makes them all.
-    const std::size_t mine = aside.valid() ? half : listed_.size();
-    std::size_t at = 0, next = 0;
+    auto make = [&](std::string& piece, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) line(piece, listed_[i]);
+    };
+    constexpr std::size_t kPieceLines = 8192;  // below two pieces, a thread costs more than it saves
+    std::size_t at = 0;
+    std::string ahead;
     auto pieces = [&](std::string& piece) {
+        if (!ahead.empty()) {
+            piece.swap(ahead);
+            return true;
+        }
         if (!list.empty()) piece.swap(list);
-        for (; at < mine && piece.size() < kListPiece; ++at) line(piece, listed_[at]);
-        if (!piece.empty()) return true;
-        // The first half written, then the pieces of the second.
-        if (aside.valid()) aside.get();
-        if (next < later.size()) piece.swap(later[next++]);
+        if (listed_.size() - at >= 2 * kPieceLines) {
+            const std::size_t mid = at + kPieceLines, end = mid + kPieceLines;
+            SideBySide([&] { make(ahead, mid, end); }, [&] { make(piece, at, mid); });
+            at = end;
+        } else {
+            make(piece, at, listed_.size());
+            at = listed_.size();
+        }
         return !piece.empty();
     };
     try {
