@@ -486,8 +486,11 @@ private:
             else if (t == "ABBR") s.abbreviation = Squash(FullValue(lines, i));
             else if (t == "TEXT") s.text += (s.text.empty() ? "" : "\n") + FullValue(lines, i);
             else if (t == "REPO") {
-                // A pointer is resolved once every record is read.
-                s.repository = IsPointer(lines[i].value) ? std::string(lines[i].value) : Squash(FullValue(lines, i));
+                // A pointer is resolved once every record is read; one that
+                // holds the byte parting it from its call number is text.
+                std::string_view v = lines[i].value;
+                s.repository = IsPointer(v) && v.find('\x1f') == std::string_view::npos ? std::string(v)
+                                                                                        : Squash(FullValue(lines, i));
                 for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
                     if (lines[j].tag == "CALN" && !lines[j].value.empty())
                         s.repository += "\x1f" + Decoded(lines[j].value);

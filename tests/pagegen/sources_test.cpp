@@ -12,6 +12,17 @@ namespace {
 
 using namespace pagegen_test;
 
+// A repository pointer holding the byte that parts a repository from its
+// call number is read as text, in the file's character set, never as its
+// bytes as they stand: here a pointer to no record, so only the number.
+TEST(Sources, ARepositoryPointerWithAControlByteIsReadAsText) {
+    gedcom::Tree tree = gedcom::ReadTree(
+        "0 HEAD\n1 CHAR ANSI\n0 @S1@ SOUR\n1 REPO @R\xE9\x1f"
+        "1@\n2 CALN 3 E 12\n0 TRLR\n");
+    ASSERT_EQ(tree.sources.size(), 1u);
+    EXPECT_EQ(tree.sources[0].repository, "cote 3 E 12");
+}
+
 TEST(Sources, ReadWithTheirRepositoryAndEveryCitation) {
     gedcom::Tree tree = gedcom::ReadTree(kRich);
     ASSERT_EQ(tree.sources.size(), 2u);
