@@ -191,10 +191,7 @@ namespace {
 std::uint64_t TreeDigest(std::string_view bytes) {
     std::uint64_t halves[2] = {0, 0};
     std::size_t middle = bytes.size() / 16 * 8;
-    InHalves(2, 2, [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i)
-            halves[i] = Digest(i == 0 ? bytes.substr(0, middle) : bytes.substr(middle));
-    });
+    SideBySide([&] { halves[0] = Digest(bytes.substr(0, middle)); }, [&] { halves[1] = Digest(bytes.substr(middle)); });
     return Digest(std::string_view(reinterpret_cast<const char*>(halves), sizeof halves));
 }
 

@@ -200,21 +200,20 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     std::size_t files[2] = {0, 0};
     std::vector<PictureSource> pictures[2];
     std::atomic<bool> same{true};
-    InHalves(2, 2, [&](std::size_t from, std::size_t to) {
-        for (std::size_t half = from; half < to; ++half) {
-            PageListReader reader([&](const WrittenFile& f) {
-                std::size_t i = 0;
-                while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
-                if (i == app::kFolderCount || !f.known || !folders[i].valid() ||
-                    !StillWritten(folders[i].get(), f.name.c_str(), f.inode, f.size))
-                    same.store(false, std::memory_order_relaxed);
-                ++files[half];
-                return same.load(std::memory_order_relaxed);
-            });
-            reader.Feed(halves[half]);
-            pictures[half] = reader.End().pictures;
-        }
-    });
+    auto check = [&](std::size_t half) {
+        PageListReader reader([&](const WrittenFile& f) {
+            std::size_t i = 0;
+            while (i < app::kFolderCount && f.key != app::kSiteFolders[i].key) ++i;
+            if (i == app::kFolderCount || !f.known || !folders[i].valid() ||
+                !StillWritten(folders[i].get(), f.name.c_str(), f.inode, f.size))
+                same.store(false, std::memory_order_relaxed);
+            ++files[half];
+            return same.load(std::memory_order_relaxed);
+        });
+        reader.Feed(halves[half]);
+        pictures[half] = reader.End().pictures;
+    };
+    SideBySide([&] { check(0); }, [&] { check(1); });
     if (!same.load()) return std::nullopt;
     SiteSummary summary;
     summary.unchanged = files[0] + files[1];
