@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -17,12 +18,15 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/site_layout.h"
 #include "pagegen/generator.h"
+#include "pagegen/site/background_image.h"
 #include "pagegen/site/site_record.h"
 #include "pagegen/site/style_sheet.h"
 #include "pagegen_fixture.h"
@@ -190,16 +194,23 @@ TEST(Rerun, APageMadeAgainAsItWasIsNotWrittenAgain) {
     EXPECT_THAT(ReadFile(drive.site() / "indiv" / "I1.htm"), testing::HasSubstr("la grande forge"));
 }
 
-// The pictures are files of their own: a re-run sees whether each is as the
-// last run read it.
-TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
-    TempDrive drive;
+// The family with a picture of its first person, photos\forge.jpg, made
+// on drive: the tree's text.
+std::string PreparePicturedFamily(TempDrive& drive) {
     std::string gedcom = ReadFile(kFamily / "GEDCOM.GED");
     gedcom.replace(gedcom.find("1 FAMS @1@"), 0, "1 OBJE\r\n2 FILE photos\\forge.jpg\r\n");
     drive.Prepare(gedcom);
     fs::create_directories(drive.root() / "photos");
+    WriteFile(drive.root() / "photos" / "forge.jpg", Jpeg(Halves(600, 300), 600, 300));
+    return gedcom;
+}
+
+// The pictures are files of their own: a re-run sees whether each is as the
+// last run read it.
+TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
+    TempDrive drive;
+    PreparePicturedFamily(drive);
     const fs::path photo = drive.root() / "photos" / "forge.jpg";
-    WriteFile(photo, Jpeg(Halves(600, 300), 600, 300));
     EXPECT_TRUE(RunOnce().MadePages());
     EXPECT_FALSE(RunOnce().MadePages());
     // The page list names no folder of this machine, only the picture's
@@ -233,6 +244,94 @@ TEST(Rerun, APictureChangedOrReplacedMakesTheSiteAgain) {
         }
     }
     EXPECT_FALSE(fs::exists(drive.site() / "images" / "forge.jpg"));
+}
+
+// A file of the site as its page list names it, in capitals: "INDIV/I1.HTM",
+// and "/IMAGE1.JPG" for one of the site folder itself.
+std::string ListName(std::string path) {
+    std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::toupper(c); });
+    return path.find('/') == std::string::npos ? "/" + path : path;
+}
+
+// The files the page list names as the generator's.
+std::set<std::string> ListedFiles(const fs::path& root) {
+    std::set<std::string> names;
+    for (const pagegen::WrittenFile& f : pagegen::ParsePageList(ReadFile(root / pagegen::kPageList)).files)
+        if (f.known) names.insert(ListName(f.key + "/" + f.name));
+    return names;
+}
+
+// The page list with the line of the site folder's file name replaced by
+// line, or left out when line is empty.
+void ReplaceListLine(const fs::path& root, const std::string& name, const std::string& line) {
+    std::istringstream in(ReadFile(root / pagegen::kPageList));
+    std::string list;
+    for (std::string l; std::getline(in, l);)
+        if (l.rfind("/" + name + " ", 0) != 0) list += l + "\n";
+        else if (!line.empty()) list += line + "\n";
+    WriteFile(root / pagegen::kPageList, list);
+}
+
+// A run that makes the pages again over files all left as they were keeps
+// each of them listed as its own: the background, the style sheet, the
+// pictures and their thumbnails, the scripts and the pages; so the next
+// run counts them all as unchanged, and updates the background it left.
+TEST(Rerun, EveryFileARunLeavesAsItWasStaysListedAsTheGenerators) {
+    TempDrive drive;
+    const std::string gedcom = PreparePicturedFamily(drive);
+    RunOnce();
+    // Each run after this one makes the pages again: the tree is another.
+    bool longer = false;
+    auto runOverAnotherTree = [&] {
+        longer = !longer;
+        WriteFile(drive.root() / "GEDCOM.GED", longer ? gedcom + "\r\n" : gedcom);
+        return RunOnce();
+    };
+    runOverAnotherTree();
+    std::set<std::string> onDisk;
+    for (const auto& [path, bytes] : drive.SiteFiles())
+        if (path != "index.htm") onDisk.insert(ListName(path));
+    ASSERT_THAT(onDisk, testing::IsSupersetOf({"/IMAGE1.JPG", "/GENEALOGIE.CSS", "/RECHERCHE.JS", "IMAGES/FORGE.JPG"}));
+    ASSERT_THAT(onDisk, testing::Contains(testing::HasSubstr("-VIGNETTE-")));
+    EXPECT_EQ(ListedFiles(drive.root()), onDisk);
+    Stages same;
+    pagegen::SiteSummary unchanged = pagegen::GenerateSite(&same);
+    EXPECT_FALSE(same.MadePages());
+    EXPECT_EQ(unchanged.unchanged, onDisk.size() + 1);  // and the home page
+
+    const fs::path image = drive.site() / app::kBackgroundImage;
+    const std::string older = "une image plus ancienne";
+    const std::string mine = "mon image";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const std::string& left;  // the image once the pages are made again
+        bool listed;
+    };
+    const Case cases[] = {
+        {"the image an older generator left, as listed",
+         [&] {
+             WriteFile(image, older);
+             struct stat st;
+             ASSERT_EQ(stat(image.c_str(), &st), 0);
+             pagegen::WrittenFile f{"",  app::kBackgroundImage, pagegen::Digest(older), older.size(), st.st_ino, 0,
+                                    true};
+             ReplaceListLine(drive.root(), app::kBackgroundImage, pagegen::FileLine(f));
+         },
+         pagegen::BackgroundImage(), true},
+        {"its own image, its line lost by an earlier run",
+         [&] { ReplaceListLine(drive.root(), app::kBackgroundImage, ""); }, pagegen::BackgroundImage(), true},
+        {"the user's own image", [&] { WriteFile(image, mine); }, mine, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        for (int run = 0; run < 2; ++run) {
+            runOverAnotherTree();
+            EXPECT_TRUE(ReadFile(image) == c.left) << "the image is not the one expected";
+            EXPECT_EQ(ListedFiles(drive.root()).count("/IMAGE1.JPG"), c.listed ? 1u : 0u);
+        }
+    }
 }
 
 TEST(SiteRecord, ReadsBackWhatItWritesAndNothingElse) {

@@ -885,10 +885,16 @@ void SiteWriter::WriteStyleSheet(SiteRecord& record) {
 }
 
 void SiteWriter::WriteBackground() {
-    // An image the user chose stays.
+    // Written when missing, when an earlier run left it, or when it holds
+    // the very image this run writes (a run may have left it unlisted),
+    // and so listed again each run as the generator's (an image left as it
+    // is is not written again); an image the user chose stays.
     PageFolder& site = Opened(app::Folder::kSite);
-    if (!site.Exists(app::kBackgroundImage)) {
-        Put(site, site.OnDisk(app::kBackgroundImage), BackgroundImage());
+    const std::string name = site.OnDisk(app::kBackgroundImage);
+    const std::string image = BackgroundImage();
+    if (!site.Exists(app::kBackgroundImage) || WrittenBefore(site, name, false) ||
+        DigestOfFile(site, name) == Digest(image)) {
+        Put(site, name, image);
     } else {
         Wrote(site, app::kBackgroundImage);
         ++summary_.unchanged;
