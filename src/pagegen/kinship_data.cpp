@@ -4,6 +4,7 @@
 // the data are read by anyone, and a living person's place between their
 // parents and their children is not published anywhere else.
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,20 +80,28 @@ void PageRenderer::KinshipEntry(std::string& out, int p, bool name) const {
         return;
     }
     auto shown = [&](int other) { return other != gedcom::kNone && !tree_.people[other].living ? other : -1; };
+    auto number = [&out](int n) {
+        char digits[16];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
     out += person.sex == 'M' ? "[1," : person.sex == 'F' ? "[2," : "[0,";
-    out += std::to_string(shown(Father(p)));
+    number(shown(Father(p)));
     out += ',';
-    out += std::to_string(shown(Mother(p)));
-    std::vector<int> spouses;
-    for (int f : person.spouseFamilies) {
-        const gedcom::Family& family = tree_.families[f].record;
-        int other = shown(family.husband == p ? family.wife : family.husband);
-        if (other >= 0 && other != p && std::find(spouses.begin(), spouses.end(), other) == spouses.end())
-            spouses.push_back(other);
-    }
-    for (int s : spouses) {
+    number(shown(Mother(p)));
+    // Each spouse once, where first met (a person has few unions).
+    const auto& unions = person.spouseFamilies;
+    auto spouse = [&](std::size_t u) {
+        const gedcom::Family& family = tree_.families[unions[u]].record;
+        return shown(family.husband == p ? family.wife : family.husband);
+    };
+    for (std::size_t u = 0; u < unions.size(); ++u) {
+        const int other = spouse(u);
+        if (other < 0 || other == p) continue;
+        bool met = false;
+        for (std::size_t v = 0; v < u && !met; ++v) met = spouse(v) == other;
+        if (met) continue;
         out += ',';
-        out += std::to_string(s);
+        number(other);
     }
     out += ']';
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pagegen/site/site_record.h"
+#include "pagegen/two_threads.h"
 
 namespace pagegen {
 
@@ -38,6 +39,9 @@ InputHash& InputHash::Text(std::string_view s) {
 }
 
 namespace {
+
+// Below this many records, a second thread costs more than it saves.
+constexpr std::size_t kLeastHalf = 4096;
 
 void Strings(InputHash& h, const gedcom::List<std::string>& texts) {
     h.Num(texts.size());
@@ -96,6 +100,14 @@ void PageDigests::Citations(InputHash& h, const gedcom::List<gedcom::Citation>& 
             .Num(static_cast<std::uint64_t>(c.quality));
 }
 
+void PageDigests::Attached(InputHash& h, const gedcom::List<gedcom::Citation>& citations,
+                           const gedcom::List<gedcom::Media>& media,
+                           const gedcom::List<PublicPicture>& pictures) const {
+    Citations(h, citations);
+    Media(h, media);
+    Pictures(h, pictures);
+}
+
 void PageDigests::Events(InputHash& h, const gedcom::List<PublicEvent>& events) const {
     h.Num(events.size());
     for (const PublicEvent& e : events) {
@@ -151,88 +163,102 @@ void PageDigests::Compute() {
         h.Text(ps.file);
         source_.push_back(h.value());
     }
-    // What a link to a person shows, and what the lists file them by.
-    link_.reserve(tree_.people.size());
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const PublicPerson& pp = tree_.people[i];
-        const PageRenderer::PersonInfo& in = r_.info_[i];
-        InputHash h;
-        h.Num(pp.living).Text(pp.file).Text(pp.record.given).Text(pp.record.surname).Text(pp.record.suffix);
-        h.Text(in.listName).Text(in.years).Text(in.key);
-        link_.push_back(h.value());
-    }
-    person_.reserve(tree_.people.size());
-    for (std::size_t i = 0; i < tree_.people.size(); ++i) {
-        const PublicPerson& pp = tree_.people[i];
-        const gedcom::Person& p = pp.record;
-        const PageRenderer::PersonInfo& in = r_.info_[i];
-        InputHash h(link_[i]);
-        h.Text(p.id).Text(p.title).Text(p.nickname).Num(static_cast<unsigned char>(p.sex));
-        h.Num(p.otherNames.size());
-        for (const gedcom::OtherName& n : p.otherNames) h.Text(n.given).Text(n.surname).Text(n.suffix).Text(n.type);
-        // The record's own events are left empty: the public ones are shown.
-        h.Num(p.events.size()).Num(p.occupations.size());
-        Events(h, pp.events);
-        Events(h, pp.occupations);
-        Notes(h, p.notes);
-        Strings(h, p.parentRefs);
-        Strings(h, p.spouseRefs);
-        h.Num(p.parentFamilies.size());
-        for (int f : p.parentFamilies) h.Text(FamilyFile(f));
-        h.Num(p.spouseFamilies.size());
-        for (int f : p.spouseFamilies) h.Text(FamilyFile(f));
-        Strings(h, p.missingParentRefs);
-        Strings(h, p.missingSpouseRefs);
-        Citations(h, p.citations);
-        Media(h, p.media);
-        Pictures(h, pp.pictures);
-        if (in.surname != gedcom::kNone) h.Text(r_.surnames_[in.surname].file).Text(r_.surnames_[in.surname].text);
-        person_.push_back(h.value());
-    }
-    family_.reserve(tree_.families.size());
-    for (const PublicFamily& pf : tree_.families) {
-        const gedcom::Family& f = pf.record;
-        InputHash h;
-        h.Text(f.id).Text(f.husbandRef).Text(f.wifeRef);
-        Strings(h, f.childRefs);
-        h.Num(f.events.size());
-        Events(h, pf.events);
-        Notes(h, f.notes);
-        h.Text(PersonFile(f.husband)).Text(PersonFile(f.wife));
-        h.Num(f.children.size());
-        for (int c : f.children) h.Text(PersonFile(c));
-        Strings(h, f.missingChildRefs);
-        Citations(h, f.citations);
-        Media(h, f.media);
-        Pictures(h, pf.pictures);
-        h.Num(pf.shown).Text(pf.file);
-        family_.push_back(h.value());
-    }
-    // A family as a person's page shows it, and a person's descendants over
-    // one, two and three generations, each once (a page shows those of many).
-    block_.reserve(tree_.families.size());
-    for (std::size_t fi = 0; fi < tree_.families.size(); ++fi) {
-        const gedcom::Family& f = tree_.families[fi].record;
-        InputHash h;
-        h.Num(family_[fi]).Num(Link(f.husband)).Num(Link(f.wife));
-        for (int c : f.children) h.Num(link_[c]);
-        block_.push_back(h.value());
-    }
-    std::vector<std::uint64_t> shallower;
-    for (int depth = 1; depth <= 3; ++depth) {
-        std::vector<std::uint64_t> deeper(tree_.people.size());
-        for (std::size_t i = 0; i < tree_.people.size(); ++i) {
+    // The records' digests, each of its own item, in halves on two threads:
+    // what a link to a person shows, and what the lists file them by, then
+    // all of each person (which holds that).
+    const std::size_t people = tree_.people.size(), families = tree_.families.size();
+    link_.resize(people);
+    person_.resize(people);
+    InHalves(people, kLeastHalf, [this](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const PublicPerson& pp = tree_.people[i];
+            const PageRenderer::PersonInfo& in = r_.info_[i];
             InputHash h;
-            for (int fi : tree_.people[i].record.spouseFamilies) {
-                h.Num(block_[fi]);
-                if (depth > 1)
-                    for (int c : tree_.families[fi].record.children) h.Num(shallower[c]);
-            }
-            deeper[i] = h.value();
+            h.Num(pp.living).Text(pp.file).Text(pp.record.given).Text(pp.record.surname).Text(pp.record.suffix);
+            h.Text(in.listName).Text(in.years).Text(in.key);
+            link_[i] = h.value();
         }
+        for (std::size_t i = from; i < to; ++i) person_[i] = PersonDigest(i);
+    });
+    family_.resize(families);
+    block_.resize(families);
+    InHalves(families, kLeastHalf, [this](std::size_t from, std::size_t to) {
+        for (std::size_t fi = from; fi < to; ++fi) family_[fi] = FamilyDigest(fi);
+        // A family as a person's page shows it (a page shows those of many).
+        for (std::size_t fi = from; fi < to; ++fi) {
+            const gedcom::Family& f = tree_.families[fi].record;
+            InputHash h;
+            h.Num(family_[fi]).Num(Link(f.husband)).Num(Link(f.wife));
+            for (int c : f.children) h.Num(link_[c]);
+            block_[fi] = h.value();
+        }
+    });
+    // A person's descendants over one, two and three generations, each once.
+    std::vector<std::uint64_t> shallower, deeper(people);
+    for (int depth = 1; depth <= 3; ++depth) {
+        InHalves(people, kLeastHalf, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                InputHash h;
+                for (int fi : tree_.people[i].record.spouseFamilies) {
+                    h.Num(block_[fi]);
+                    if (depth > 1)
+                        for (int c : tree_.families[fi].record.children) h.Num(shallower[c]);
+                }
+                deeper[i] = h.value();
+            }
+        });
         shallower.swap(deeper);
+        deeper.resize(people);
     }
     descendants_ = std::move(shallower);
+    PartsAndPlaces();
+}
+
+std::uint64_t PageDigests::PersonDigest(std::size_t i) const {
+    const PublicPerson& pp = tree_.people[i];
+    const gedcom::Person& p = pp.record;
+    const PageRenderer::PersonInfo& in = r_.info_[i];
+    InputHash h(link_[i]);
+    h.Text(p.id).Text(p.title).Text(p.nickname).Num(static_cast<unsigned char>(p.sex));
+    h.Num(p.otherNames.size());
+    for (const gedcom::OtherName& n : p.otherNames) h.Text(n.given).Text(n.surname).Text(n.suffix).Text(n.type);
+    // The record's own events are left empty: the public ones are shown.
+    h.Num(p.events.size()).Num(p.occupations.size());
+    Events(h, pp.events);
+    Events(h, pp.occupations);
+    Notes(h, p.notes);
+    Strings(h, p.parentRefs);
+    Strings(h, p.spouseRefs);
+    h.Num(p.parentFamilies.size());
+    for (int f : p.parentFamilies) h.Text(FamilyFile(f));
+    h.Num(p.spouseFamilies.size());
+    for (int f : p.spouseFamilies) h.Text(FamilyFile(f));
+    Strings(h, p.missingParentRefs);
+    Strings(h, p.missingSpouseRefs);
+    Attached(h, p.citations, p.media, pp.pictures);
+    if (in.surname != gedcom::kNone) h.Text(r_.surnames_[in.surname].file).Text(r_.surnames_[in.surname].text);
+    return h.value();
+}
+
+std::uint64_t PageDigests::FamilyDigest(std::size_t fi) const {
+    const PublicFamily& pf = tree_.families[fi];
+    const gedcom::Family& f = pf.record;
+    InputHash h;
+    h.Text(f.id).Text(f.husbandRef).Text(f.wifeRef);
+    Strings(h, f.childRefs);
+    h.Num(f.events.size());
+    Events(h, pf.events);
+    Notes(h, f.notes);
+    h.Text(PersonFile(f.husband)).Text(PersonFile(f.wife));
+    h.Num(f.children.size());
+    for (int c : f.children) h.Text(PersonFile(c));
+    Strings(h, f.missingChildRefs);
+    Attached(h, f.citations, f.media, pf.pictures);
+    h.Num(pf.shown).Text(pf.file);
+    return h.value();
+}
+
+void PageDigests::PartsAndPlaces() {
     // The layouts of the cut lists, which each of their pages shows.
     for (const std::vector<ListPart>& parts : r_.surnameParts_) surnameParts_.push_back(PartsDigest(parts));
     indexParts_ = PartsDigest(r_.indexParts_);

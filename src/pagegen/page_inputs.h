@@ -57,9 +57,18 @@ public:
 
 private:
     using PlaceEvent = PageRenderer::PlaceEvent;
+    // All of a person's record, all of a family's (each of its own item,
+    // so that they are worked out in halves); then the lists' layouts and
+    // the places.
+    std::uint64_t PersonDigest(std::size_t person) const;
+    std::uint64_t FamilyDigest(std::size_t family) const;
+    void PartsAndPlaces();
     void Events(InputHash& h, const gedcom::List<PublicEvent>& events) const;
     void Citations(InputHash& h, const gedcom::List<gedcom::Citation>& citations) const;
     void Notes(InputHash& h, const gedcom::List<gedcom::NoteIndex>& notes) const;
+    // A record's citations, pictures as named and as copied, in that order.
+    void Attached(InputHash& h, const gedcom::List<gedcom::Citation>& citations,
+                  const gedcom::List<gedcom::Media>& media, const gedcom::List<PublicPicture>& pictures) const;
     // A family as a person's page shows it: the family, its spouses and
     // children as linked.
     void Block(InputHash& h, int family) const;
