@@ -3,15 +3,18 @@
 // (pagegen::MakePublicTree), the file's bytes already in memory, so that
 // neither the disk nor the pages count.
 //
-//   tree_read FILE [ROUNDS]
+//   tree_read FILE [ROUNDS] [--two-threads]
 //
 // Prints the memory the public tree takes once made (the first round),
 // each round's times, then the median, the fastest and the slowest
 // of each step and of the two together, one after the other on this
 // thread, and of the two as the page generator makes them
-// (pagegen::ReadPublicTree: a large file in two parts, on two threads).
+// (pagegen::ReadPublicTree: a large file in two parts, on two threads),
+// with its processor time beside.
+// With --two-threads, only the last is timed (to profile it alone).
 // Run it pinned to the cores it is compared on (taskset -c 0,1).
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pagegen/public/public_tree.h"
@@ -33,6 +37,14 @@ double ResidentMb() {
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
     return 0;
+}
+
+// The processor time of the process so far (user and system), in seconds.
+double ProcessorSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 double Seconds(std::chrono::steady_clock::time_point from) {
@@ -50,7 +62,7 @@ void Summary(const char* what, std::vector<double> times) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: tree_read FILE [ROUNDS]\n");
+        std::fprintf(stderr, "usage: tree_read FILE [ROUNDS] [--two-threads]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -60,9 +72,22 @@ int main(int argc, char** argv) {
     }
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    std::vector<double> reads, makes, both, together;
+    const bool onlyTogether = argc > 3 && std::string_view(argv[3]) == "--two-threads";
+    std::vector<double> reads, makes, both, together, togetherCpu;
     std::size_t people = 0;
     for (int r = 1; r <= rounds; ++r) {
+        if (onlyTogether) {
+            std::string copy = bytes;
+            double c = ProcessorSeconds();
+            auto t = std::chrono::steady_clock::now();
+            pagegen::PublicTree shown = pagegen::ReadPublicTree(copy, 2026);
+            together.push_back(Seconds(t));
+            togetherCpu.push_back(ProcessorSeconds() - c);
+            people = shown.people.size();
+            std::printf("round %d: the two on two threads %.3f s (processor %.3f s)\n", r, together.back(),
+                        togetherCpu.back());
+            continue;
+        }
         auto t0 = std::chrono::steady_clock::now();
         gedcom::Tree tree = gedcom::ReadTree(bytes);
         double read = Seconds(t0);
@@ -83,16 +108,21 @@ int main(int argc, char** argv) {
         both.push_back(read + make);
         shown = pagegen::PublicTree();
         std::string copy = bytes;
+        double c2 = ProcessorSeconds();
         auto t2 = std::chrono::steady_clock::now();
         shown = pagegen::ReadPublicTree(copy, 2026);
         together.push_back(Seconds(t2));
-        std::printf("round %d: read %.3f s, public tree %.3f s; the two on two threads %.3f s\n", r, read, make,
-                    together.back());
+        togetherCpu.push_back(ProcessorSeconds() - c2);
+        std::printf("round %d: read %.3f s, public tree %.3f s; the two on two threads %.3f s (processor %.3f s)\n", r,
+                    read, make, together.back(), togetherCpu.back());
     }
     std::printf("%zu people, %zu bytes\n", people, bytes.size());
-    Summary("read", reads);
-    Summary("public tree", makes);
-    Summary("both", both);
+    if (!onlyTogether) {
+        Summary("read", reads);
+        Summary("public tree", makes);
+        Summary("both", both);
+    }
     Summary("both, on two threads", together);
+    Summary("both, on two threads, processor time", togetherCpu);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
@@ -214,6 +215,13 @@ Decoder::Decoder(Charset charset) : charset_(charset) {
 }
 
 std::string Decoder::Decode(std::string_view bytes) const {
+    // Printable ASCII, the most of every file, reads the same in each
+    // charset: copied as it is.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+            auto b = static_cast<unsigned char>(c);
+            return (b >= 0x20 && b < 0x80) || b == '\t' || b == '\n';
+        }))
+        return std::string(bytes);
     switch (charset_) {
         case Charset::kWindows1252:
         case Charset::kCp437: return DecodeSingleByte(bytes);
@@ -261,7 +269,7 @@ std::string Decoder::DecodeUtf8(std::string_view bytes) const {
         }
         pos += len;
     }
-    return ComposeText(out);
+    return ComposeText(std::move(out));
 }
 
 std::string Decoder::DecodeAnsel(std::string_view bytes) const {
@@ -297,7 +305,7 @@ std::string Decoder::DecodeAnsel(std::string_view bytes) const {
         AppendUtf8(out, 0x00A0);
         flushMarks();
     }
-    return ComposeText(out);
+    return ComposeText(std::move(out));
 }
 
 }  // namespace gedcom

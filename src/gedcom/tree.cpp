@@ -20,10 +20,41 @@ namespace gedcom {
 
 namespace {
 
+// A tag as a number: its first seven bytes and its length, so that the
+// readers tell tags apart by one comparison (a switch) instead of a chain
+// of text comparisons. A tag of more than seven bytes matches none of
+// those they know.
+constexpr std::uint64_t TagCode(std::string_view tag) {
+    std::uint64_t code = static_cast<std::uint64_t>(std::min<std::size_t>(tag.size(), 255)) << 56;
+    for (std::size_t k = 0; k < tag.size() && k < 7; ++k)
+        code |= static_cast<std::uint64_t>(static_cast<unsigned char>(tag[k])) << (8 * k);
+    return code;
+}
+
+// The place of a tag in EventTags(), EventTags().size() for OCCU; -1 for
+// any other. By its code, found by halves among the codes in order.
+int EventTagIndexOf(std::uint64_t code) {
+    static const std::vector<std::pair<std::uint64_t, int>> known = [] {
+        std::vector<std::pair<std::uint64_t, int>> codes;
+        for (std::string_view t : EventTags()) codes.emplace_back(TagCode(t), static_cast<int>(codes.size()));
+        codes.emplace_back(TagCode("OCCU"), static_cast<int>(codes.size()));
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }();
+    auto it = std::lower_bound(known.begin(), known.end(), std::pair<std::uint64_t, int>(code, -1));
+    return it != known.end() && it->first == code ? it->second : -1;
+}
+
+bool IsEventCode(std::uint64_t code) {
+    int at = EventTagIndexOf(code);
+    return at >= 0 && at < static_cast<int>(EventTags().size());
+}
+
 struct Line {
     int level = 0;
     std::string_view xref;  // with its "@"
     std::string_view tag;
+    std::uint64_t code = 0;  // TagCode(tag)
     std::string_view value;
     std::string extra;  // lines without a level that follow this one, as CONT text
 };
@@ -52,6 +83,7 @@ bool ParseLine(std::string_view s, Line& line) {
     std::size_t t = i;
     while (i < s.size() && !IsBlank(s[i])) ++i;
     line.tag = s.substr(t, i - t);
+    line.code = TagCode(line.tag);
     if (i < s.size()) ++i;  // the one delimiter before the value
     line.value = s.substr(i);
     line.extra.clear();
@@ -89,19 +121,47 @@ private:
     bool lastCopied_ = false;
 };
 
-std::string Squash(std::string_view s) {
-    std::string out;
+// The text without blanks at either end, each run of them inside as one
+// blank; made in the text's own room.
+std::string Squash(std::string s) {
+    std::size_t kept = 0;
     bool blank = false;
-    for (char c : s) {
+    for (std::size_t at = 0; at < s.size(); ++at) {
+        char c = s[at];
         if (IsBlank(c)) {
-            blank = !out.empty();
+            blank = kept != 0;
             continue;
         }
-        if (blank) out.push_back(' ');
+        // A blank kept stands for one read at least: kept stays below at.
+        if (blank) s[kept++] = ' ';
         blank = false;
-        out.push_back(c);
+        s[kept++] = c;
     }
-    return out;
+    s.resize(kept);
+    return s;
+}
+
+// Whether TidyPlace leaves a place as it is: each part but the first after
+// a comma and one blank, none empty, none with a blank at either end.
+bool IsTidy(std::string_view place) {
+    for (std::size_t from = 0;;) {
+        std::size_t comma = place.find(',', from);
+        std::string_view part = place.substr(from, comma == std::string_view::npos ? comma : comma - from);
+        if (from != 0) {
+            if (part.empty() || part.front() != ' ') return false;
+            part.remove_prefix(1);
+        }
+        if (part.empty() ? from != 0 || comma != std::string_view::npos : IsBlank(part.front()) || IsBlank(part.back()))
+            return false;
+        if (comma == std::string_view::npos) return true;
+        from = comma + 1;
+    }
+}
+
+// TidyPlace, in the place's own room when it is tidy already.
+std::string Tidied(std::string place) {
+    if (IsTidy(place)) return place;
+    return TidyPlace(place);
 }
 
 bool HasLetterOrDigit(std::string_view s) {
@@ -129,10 +189,24 @@ std::string Ref(std::string_view v) {
 
 // Events whose value is only "Y" (it happened) or "N" (it did not): the
 // attributes, whose value is what they say, are not among them.
-bool ValueIsItsOwn(std::string_view tag) {
-    return tag == "RESI" || tag == "EDUC" || tag == "RELI" || tag == "TITL" || tag == "NATI" || tag == "CAST" ||
-           tag == "DSCR" || tag == "PROP" || tag == "NCHI" || tag == "NMR" || tag == "FACT" || tag == "OCCU" ||
-           tag == "IDNO" || tag == "SSN";
+bool ValueIsItsOwn(std::uint64_t tag) {
+    switch (tag) {
+        case TagCode("RESI"):
+        case TagCode("EDUC"):
+        case TagCode("RELI"):
+        case TagCode("TITL"):
+        case TagCode("NATI"):
+        case TagCode("CAST"):
+        case TagCode("DSCR"):
+        case TagCode("PROP"):
+        case TagCode("NCHI"):
+        case TagCode("NMR"):
+        case TagCode("FACT"):
+        case TagCode("OCCU"):
+        case TagCode("IDNO"):
+        case TagCode("SSN"): return true;
+        default: return false;
+    }
 }
 
 // An "@" is written "@@" in a value: everywhere before GEDCOM 7, only at
@@ -182,13 +256,13 @@ public:
 
     void Record(const std::vector<Line>& lines) {
         if (lines.empty()) return;
-        std::string_view tag = lines[0].tag;
-        if (tag == "INDI") Individual(lines);
-        else if (tag == "FAM") FamilyRecord(lines);
-        else if ((tag == "NOTE" || tag == "SNOTE") && !lines[0].xref.empty()) NoteRecord(lines);
-        else if (tag == "SOUR" && !lines[0].xref.empty()) SourceRecord(lines);
-        else if (tag == "REPO" && !lines[0].xref.empty()) RepositoryRecord(lines);
-        else if (tag == "OBJE" && !lines[0].xref.empty())
+        std::uint64_t tag = lines[0].code;
+        if (tag == TagCode("INDI")) Individual(lines);
+        else if (tag == TagCode("FAM")) FamilyRecord(lines);
+        else if ((tag == TagCode("NOTE") || tag == TagCode("SNOTE")) && !lines[0].xref.empty()) NoteRecord(lines);
+        else if (tag == TagCode("SOUR") && !lines[0].xref.empty()) SourceRecord(lines);
+        else if (tag == TagCode("REPO") && !lines[0].xref.empty()) RepositoryRecord(lines);
+        else if (tag == TagCode("OBJE") && !lines[0].xref.empty())
             mediaRecords_.emplace(StripAts(lines[0].xref), ReadMedia(lines, 0));
     }
 
@@ -201,16 +275,19 @@ public:
 private:
     // The value of line i with its CONT and CONC lines, decoded.
     std::string FullValue(const std::vector<Line>& lines, std::size_t i) const {
+        if (lines[i].extra.empty() && !Continued(lines, i) &&
+            (version7_ ? !lines[i].value.starts_with("@@") : lines[i].value.find("@@") == std::string_view::npos))
+            return decoder_.Decode(lines[i].value);  // the common value: one line, nothing to unescape
         std::string bytes(lines[i].value);
         bytes += lines[i].extra;
         Unescape(bytes, 0, version7_);
         for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
             std::size_t from = bytes.size();
-            if (lines[j].tag == "CONC") {
+            if (lines[j].code == TagCode("CONC")) {
                 bytes += lines[j].value;
                 bytes += lines[j].extra;
-            } else if (lines[j].tag == "CONT") {
+            } else if (lines[j].code == TagCode("CONT")) {
                 bytes += '\n';
                 ++from;
                 bytes += lines[j].value;
@@ -219,9 +296,18 @@ private:
                 continue;
             }
             // A CONC line's start is not a line's start in the text.
-            if (lines[j].tag == "CONT" || !version7_) Unescape(bytes, from, version7_);
+            if (lines[j].code == TagCode("CONT") || !version7_) Unescape(bytes, from, version7_);
         }
         return decoder_.Decode(bytes);
+    }
+
+    // Whether line i has CONC or CONT lines.
+    static bool Continued(const std::vector<Line>& lines, std::size_t i) {
+        for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j)
+            if (lines[j].level == lines[i].level + 1 &&
+                (lines[j].code == TagCode("CONC") || lines[j].code == TagCode("CONT")))
+                return true;
+        return false;
     }
 
     std::string Decoded(std::string_view v) const { return Squash(decoder_.Decode(v)); }
@@ -252,11 +338,11 @@ private:
     // The OBJE lines under the NOTE line or record at line i.
     void NoteMedia(NoteIndex note, const std::vector<Line>& lines, std::size_t i) {
         for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
-            if (lines[j].level == lines[i].level + 1 && lines[j].tag == "OBJE")
+            if (lines[j].level == lines[i].level + 1 && lines[j].code == TagCode("OBJE"))
                 AddMedia(tree_.noteMedia[note], lines, j);
     }
 
-    static bool IsNote(std::string_view tag) { return tag == "NOTE" || tag == "SNOTE"; }
+    static bool IsNote(std::uint64_t tag) { return tag == TagCode("NOTE") || tag == TagCode("SNOTE"); }
 
     // The index of a shared note, given its text when its record is read.
     NoteIndex SharedNote(const std::string& id) {
@@ -272,7 +358,7 @@ private:
     Event ReadEvent(const std::vector<Line>& lines, std::size_t i, bool& happened) {
         happened = true;
         Event e;
-        std::string_view tag = lines[i].tag;
+        std::uint64_t tag = lines[i].code;
         std::string type, cause, age, latitude, longitude;
         std::string value = Squash(FullValue(lines, i));
         if (!ValueIsItsOwn(tag)) {
@@ -283,23 +369,23 @@ private:
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
-            std::string_view t = lines[j].tag;
-            if (t == "DATE") e.date = Decoded(lines[j].value);
-            else if (t == "PLAC") {
-                e.place = TidyPlace(Squash(FullValue(lines, j)));
+            std::uint64_t t = lines[j].code;
+            if (t == TagCode("DATE")) e.date = Decoded(lines[j].value);
+            else if (t == TagCode("PLAC")) {
+                e.place = Tidied(Squash(FullValue(lines, j)));
                 ReadMap(lines, j, latitude, longitude);
-            } else if (t == "MAP") ReadMap(lines, i, latitude, longitude);
-            else if (t == "SOUR") e.citations.push_back(ReadCitation(lines, j));
-            else if (t == "TYPE") type = Squash(Decoded(lines[j].value));
-            else if (t == "CAUS") cause = Squash(FullValue(lines, j));
-            else if (t == "AGE") age = Squash(Decoded(lines[j].value));
-            else if (t == "OBJE") AddMedia(e.media, lines, j);
+            } else if (t == TagCode("MAP")) ReadMap(lines, i, latitude, longitude);
+            else if (t == TagCode("SOUR")) e.citations.push_back(ReadCitation(lines, j));
+            else if (t == TagCode("TYPE")) type = Decoded(lines[j].value);
+            else if (t == TagCode("CAUS")) cause = Squash(FullValue(lines, j));
+            else if (t == TagCode("AGE")) age = Decoded(lines[j].value);
+            else if (t == TagCode("OBJE")) AddMedia(e.media, lines, j);
             else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, j);
                 if (note != kNone) e.notes.push_back(note);
             }
         }
-        e.Set(tag, {type, value, latitude, longitude, cause, age, {}});
+        e.Set(lines[i].tag, {type, value, latitude, longitude, cause, age, {}});
         return e;
     }
 
@@ -313,29 +399,30 @@ private:
         bool named = false;
         for (std::size_t i = 1; i < lines.size(); ++i) {
             if (lines[i].level != 1) continue;
-            std::string_view t = lines[i].tag;
-            if (t == "NAME") {
+            std::uint64_t t = lines[i].code;
+            if (t == TagCode("NAME")) {
                 ReadName(lines, i, p, named);
                 for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
-                    if (lines[j].level == 2 && lines[j].tag == "SOUR") p.citations.push_back(ReadCitation(lines, j));
-            } else if (t == "SEX") {
+                    if (lines[j].level == 2 && lines[j].code == TagCode("SOUR"))
+                        p.citations.push_back(ReadCitation(lines, j));
+            } else if (t == TagCode("SEX")) {
                 std::string v = Decoded(lines[i].value);
                 p.sex = v.empty() ? 'U' : (v[0] == 'M' || v[0] == 'm') ? 'M' : (v[0] == 'F' || v[0] == 'f') ? 'F' : 'U';
-            } else if (t == "FAMC") {
+            } else if (t == TagCode("FAMC")) {
                 if (std::string r = Ref(lines[i].value); !r.empty()) parentRefs_.push_back(std::move(r));
-            } else if (t == "FAMS") {
+            } else if (t == TagCode("FAMS")) {
                 if (std::string r = Ref(lines[i].value); !r.empty()) spouseRefs_.push_back(std::move(r));
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) p.notes.push_back(note);
-            } else if (t == "SOUR") {
+            } else if (t == TagCode("SOUR")) {
                 p.citations.push_back(ReadCitation(lines, i));
-            } else if (t == "OBJE") {
+            } else if (t == TagCode("OBJE")) {
                 AddMedia(p.media, lines, i);
-            } else if (t == "OCCU") {
+            } else if (t == TagCode("OCCU")) {
                 bool happened;
                 occupations_.push_back(ReadEvent(lines, i, happened));
-            } else if (IsEventTag(t)) {
+            } else if (IsEventCode(t)) {
                 bool happened;
                 Event e = ReadEvent(lines, i, happened);
                 if (happened) events_.push_back(std::move(e));
@@ -353,7 +440,7 @@ private:
     std::string NameText(std::string_view v) const {
         std::string text = decoder_.Decode(v);
         std::replace(text.begin(), text.end(), '_', ' ');
-        return Squash(text);
+        return Squash(std::move(text));
     }
 
     void ReadName(const std::vector<Line>& lines, std::size_t i, Person& p, bool& named) {
@@ -373,17 +460,17 @@ private:
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
             if (lines[j].level != 2) continue;
-            std::string_view tag = lines[j].tag;
-            if (tag == "SURN" && !slashed) surname = NameText(lines[j].value);
-            else if (tag == "GIVN" && Squash(given).empty()) given = NameText(lines[j].value);
-            else if (tag == "NSFX" && Squash(suffix).empty()) suffix = NameText(lines[j].value);
-            else if (tag == "NPFX") title = NameText(lines[j].value);
-            else if (tag == "NICK") nickname = NameText(lines[j].value);
-            else if (tag == "TYPE") type = NameText(lines[j].value);
+            std::uint64_t tag = lines[j].code;
+            if (tag == TagCode("SURN") && !slashed) surname = NameText(lines[j].value);
+            else if (tag == TagCode("GIVN") && Squash(given).empty()) given = NameText(lines[j].value);
+            else if (tag == TagCode("NSFX") && Squash(suffix).empty()) suffix = NameText(lines[j].value);
+            else if (tag == TagCode("NPFX")) title = NameText(lines[j].value);
+            else if (tag == TagCode("NICK")) nickname = NameText(lines[j].value);
+            else if (tag == TagCode("TYPE")) type = NameText(lines[j].value);
         }
-        given = Squash(given);
-        surname = Squash(surname);
-        suffix = Squash(suffix);
+        given = Squash(std::move(given));
+        surname = Squash(std::move(surname));
+        suffix = Squash(std::move(suffix));
         if (!HasLetterOrDigit(surname)) surname.clear();
         if (!named) {
             p.given = given;
@@ -410,19 +497,19 @@ private:
         f.id = StripAts(lines[0].xref);
         for (std::size_t i = 1; i < lines.size(); ++i) {
             if (lines[i].level != 1) continue;
-            std::string_view t = lines[i].tag;
-            if (t == "HUSB") f.husbandRef = Ref(lines[i].value);
-            else if (t == "WIFE") f.wifeRef = Ref(lines[i].value);
-            else if (t == "CHIL") {
+            std::uint64_t t = lines[i].code;
+            if (t == TagCode("HUSB")) f.husbandRef = Ref(lines[i].value);
+            else if (t == TagCode("WIFE")) f.wifeRef = Ref(lines[i].value);
+            else if (t == TagCode("CHIL")) {
                 if (std::string r = Ref(lines[i].value); !r.empty()) childRefs_.push_back(std::move(r));
-            } else if (t == "SOUR") {
+            } else if (t == TagCode("SOUR")) {
                 f.citations.push_back(ReadCitation(lines, i));
-            } else if (t == "OBJE") {
+            } else if (t == TagCode("OBJE")) {
                 AddMedia(f.media, lines, i);
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
                 if (note != kNone) f.notes.push_back(note);
-            } else if (IsEventTag(t)) {
+            } else if (IsEventCode(t)) {
                 bool happened;
                 Event e = ReadEvent(lines, i, happened);
                 if (happened) events_.push_back(std::move(e));
@@ -438,10 +525,10 @@ private:
     void ReadMap(const std::vector<Line>& lines, std::size_t i, std::string& latitude, std::string& longitude) const {
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
-            if (lines[j].tag != "MAP") continue;
+            if (lines[j].code != TagCode("MAP")) continue;
             for (std::size_t k = j + 1, under = End(lines, j); k < under; ++k) {
-                if (lines[k].tag == "LATI") latitude = Decoded(lines[k].value);
-                else if (lines[k].tag == "LONG") longitude = Decoded(lines[k].value);
+                if (lines[k].code == TagCode("LATI")) latitude = Decoded(lines[k].value);
+                else if (lines[k].code == TagCode("LONG")) longitude = Decoded(lines[k].value);
             }
         }
     }
@@ -452,14 +539,14 @@ private:
         else c.text = FullValue(lines, i);
         std::size_t end = End(lines, i);
         for (std::size_t j = i + 1; j < end; ++j) {
-            std::string_view t = lines[j].tag;
+            std::uint64_t t = lines[j].code;
             int depth = lines[j].level - lines[i].level;
-            if (t == "PAGE" && depth == 1) {
+            if (t == TagCode("PAGE") && depth == 1) {
                 c.page = Squash(FullValue(lines, j));
-            } else if (t == "QUAY" && depth == 1) {
+            } else if (t == TagCode("QUAY") && depth == 1) {
                 std::string q = Decoded(lines[j].value);
                 if (q.size() == 1 && q[0] >= '0' && q[0] <= '3') c.quality = q[0] - '0';
-            } else if (t == "TEXT" && (depth == 1 || (depth == 2 && IsUnder(lines, i, j, "DATA")))) {
+            } else if (t == TagCode("TEXT") && (depth == 1 || (depth == 2 && IsUnder(lines, i, j, "DATA")))) {
                 std::string text = FullValue(lines, j);
                 if (!text.empty()) c.text += (c.text.empty() ? "" : "\n") + text;
             }
@@ -479,22 +566,22 @@ private:
         s.id = StripAts(lines[0].xref);
         for (std::size_t i = 1; i < lines.size(); ++i) {
             if (lines[i].level != 1) continue;
-            std::string_view t = lines[i].tag;
-            if (t == "TITL") s.title = Squash(FullValue(lines, i));
-            else if (t == "AUTH") s.author = Squash(FullValue(lines, i));
-            else if (t == "PUBL") s.publication = Squash(FullValue(lines, i));
-            else if (t == "ABBR") s.abbreviation = Squash(FullValue(lines, i));
-            else if (t == "TEXT") s.text += (s.text.empty() ? "" : "\n") + FullValue(lines, i);
-            else if (t == "REPO") {
+            std::uint64_t t = lines[i].code;
+            if (t == TagCode("TITL")) s.title = Squash(FullValue(lines, i));
+            else if (t == TagCode("AUTH")) s.author = Squash(FullValue(lines, i));
+            else if (t == TagCode("PUBL")) s.publication = Squash(FullValue(lines, i));
+            else if (t == TagCode("ABBR")) s.abbreviation = Squash(FullValue(lines, i));
+            else if (t == TagCode("TEXT")) s.text += (s.text.empty() ? "" : "\n") + FullValue(lines, i);
+            else if (t == TagCode("REPO")) {
                 // A pointer is resolved once every record is read; one that
                 // holds the byte parting it from its call number is text.
                 std::string_view v = lines[i].value;
                 s.repository = IsPointer(v) && v.find('\x1f') == std::string_view::npos ? std::string(v)
                                                                                         : Squash(FullValue(lines, i));
                 for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
-                    if (lines[j].tag == "CALN" && !lines[j].value.empty())
+                    if (lines[j].code == TagCode("CALN") && !lines[j].value.empty())
                         s.repository += "\x1f" + Decoded(lines[j].value);
-            } else if (t == "OBJE") {
+            } else if (t == TagCode("OBJE")) {
                 AddMedia(s.media, lines, i);
             } else if (IsNote(t)) {
                 NoteIndex note = NoteOf(lines, i);
@@ -507,7 +594,7 @@ private:
 
     void RepositoryRecord(const std::vector<Line>& lines) {
         for (std::size_t i = 1; i < lines.size(); ++i)
-            if (lines[i].level == 1 && lines[i].tag == "NAME") {
+            if (lines[i].level == 1 && lines[i].code == TagCode("NAME")) {
                 repositories_.emplace(StripAts(lines[0].xref), Squash(FullValue(lines, i)));
                 return;
             }
@@ -521,7 +608,7 @@ private:
             Media m;
             m.ref = StripAts(lines[i].value);
             for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j)
-                if (lines[j].level == lines[i].level + 1 && lines[j].tag == "TITL")
+                if (lines[j].level == lines[i].level + 1 && lines[j].code == TagCode("TITL"))
                     m.title = Squash(FullValue(lines, j));
             files.push_back(std::move(m));
             return files;
@@ -529,12 +616,12 @@ private:
         std::string title;
         for (std::size_t j = i + 1, stop = End(lines, i); j < stop; ++j) {
             if (lines[j].level != lines[i].level + 1) continue;
-            if (lines[j].tag == "TITL") title = Squash(FullValue(lines, j));
-            else if (lines[j].tag == "FILE") {
+            if (lines[j].code == TagCode("TITL")) title = Squash(FullValue(lines, j));
+            else if (lines[j].code == TagCode("FILE")) {
                 Media m;
                 m.file = Squash(FullValue(lines, j));
                 for (std::size_t k = j + 1, under = End(lines, j); k < under; ++k)
-                    if (lines[k].level == lines[j].level + 1 && lines[k].tag == "TITL")
+                    if (lines[k].level == lines[j].level + 1 && lines[k].code == TagCode("TITL"))
                         m.title = Squash(FullValue(lines, k));
                 files.push_back(std::move(m));
             }
@@ -1037,21 +1124,9 @@ const std::vector<std::string_view>& EventTags() {
     return tags;
 }
 
-bool IsEventTag(std::string_view tag) {
-    int at = EventTagIndex(tag);
-    return at >= 0 && at < static_cast<int>(EventTags().size());
-}
+bool IsEventTag(std::string_view tag) { return IsEventCode(TagCode(tag)); }
 
-int EventTagIndex(std::string_view tag) {
-    static const std::unordered_map<std::string_view, int> index = [] {
-        std::unordered_map<std::string_view, int> tags;
-        for (std::string_view t : EventTags()) tags.emplace(t, static_cast<int>(tags.size()));
-        tags.emplace("OCCU", static_cast<int>(tags.size()));
-        return tags;
-    }();
-    auto it = index.find(tag);
-    return it == index.end() ? -1 : it->second;
-}
+int EventTagIndex(std::string_view tag) { return EventTagIndexOf(TagCode(tag)); }
 
 std::string_view Event::tag() const {
     return tag_ == kUnlisted ? Get(kOwnTag).view() : (tag_ < EventTags().size() ? EventTags()[tag_] : "OCCU");

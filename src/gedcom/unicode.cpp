@@ -98,6 +98,11 @@ namespace {
 bool IsCombining(std::uint32_t cp) { return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0xFE20 && cp <= 0xFE2F); }
 }  // namespace
 
+std::string ComposeText(std::string&& utf8) {
+    if (utf8.find_first_of("\xCC\xCD\xEF") == std::string::npos) return std::move(utf8);
+    return ComposeText(std::string_view(utf8));
+}
+
 std::string ComposeText(std::string_view utf8) {
     // Fast path: no combining mark at all (they all start with 0xCC, 0xCD or 0xEF).
     if (utf8.find_first_of("\xCC\xCD\xEF") == std::string_view::npos) return std::string(utf8);

@@ -26,6 +26,8 @@ std::uint32_t Compose(std::uint32_t base, std::uint32_t mark);
 // Every letter followed by combining marks that compose is replaced by the
 // precomposed character (é for e + U+0301); the rest is kept.
 std::string ComposeText(std::string_view utf8);
+// The same, in the text's own room when there is nothing to compose.
+std::string ComposeText(std::string&& utf8);
 
 std::uint32_t UpperCodePoint(std::uint32_t cp);
 std::string UpperText(std::string_view utf8);

@@ -113,6 +113,17 @@ TEST(Charsets, SingleByteTablesAndStrayBytes) {
     EXPECT_EQ(gedcom::Decoder(Charset::kUtf8).Decode("Rene\xCC\x81"), "René");
 }
 
+// Printable ASCII, tabs and line feeds read the same in every charset;
+// control bytes are dropped from it in every one too.
+TEST(Charsets, PlainAsciiAlike) {
+    for (Charset charset : {Charset::kUtf8, Charset::kWindows1252, Charset::kCp437, Charset::kAscii, Charset::kAnsel}) {
+        const gedcom::Decoder decoder(charset);
+        EXPECT_EQ(decoder.Decode("Jean\tDupont\n~ 1850 @ \x7F"), "Jean\tDupont\n~ 1850 @ \x7F");
+        EXPECT_EQ(decoder.Decode("Jean\x01\x1F Dupont\r"), "Jean Dupont");
+        EXPECT_EQ(decoder.Decode(""), "");
+    }
+}
+
 TEST(Charsets, ContinuationLinesAreJoinedBeforeDecoding) {
     // A UTF-8 character cut in two by a CONC line, as some products write.
     std::string file =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "gedcom/tree.h"
 
@@ -48,6 +49,52 @@ TEST(EventDetails, EachTextWhateverTheOthers) {
         EXPECT_EQ(e.cause(), c.cause) << file;
         EXPECT_EQ(e.age(), c.age) << file;
     }
+}
+
+// A place is kept tidied, parts without blanks around them, one blank
+// after each comma, the empty parts left out, whether it is written tidy
+// already or not.
+TEST(EventDetails, PlaceTidied) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Caen", "Caen"},
+        {"Caen, Calvados", "Caen, Calvados"},
+        {"Caen,Calvados", "Caen, Calvados"},
+        {"Caen ,  Calvados", "Caen, Calvados"},
+        {"Caen,\tCalvados", "Caen, Calvados"},
+        {",Versailles,,78646", "Versailles, 78646"},
+        {"Caen,", "Caen"},
+        {", Caen", "Caen"},
+        {",", ""},
+        {"Saint  Lô,   Manche ", "Saint Lô, Manche"},
+        {"Caen,\n3 CONC  Calvados", "Caen, Calvados"},
+    };
+    for (const auto& [written, kept] : cases) {
+        const std::string file =
+            std::string("0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRT\n2 PLAC ") + written + "\n2 DATE 1850\n0 TRLR\n";
+        const gedcom::Tree tree = gedcom::ReadTree(file);
+        ASSERT_EQ(tree.people.size(), 1u) << file;
+        ASSERT_EQ(tree.people[0].events.size(), 1u) << file;
+        EXPECT_EQ(tree.people[0].events[0].place, kept) << file;
+    }
+}
+
+// Tags are told apart whole: one that starts as a known tag, or that is
+// longer than a known one, is none of them.
+TEST(EventDetails, TagsToldApartWhole) {
+    const std::string file =
+        "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 BIRTH\n2 DATE 1850\n1 BIRTHPLACE\n2 DATE 1851\n1 DEA\n"
+        "2 DATE 1852\n1 NAMES Jean /Roc/\n1 DEAT\n2 DATE 1853\n2 DATES 1854\n0 TRLR\n";
+    const gedcom::Tree tree = gedcom::ReadTree(file);
+    ASSERT_EQ(tree.people.size(), 1u);
+    const gedcom::Person& p = tree.people[0];
+    EXPECT_EQ(p.surname, "");
+    ASSERT_EQ(p.events.size(), 1u);
+    EXPECT_EQ(p.events[0].tag(), "DEAT");
+    EXPECT_EQ(p.events[0].date, "1853");
+    EXPECT_EQ(gedcom::EventTagIndex("BIRTH"), -1);
+    EXPECT_EQ(gedcom::EventTagIndex("OCCUPATION"), -1);
+    EXPECT_EQ(gedcom::EventTagIndex("BIRT"), 0);
+    EXPECT_EQ(gedcom::EventTagIndex("OCCU"), static_cast<int>(gedcom::EventTags().size()));
 }
 
 // A tag outside those the reader knows is kept as written, beside the

@@ -269,6 +269,12 @@ private:
 // Whether the text holds a digit or an at sign: else nothing is removed.
 bool MayHaveRemovals(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        // ASCII, the most of any text, a byte at a time.
+        if (auto b = static_cast<unsigned char>(text[pos]); b < 0x80) {
+            if ((b >= '0' && b <= '9') || b == '@') return true;
+            ++pos;
+            continue;
+        }
         Char c = At(text, pos);
         if (c.digit >= 0 || IsAtSign(c.cp)) return true;
         pos = c.end;

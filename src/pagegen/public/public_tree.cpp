@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -160,30 +159,20 @@ gedcom::List<PublicEvent> PublicEvents(const gedcom::List<gedcom::Event>& events
     return out;
 }
 
-// The tags of the events the reader keeps, then OCCU: an event holds the
-// index of its own. Each also as a number (its bytes and its length), to
-// be found at once, and with its label.
+// The tags of the events the reader keeps, then OCCU (the order of
+// gedcom::EventTagIndex): an event holds the index of its own. Each with
+// its label.
 struct KnownTags {
     std::vector<std::string_view> tags;
-    std::vector<std::uint64_t> numbers;
     std::vector<const char*> labels;
 };
-
-std::uint64_t TagNumber(std::string_view tag) {
-    std::uint64_t n = 0;
-    std::memcpy(&n, tag.data(), std::min<std::size_t>(tag.size(), 4));
-    return n | static_cast<std::uint64_t>(tag.size()) << 32;
-}
 
 const KnownTags& Known() {
     static const KnownTags known = [] {
         KnownTags k;
         k.tags = gedcom::EventTags();
         k.tags.push_back("OCCU");
-        for (std::string_view t : k.tags) {
-            k.numbers.push_back(TagNumber(t));
-            k.labels.push_back(EventLabel(t));
-        }
+        for (std::string_view t : k.tags) k.labels.push_back(EventLabel(t));
         return k;
     }();
     return known;
@@ -365,22 +354,24 @@ PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, s
 PublicEvent::PublicEvent(const gedcom::Event& e)
     : place(e.place.view()), notes(e.notes), citations(e.citations), media(e.media) {
     const KnownTags& known = Known();
-    tag_ = kOwnTag;
-    if (e.tag().size() <= 4) {
-        auto at = std::find(known.numbers.begin(), known.numbers.end(), TagNumber(e.tag()));
-        if (at != known.numbers.end()) tag_ = static_cast<std::uint8_t>(at - known.numbers.begin());
-    }
+    int knownAt = gedcom::EventTagIndex(e.tag());
+    tag_ = knownAt < 0 ? kOwnTag : static_cast<std::uint8_t>(knownAt);
     std::array<gedcom::Text, kDetails> d;
     if (tag_ == kOwnTag) d[kTag] = e.tag();
     const char* standard = tag_ == kOwnTag ? EventLabel(d[kTag]) : known.labels[tag_];
     // What an EVEN or a FACT is, is its label; any other event's type is
-    // told beside it.
+    // told beside it. The standard labels hold nothing to take out.
     bool named = (tag() == "EVEN" || tag() == "FACT") && !e.type().empty();
-    d[kLabel] = named ? e.type().view() : std::string_view(standard);
-    MakePublic(d[kLabel]);
-    if (d[kLabel] != standard) flags_ |= kOwnLabel;
-    if (!(flags_ & kOwnLabel)) d[kLabel].clear();
-    if (!named) d[kType] = e.type().view();
+    if (named) {
+        gedcom::Text label = e.type();
+        MakePublic(label);
+        if (label != standard) {
+            flags_ |= kOwnLabel;
+            d[kLabel] = std::move(label);
+        }
+    } else {
+        d[kType] = e.type().view();
+    }
     MakePublic(d[kType]);
     d[kCause] = e.cause().view();
     MakePublic(d[kCause]);
