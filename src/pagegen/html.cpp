@@ -39,8 +39,8 @@ void AppendEscapedLines(std::string& out, std::string_view text) {
 void AppendJsString(std::string& out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     auto unit = [&](std::uint32_t u) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 15];
+        const char escape[] = {'\\', 'u', kHex[(u >> 12) & 15], kHex[(u >> 8) & 15], kHex[(u >> 4) & 15], kHex[u & 15]};
+        out.append(escape, sizeof escape);
     };
     out += '"';
     // What needs no escape is copied a run at a time.

@@ -66,6 +66,7 @@ PageRenderer::PageRenderer(const PublicTree& tree, SiteNames names) : tree_(tree
             PrepareIndexes();
             PrepareDescendants();
             PrepareGallery();
+            shownYears_ = CountShownYears();
         });
     // Only the lists needed those.
     for (std::vector<int>* v : {&nameOrder_, &keyRank_, &keyUpperRank_}) std::vector<int>().swap(*v);

@@ -193,8 +193,10 @@ private:
     std::size_t DescendantsOf(int person) const;
     // Brothers and sisters, then the half ones with the parent they share.
     void Siblings(std::string& out, int person) const;
-    // The earliest and latest years of the dates shown (statistics_page.cpp).
-    std::pair<int, int> ShownYears() const;
+    // The earliest and latest years of the dates shown (statistics_page.cpp),
+    // worked out once with the lists.
+    std::pair<int, int> ShownYears() const { return shownYears_; }
+    std::pair<int, int> CountShownYears() const;
     // An event's place, linked to its page (which gives its coordinates).
     void PlaceCell(std::string& out, const PublicEvent& e) const;
 
@@ -277,6 +279,7 @@ private:
     };
     std::vector<Place> places_;
     std::unordered_map<std::string, int> placeByText_;
+    std::pair<int, int> shownYears_{0, 0};
     std::vector<ListPart> placeIndexParts_;        // the index's own pages when it is cut
     std::vector<std::pair<int, int>> placePages_;  // page -> place and part; the index's parts first
     // The gallery: each picture copied, once, by its title, with the pages

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,9 +69,12 @@ std::string PlaceStem(const std::string& place) {
 }  // namespace
 
 void PageRenderer::PreparePlaces() {
+    // Found by the text the event holds (no copy of it made for each),
+    // which the tree keeps while the pages are made.
+    std::unordered_map<std::string_view, int> byText;
     auto add = [&](int person, int family, const PublicEvent& e) {
         if (e.place.empty()) return;
-        auto [it, added] = placeByText_.emplace(e.place, static_cast<int>(places_.size()));
+        auto [it, added] = byText.emplace(e.place.view(), static_cast<int>(places_.size()));
         if (added) {
             Place p;
             p.text = e.place;
@@ -119,7 +124,7 @@ void PageRenderer::PreparePlaces() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> rank;
     for (std::size_t i = 0; i < places_.size(); ++i) {
         Place& p = places_[i];
-        placeByText_[p.text] = static_cast<int>(i);
+        placeByText_.emplace(p.text, static_cast<int>(i));
         rank.clear();
         for (std::size_t k = 0; k < p.events.size(); ++k) {
             const int year = p.events[k].year();

@@ -259,7 +259,7 @@ const char* const kMonthNames[] = {"janvier", "février", "mars",      "avril", 
 
 }  // namespace
 
-std::pair<int, int> PageRenderer::ShownYears() const {
+std::pair<int, int> PageRenderer::CountShownYears() const {
     int first = 0, last = 0;
     bool any = false;
     for (const PublicPerson& p : tree_.people) {
