@@ -1060,7 +1060,7 @@ void TwoPartReading::ReadSecond() {
     st.changed.notify_all();
 }
 
-Tree TwoPartReading::ReadFirst(ReadProgress progress, void* context) {
+Tree TwoPartReading::ReadFirst(ReadProgress progress, void* context, const Counted& counted) {
     State& st = *state_;
     const bool two = twoParts();
     Tree tree;
@@ -1098,11 +1098,13 @@ Tree TwoPartReading::ReadFirst(ReadProgress progress, void* context) {
         if (st.error) std::rethrow_exception(st.error);
         st.secondPeople = tree.people.size();
         st.secondFamilies = tree.families.size();
+        if (counted) counted(st.secondPeople + st.second.people.size(), st.secondFamilies + st.second.families.size());
         reader.Append(st.second, *st.secondReader);
         st.secondReader.reset();
     } else {
         st.secondPeople = tree.people.size();
         st.secondFamilies = tree.families.size();
+        if (counted) counted(st.secondPeople, st.secondFamilies);
     }
     std::string().swap(st.converted);
     reader.Finish();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -228,9 +229,12 @@ public:
     // Reads the second part, once; an error is ReadFirst's to tell. When
     // twoParts(), it is called before ReadFirst or while it runs.
     void ReadSecond();
+    // Told, once both parts are read and before they are joined, of the
+    // people and the families the tree is to hold.
+    using Counted = std::function<void(std::size_t people, std::size_t families)>;
     // The tree: the first part read, the second joined once ReadSecond is
     // done, the links resolved. Progress is told of the bytes of both.
-    Tree ReadFirst(ReadProgress progress = nullptr, void* context = nullptr);
+    Tree ReadFirst(ReadProgress progress = nullptr, void* context = nullptr, const Counted& counted = {});
     // Once read: the people and the families from the second part on,
     // those ReadSecond read (the end of the lists with one part).
     std::size_t secondPeople() const;

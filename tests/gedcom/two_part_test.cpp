@@ -113,7 +113,17 @@ std::string InTwoParts(const std::string& bytes, bool& cut) {
     gedcom::TwoPartReading reading(bytes, 0);
     cut = reading.twoParts();
     if (cut) reading.ReadSecond();
-    gedcom::Tree tree = reading.ReadFirst();
+    // Told once, before the join, of the records the tree ends with.
+    int told = 0;
+    std::size_t people = 0, families = 0;
+    gedcom::Tree tree = reading.ReadFirst(nullptr, nullptr, [&](std::size_t p, std::size_t f) {
+        ++told;
+        people = p;
+        families = f;
+    });
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(people, tree.people.size());
+    EXPECT_EQ(families, tree.families.size());
     EXPECT_LE(reading.secondPeople(), tree.people.size());
     return Dump(tree).str();
 }

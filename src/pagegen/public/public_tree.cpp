@@ -329,12 +329,15 @@ private:
 // meanwhile: the job works on what this one holds.
 class Awaited {
 public:
+    Awaited() = default;
     explicit Awaited(std::future<void> job) : job_(std::move(job)) {}
     ~Awaited() {
         if (job_.valid()) job_.wait();
     }
     Awaited(const Awaited&) = delete;
     Awaited& operator=(const Awaited&) = delete;
+    // The job to wait for, once none is.
+    void Set(std::future<void> job) { job_ = std::move(job); }
     void Get() {
         if (job_.valid()) job_.get();
     }
@@ -343,11 +346,12 @@ private:
     std::future<void> job_;
 };
 
-// The public tree, the records from secondPeople and secondFamilies on
-// made public on second (when there is one) while this thread makes the
-// others.
-PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
-                   std::size_t secondFamilies);
+// The public tree, made in out, the records from secondPeople and
+// secondFamilies on made public on second (when there is one) while this
+// thread makes the others. made: the room of out's people and families
+// being made on second, waited for before they are copied.
+void Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
+             std::size_t secondFamilies, PublicTree& out, Awaited& made);
 
 }  // namespace
 
@@ -473,10 +477,22 @@ PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgr
             reading.ReadSecond();
         }
     }
-    gedcom::Tree tree = reading.ReadFirst(progress, context);
+    PublicTree out;
+    // The public records' room is made on the second thread, once it has
+    // read its part, while this one joins the parts.
+    Awaited made;
+    auto counted = [&](std::size_t people, std::size_t families) {
+        if (second)
+            made.Set(second->Run([&out, people, families] {
+                out.people.resize(people);
+                out.families.resize(families);
+            }));
+    };
+    gedcom::Tree tree = reading.ReadFirst(progress, context, counted);
     if (read.valid()) read.get();
     std::string().swap(bytes);
-    return Publish(std::move(tree), currentYear, second.get(), reading.secondPeople(), reading.secondFamilies());
+    Publish(std::move(tree), currentYear, second.get(), reading.secondPeople(), reading.secondFamilies(), out, made);
+    return out;
 }
 
 PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
@@ -484,16 +500,16 @@ PublicTree MakePublicTree(const gedcom::Tree& tree, int currentYear) {
 }
 
 PublicTree MakePublicTree(gedcom::Tree&& tree, int currentYear) {
-    return Publish(std::move(tree), currentYear, nullptr, 0, 0);
+    PublicTree out;
+    Awaited made;
+    Publish(std::move(tree), currentYear, nullptr, 0, 0, out, made);
+    return out;
 }
 
 namespace {
 
-PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
-                   std::size_t secondFamilies) {
-    PublicTree out;
-    out.people.resize(tree.people.size());
-    out.families.resize(tree.families.size());
+void Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::size_t secondPeople,
+             std::size_t secondFamilies, PublicTree& out, Awaited& made) {
     FileNamer personNames, familyNames, sourceNames({"INDEX"});
     personNames.Reserve(tree.people.size());
     familyNames.Reserve(tree.families.size());
@@ -516,6 +532,13 @@ PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, s
     out.notes.reserve(tree.notes.size());
     for (std::string& n : tree.notes) out.notes.push_back(n.size() < kLongNote ? std::string(n) : std::move(n));
     LetGo(tree.notes, 0, tree.notes.size());
+    // The room of the people and the families: made on the second thread
+    // when there is one, before its copies.
+    made.Get();
+    if (!second) {
+        out.people.resize(tree.people.size());
+        out.families.resize(tree.families.size());
+    }
     CopyFamilies(tree, out, 0, secondFamilies);
     out.sources.resize(tree.sources.size());
     for (std::size_t i = 0; i < out.sources.size(); ++i) {
@@ -546,9 +569,15 @@ PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, s
             out.people[i].file = personNames.Claim(SafeStem(out.people[i].record.id)) + ".htm";
     };
     claim(0, secondFamilies, 0, secondPeople);
+    // The second thread names its records, once it has copied them, while
+    // this one makes the notes public.
+    auto claimSecond = [&] { claim(secondFamilies, out.families.size(), secondPeople, out.people.size()); };
+    Awaited secondNames;
+    if (second) secondNames.Set(second->Run(claimSecond));
     for (std::string& n : out.notes) MakePublic(n);
     secondCopies.Get();
-    claim(secondFamilies, out.families.size(), secondPeople, out.people.size());
+    if (second) secondNames.Get();
+    else claimSecond();
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);
@@ -578,7 +607,6 @@ PublicTree Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, s
     // the pages are made from this tree alone.
     tree = gedcom::Tree();
     malloc_trim(0);
-    return out;
 }
 
 // The parts of a name in their order, a blank between those given.
