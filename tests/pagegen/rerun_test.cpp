@@ -453,7 +453,8 @@ TEST(SiteRecord, AFileLineGivesWhatThePageWasMadeFromWhenItIsKnown) {
 }
 
 // A list read a piece at a time, its lines cut anywhere, reads as it reads
-// whole; its files, held in the table, give back their lines as they were.
+// whole, its files given one by one or added to a table straight; those
+// held in the table give back their lines as they were.
 TEST(SiteRecord, AListReadInPiecesReadsAsWholeAndItsTableGivesItsLinesBack) {
     const std::string text =
         "#empreinte ab 3 1 2 0 1f 2e 1\r\n"
@@ -462,35 +463,121 @@ TEST(SiteRecord, AListReadInPiecesReadsAsWholeAndItsTableGivesItsLinesBack) {
         "\n"
         "AILLEURS/x.htm\n"
         "/index.html 1 2 3\r\n"
+        "INDIV/I2.htm 0123456789abcdef 0000000000000400 00000000000f4240 fedcba9876543210\n"
+        "AILLEURS/y.htm 0123456789ABCDEF 0000000000000400 00000000000f4240\r\n"
+        "INDIV/I3.htm 0123456789abcdef 0000000000000400 00000000000f4240 fedcba987654321x\n"
+        "INDIV/I4.htm 0123456789abcdef 0000000000000400 00000000000f4240  fedcba9876543210\n"
+        "INDIV/I5.htm 0123456789abcdef 0000000000000400 00000000000f4240 fedcba9876543210 1\n"
+        "INDIV/I7.htm 0123456789abcdef-0000000000000400 00000000000f4240\n"
+        "INDIV/ 0123456789abcdef 0000000000000400 00000000000f4240\n"
+        "#INDIV/I6.htm 0123456789abcdef 0000000000000400 00000000000f4240\n"
+        "FAMILLES/F%202.htm 0123456789abcdef 0000000000000400 00000000000f4240\n"
         "FAMILLES/F%201.htm 4 5 6 7";
     const pagegen::PageList whole = pagegen::ParsePageList(text);
     ASSERT_TRUE(whole.record.has_value());
     ASSERT_EQ(whole.pictures.size(), 1u);
-    ASSERT_EQ(whole.files.size(), 4u);
-    for (std::size_t piece : {1, 2, 3, 7, 40, 1000}) {
-        SCOPED_TRACE(piece);
-        pagegen::FileTable table;
-        pagegen::PageListReader reader([&](const pagegen::WrittenFile& f) { return table.Add(f); });
-        for (std::size_t at = 0; at < text.size(); at += piece) reader.Feed(std::string_view(text).substr(at, piece));
-        pagegen::PageList list = reader.End();
-        ASSERT_TRUE(list.record.has_value());
-        EXPECT_EQ(list.record->fingerprint, whole.record->fingerprint);
-        ASSERT_EQ(list.pictures.size(), 1u);
-        EXPECT_EQ(list.pictures[0].real, whole.pictures[0].real);
-        ASSERT_EQ(table.size(), whole.files.size());
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            std::string line;
-            table.AppendLine(line, table[i]);
-            EXPECT_EQ(line, pagegen::FileLine(whole.files[i]) + "\n");
-            EXPECT_EQ(table.File(table[i]).known, whole.files[i].known);
+    ASSERT_EQ(whole.files.size(), 9u);
+    for (std::size_t piece : {1, 2, 3, 7, 40, 1000})
+        for (bool straight : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << piece << (straight ? " bytes a piece, into the table" : " bytes a piece"));
+            pagegen::FileTable table;
+            pagegen::PageListReader given([&](const pagegen::WrittenFile& f) { return table.Add(f); });
+            pagegen::PageListReader added(table);
+            pagegen::PageListReader& reader = straight ? added : given;
+            for (std::size_t at = 0; at < text.size(); at += piece)
+                reader.Feed(std::string_view(text).substr(at, piece));
+            pagegen::PageList list = reader.End();
+            ASSERT_TRUE(list.record.has_value());
+            EXPECT_EQ(list.record->fingerprint, whole.record->fingerprint);
+            ASSERT_EQ(list.pictures.size(), 1u);
+            EXPECT_EQ(list.pictures[0].real, whole.pictures[0].real);
+            ASSERT_EQ(table.size(), whole.files.size());
+            for (std::size_t i = 0; i < table.size(); ++i) {
+                std::string line;
+                table.AppendLine(line, table[i]);
+                EXPECT_EQ(line, pagegen::FileLine(whole.files[i]) + "\n");
+                EXPECT_EQ(table.File(table[i]).known, whole.files[i].known);
+            }
         }
-    }
     // Stopped by its files, it reads no further.
     std::size_t seen = 0;
     pagegen::PageListReader first([&](const pagegen::WrittenFile&) { return ++seen < 2; });
     for (std::size_t at = 0; at < text.size(); at += 5) first.Feed(std::string_view(text).substr(at, 5));
     first.End();
     EXPECT_EQ(seen, 2u);
+}
+
+// A run's list begun from the one an earlier run left: that file itself,
+// its record's line blanked, when it is still the file read and has no
+// other name; a new one holding the earlier files otherwise. Either way no
+// record, every earlier file, then those the run adds.
+TEST(SiteRecord, AJournalGoesOnInTheListAsReadOrElseInANewOne) {
+    TempDrive drive;
+    const fs::path path = drive.root() / pagegen::kPageList;
+    const fs::path other = drive.root() / "autre-nom.pag";
+    pagegen::SiteRecord record;
+    record.fingerprint = "00ff";
+    const pagegen::WrittenFile earlier[] = {{"INDIV", "I1.htm", 1, 2, 3, 4, true},
+                                            {"", "index.html", 5, 6, 7, 0, true}};
+    const std::string files = pagegen::FileLine(earlier[0]) + "\n" + pagegen::FileLine(earlier[1]);
+    const pagegen::WrittenFile added{"FAMILLES", "F1.htm", 8, 9, 10, 11, true};
+    struct Case {
+        const char* what;
+        std::string list;
+        std::function<void()> change;  // after the list is read
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"as read", pagegen::RecordLine(record) + "\r\n" + files + "\n", nullptr, true},
+        {"its last line not ended", pagegen::RecordLine(record) + "\n" + files, nullptr, true},
+        {"left by a killed run, without record", files + "\n", nullptr, true},
+        {"with a second name", pagegen::RecordLine(record) + "\n" + files + "\n",
+         [&] { fs::create_hard_link(path, other); }, false},
+        {"grown since it was read", pagegen::RecordLine(record) + "\n" + files + "\n",
+         [&] { std::ofstream(path, std::ios::app) << "INDIV/I9.htm\n"; }, false},
+        {"made read-only", pagegen::RecordLine(record) + "\n" + files + "\n",
+         [&] { fs::permissions(path, fs::perms::owner_read | fs::perms::group_read); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path);
+        fs::remove(other);
+        WriteFile(path, c.list);
+        pagegen::FileTable table;
+        std::optional<pagegen::ListAsRead> read;
+        {
+            platform::FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+            pagegen::PageListReader reader(table);
+            pagegen::ReadPageListFile(fd.get(), reader);
+            read = pagegen::ListOfFile(fd.get());
+        }
+        ASSERT_TRUE(read.has_value());
+        ASSERT_EQ(table.size(), 2u);
+        if (c.change) c.change();
+        struct stat before;
+        ASSERT_EQ(stat(path.c_str(), &before), 0);
+        pagegen::PageJournal journal(path.string(), table, read);
+        journal.Add(added);
+        journal.Flush();
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        const std::string text = ReadFile(path);
+        const pagegen::PageList list = pagegen::ParsePageList(text);
+        EXPECT_FALSE(list.record.has_value()) << text;
+        std::vector<std::string> lines;
+        for (const pagegen::WrittenFile& f : list.files) lines.push_back(pagegen::FileLine(f));
+        EXPECT_THAT(lines, testing::ElementsAre(pagegen::FileLine(earlier[0]), pagegen::FileLine(earlier[1]),
+                                                pagegen::FileLine(added)));
+        // Grown by the added line alone; the other name of the list as it was.
+        if (c.inPlace) {
+            EXPECT_EQ(text.size(), c.list.size() + !c.list.ends_with('\n') + FileLine(added).size() + 1);
+        }
+        if (fs::exists(other)) {
+            EXPECT_EQ(ReadFile(other), c.list);
+        }
+    }
 }
 
 // The table sorted by a number first, then by its order: as a stable

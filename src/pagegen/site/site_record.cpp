@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -365,9 +366,14 @@ bool PageListReader::Lines(std::string_view text) {
             first_ = false;
             if ((list_.record = ParseRecordLine(line))) continue;
         }
-        if (std::optional<PictureSource> picture = ParsePictureLine(line))
+        if (std::optional<PictureSource> picture = ParsePictureLine(line)) {
             list_.pictures.push_back(std::move(*picture));
-        else if (std::optional<WrittenFile> f = ParseFileLine(line); f && !file_(*f)) return false;
+        } else if (table_) {
+            if (!table_->AddPlainLine(line))
+                if (std::optional<WrittenFile> f = ParseFileLine(line)) table_->Add(*f);
+        } else if (std::optional<WrittenFile> f = ParseFileLine(line); f && !file_(*f)) {
+            return false;
+        }
     }
     return true;
 }
@@ -401,6 +407,10 @@ PageList PageListReader::End() {
 PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file,
                           const std::function<void(std::size_t)>& lines) {
     PageListReader reader(file);
+    return ReadPageListFile(fd, reader, lines);
+}
+
+PageList ReadPageListFile(int fd, PageListReader& reader, const std::function<void(std::size_t)>& lines) {
     std::string piece(kListPiece, '\0');
     if (lines) {
         // Read twice, the second time from the system's cache.
@@ -410,7 +420,11 @@ PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>&
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) dos::ThrowErrno(errno, "ReadPageList");
             if (n == 0) break;
-            count += static_cast<std::size_t>(std::count(piece.data(), piece.data() + n, '\n'));
+            // Line by line: the line ends are found many bytes at a time.
+            const char* end = piece.data() + n;
+            for (const char* at = piece.data();
+                 (at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))); ++at)
+                ++count;
             at += n;
         }
         lines(count);
@@ -428,15 +442,74 @@ FileTable::FileTable() {
     for (const app::SiteFolder& f : app::kSiteFolders) keys_.emplace_back(f.key);
 }
 
+bool FileTable::KeyPlace(std::string_view key, std::size_t& place) {
+    if (lastKey_ < keys_.size() && keys_[lastKey_] == key) {
+        place = lastKey_;
+        return true;
+    }
+    place = 0;
+    while (place < keys_.size() && keys_[place] != key) ++place;
+    if (place == keys_.size()) {
+        if (place > UINT8_MAX) return false;
+        keys_.emplace_back(key);
+    }
+    lastKey_ = place;
+    return true;
+}
+
 bool FileTable::Add(const WrittenFile& file) {
     std::size_t key = 0;
-    while (key < keys_.size() && keys_[key] != file.key) ++key;
-    if (key == keys_.size()) {
-        if (key > UINT8_MAX) return false;
-        keys_.push_back(file.key);
-    }
-    if (!Add(key, file.name, file.digest, file.size, file.inode, file.inputs)) return false;
+    if (!KeyPlace(file.key, key) || !Add(key, file.name, file.digest, file.size, file.inode, file.inputs)) return false;
     rows_.back().known = file.known;
+    return true;
+}
+
+namespace {
+
+// The value of each byte as a hexadecimal digit, in either case; 16 for a
+// byte that is none.
+constexpr std::array<std::uint8_t, 256> kDigitValues = [] {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c)
+        values[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                    : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                                           : 16;
+    return values;
+}();
+
+// Sixteen hexadecimal digits (without a branch a digit: they are random).
+bool ReadHex16(const char* digits, std::uint64_t& out) {
+    std::uint64_t v = 0;
+    unsigned seen = 0;
+    for (int i = 0; i < 16; ++i) {
+        const unsigned d = kDigitValues[static_cast<unsigned char>(digits[i])];
+        seen |= d;
+        v = v << 4 | (d & 15);
+    }
+    out = v;
+    return (seen & 16) == 0;
+}
+
+}  // namespace
+
+bool FileTable::AddPlainLine(std::string_view line) {
+    // "KEY/NAME", then three or four numbers, each a blank and sixteen
+    // digits.
+    constexpr std::size_t kNumber = 17;
+    const std::size_t blank = line.find(' ');
+    if (blank == 0 || blank == std::string_view::npos || line[0] == '#') return false;
+    const std::string_view path = line.substr(0, blank), numbers = line.substr(blank);
+    const std::size_t count = numbers.size() / kNumber;
+    if (numbers.size() % kNumber != 0 || count < 3 || count > 4) return false;
+    std::uint64_t v[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i)
+        if (numbers[i * kNumber] != ' ' || !ReadHex16(numbers.data() + i * kNumber + 1, v[i])) return false;
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || path.find('%') != std::string_view::npos) return false;
+    std::size_t key = 0;
+    if (KeyPlace(path.substr(0, slash), key) && Add(key, path.substr(slash + 1), v[0], v[1], v[2], v[3]))
+        rows_.back().known = true;
     return true;
 }
 
@@ -462,26 +535,93 @@ WrittenFile FileTable::File(const Row& row) const {
         std::string(Key(row)), std::string(NameView(row)), row.digest, row.size, row.inode, row.inputs, row.known};
 }
 
-void FileTable::AppendLine(std::string& out, const Row& row) const {
-    // As FileLine gives it, made in place: lists are long.
-    std::string_view key = Key(row), name = NameView(row);
+namespace {
+
+// A file's line as FileLine gives it, with its line end, made in place:
+// lists are long.
+void AppendFileLine(std::string& out, std::string_view key, std::string_view name, bool known, std::uint64_t digest,
+                    std::uint64_t size, std::uint64_t inode, std::uint64_t inputs) {
     if (key.find_first_of(kEscaped) != std::string_view::npos ||
         name.find_first_of(kEscaped) != std::string_view::npos) {
-        out += FileLine(File(row));
-        out += '\n';
-        return;
+        out += Word(std::string(key) + "/" + std::string(name));
+    } else {
+        out.append(key).append(1, '/').append(name);
     }
-    out.append(key).append(1, '/').append(name);
-    if (row.known) AppendWritten(out, row.digest, row.size, row.inode, row.inputs);
+    if (known) AppendWritten(out, digest, size, inode, inputs);
     out += '\n';
 }
 
-PageJournal::PageJournal(std::string hostPath, const FileTable& earlier) : path_(std::move(hostPath)) {
-    // In place before the site changes: the record it replaces is gone
-    // only once the earlier files are all named again. Not forced to the
-    // disk (a killed run still leaves it whole; forcing it would force the
-    // whole site written so far with it on many file systems). Written a
-    // piece at a time, the list of a large site being long.
+}  // namespace
+
+void FileTable::AppendLine(std::string& out, const Row& row) const {
+    AppendFileLine(out, Key(row), NameView(row), row.known, row.digest, row.size, row.inode, row.inputs);
+}
+
+std::optional<ListAsRead> ListOfFile(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    ListAsRead read{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                    static_cast<std::uint64_t>(st.st_size), 0, true};
+    if (st.st_size == 0) return read;
+    // The record is on the first line, which is short.
+    char head[4096];
+    ssize_t n;
+    do n = pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return std::nullopt;
+    std::string_view text(head, static_cast<std::size_t>(n));
+    std::size_t end = text.find('\n');
+    if (end != std::string_view::npos) {
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (ParseRecordLine(line)) read.recordLine = end + 1;
+    }
+    char last = '\n';
+    do n = pread(fd, &last, 1, st.st_size - 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1) return std::nullopt;
+    read.lineEnded = last == '\n';
+    return read;
+}
+
+bool PageJournal::Continue(const ListAsRead& read) {
+    platform::FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        !(st.st_mode & S_IWUSR) || static_cast<std::uint64_t>(st.st_dev) != read.device ||
+        static_cast<std::uint64_t>(st.st_ino) != read.inode || static_cast<std::uint64_t>(st.st_size) != read.size)
+        return false;
+    // The record's line made a line that names nothing, of its length: the
+    // list is the same length, so no later byte moves.
+    if (read.recordLine >= 2) {
+        std::string blank(read.recordLine - 1, ' ');
+        blank[0] = '#';
+        blank += '\n';
+        ssize_t n;
+        do n = pwrite(fd.get(), blank.data(), blank.size(), 0);
+        while (n < 0 && errno == EINTR);
+        if (n != static_cast<ssize_t>(blank.size())) return false;
+    }
+    // Then what the run adds, after the last line ended.
+    int flags = fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags | O_APPEND) != 0) dos::ThrowErrno(errno, kOperation);
+    if (!read.lineEnded) pending_ = "\n";
+    fd_ = std::move(fd);
+    return true;
+}
+
+PageJournal::PageJournal(std::string hostPath, const FileTable& earlier, const std::optional<ListAsRead>& read)
+    : path_(std::move(hostPath)) {
+    // The list as read, when it is still so: it holds every earlier file
+    // already, and is made the journal by its record's line blanked alone
+    // (written over in place, the same length: no rename, no copy of a long
+    // list).
+    if (read && Continue(*read)) return;
+    // Otherwise in place before the site changes: the record it replaces is
+    // gone only once the earlier files are all named again. Not forced to
+    // the disk (a killed run still leaves it whole; forcing it would force
+    // the whole site written so far with it on many file systems). Written
+    // a piece at a time, the list of a large site being long.
     std::size_t next = 0;
     auto pieces = [&](std::string& piece) {
         for (; next < earlier.size() && piece.size() < kListPiece; ++next) earlier.AppendLine(piece, earlier[next]);
@@ -493,8 +633,7 @@ PageJournal::PageJournal(std::string hostPath, const FileTable& earlier) : path_
 }
 
 void PageJournal::Add(const WrittenFile& file) {
-    pending_ += FileLine(file);
-    pending_ += '\n';
+    AppendFileLine(pending_, file.key, file.name, file.known, file.digest, file.size, file.inode, file.inputs);
 }
 
 void PageJournal::Flush() {

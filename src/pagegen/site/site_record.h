@@ -134,6 +134,12 @@ public:
     // The same, for the key of folder (its place in app::kSiteFolders).
     bool Add(std::size_t folder, std::string_view name, std::uint64_t digest, std::uint64_t size, std::uint64_t inode,
              std::uint64_t inputs);
+    // The file of a line as FileLine writes most (nothing escaped, what
+    // was written given, each number of sixteen digits), read and added as
+    // ParseFileLine then Add would, without a WrittenFile made; false when
+    // the line is not of that form (it is then for ParseFileLine), true
+    // when it is, even when the file could not be held.
+    bool AddPlainLine(std::string_view line);
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     const Row& operator[](std::size_t i) const { return rows_[i]; }
@@ -185,9 +191,13 @@ public:
     void Shrink() { names_.shrink_to_fit(); }
 
 private:
+    // The place of key in keys_, added when new; false when there is no
+    // room for it.
+    bool KeyPlace(std::string_view key, std::size_t& place);
     std::vector<std::string> keys_;
     std::vector<Row> rows_;
     std::string names_;
+    std::size_t lastKey_ = 0;  // the key found last: a list names a folder's files together
 };
 
 // A page list read back: the record (when the run that left it wrote
@@ -210,6 +220,8 @@ PageList ParsePageList(std::string_view text, const std::function<bool(const Wri
 class PageListReader {
 public:
     explicit PageListReader(std::function<bool(const WrittenFile&)> file) : file_(std::move(file)) {}
+    // The files added to table instead (those it cannot hold left out).
+    explicit PageListReader(FileTable& table) : table_(&table) {}
     // False once file has answered false: the rest is not read.
     bool Feed(std::string_view piece);
     PageList End();
@@ -217,6 +229,7 @@ public:
 private:
     bool Lines(std::string_view text);
     std::function<bool(const WrittenFile&)> file_;
+    FileTable* table_ = nullptr;
     PageList list_;
     std::string cut_;  // the start of a line the last piece cut
     bool first_ = true, stopped_ = false;
@@ -226,6 +239,20 @@ private:
 // made once).
 PageList ReadPageListFile(int fd, const std::function<bool(const WrittenFile&)>& file,
                           const std::function<void(std::size_t)>& lines = nullptr);
+// The same with a reader of one's own.
+PageList ReadPageListFile(int fd, PageListReader& reader, const std::function<void(std::size_t)>& lines = nullptr);
+
+// The page list's file as a run read it: what tells that it is still that
+// very file, as read (its device, inode and size), how long its record's
+// line is with its line end (0 when it has none), and whether its last
+// line ends.
+struct ListAsRead {
+    std::uint64_t device = 0, inode = 0, size = 0, recordLine = 0;
+    bool lineEnded = true;
+};
+// That of the list open as fd, just read whole; nothing when it cannot be
+// told.
+std::optional<ListAsRead> ListOfFile(int fd);
 
 // The page list of a run as it goes: before the run writes anything in the
 // site, it holds the files of every earlier run and no record (a run killed
@@ -238,8 +265,13 @@ inline constexpr std::size_t kListPiece = 1 << 20;
 
 class PageJournal {
 public:
-    // hostPath: the list's file. Throws dos::DosError.
-    PageJournal(std::string hostPath, const FileTable& earlier);
+    // hostPath: the list's file. read: given when the earlier files are
+    // all those of that file, as it was read: when it is still so (and a
+    // regular file of one name, which the owner may write), it is
+    // continued in place, its record's line blanked (its lines left as
+    // they are); otherwise it is replaced by a list of the earlier files.
+    // Throws dos::DosError.
+    PageJournal(std::string hostPath, const FileTable& earlier, const std::optional<ListAsRead>& read = std::nullopt);
     void Add(const WrittenFile& file);
     // Throws dos::DosError.
     void Flush();
@@ -249,6 +281,8 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // The list as read continued, when it can be; false, nothing changed.
+    bool Continue(const ListAsRead& read);
     std::string path_;
     platform::FileDescriptor fd_;
     std::string pending_;

@@ -234,15 +234,17 @@ std::optional<SiteSummary> UnchangedSite(const std::string& fingerprint) {
     return summary;
 }
 
-// The page list beside GEDCOM.GED read a piece at a time, each file given
-// to file; false when it is missing, is not a regular file of the drive, or
-// cannot be read (file may have had some of its files then).
-bool ReadPageList(std::optional<SiteRecord>& record, const std::function<bool(const WrittenFile&)>& file,
-                  const std::function<void(std::size_t)>& lines) {
+// The page list beside GEDCOM.GED read a piece at a time, its files added
+// to files, and the file as it was read in read; false when it is missing,
+// is not a regular file of the drive, or cannot be read (files may hold
+// some of its files then).
+bool ReadPageList(std::optional<SiteRecord>& record, FileTable& files, std::optional<ListAsRead>& read) {
     dos::Drive& drive = dos::CurrentDrive();
     try {
         platform::FileDescriptor fd = drive.OpenFile(drive.Resolve(app::kPageList), "ReadPageList");
-        record = ReadPageListFile(fd.get(), file, lines).record;
+        PageListReader reader(files);
+        record = ReadPageListFile(fd.get(), reader, [&files](std::size_t lines) { files.Reserve(lines); }).record;
+        read = ListOfFile(fd.get());
         return true;
     } catch (const dos::DosError&) {
         return false;
@@ -373,11 +375,16 @@ void SiteWriter::ReadEarlierLists() {
         earlier_.Add(f);
         return true;
     };
-    if (!ReadPageList(before_, add, [this](std::size_t lines) { earlier_.Reserve(lines); })) earlier_ = FileTable();
+    if (!ReadPageList(before_, earlier_, listRead_)) {
+        earlier_ = FileTable();
+        listRead_.reset();
+    }
     // The list older runs kept in the site: read once, removed once this
     // run's list is in its place.
     if (site.Exists(app::kOldPageList)) {
+        // Its files are not in the list beside GEDCOM.GED.
         oldList_ = true;
+        listRead_.reset();
         if (std::optional<std::string> text =
                 FileOf(site, site.OnDisk(app::kOldPageList), std::numeric_limits<off_t>::max())) {
             PageList old = ParsePageList(*text, add);
@@ -435,7 +442,7 @@ std::uint32_t SiteWriter::LastSpelt(std::string_view key, std::string_view name)
 void SiteWriter::StartPageList() {
     std::string host = dos::CurrentDrive().Resolve(app::kPageList);
     try {
-        journal_ = std::make_unique<PageJournal>(host, earlier_);
+        journal_ = std::make_unique<PageJournal>(host, earlier_, listRead_);
     } catch (const dos::DosError& e) {
         throw dos::DosError(e.code(), e.operation(),
                             std::string("Liste des pages C:\\") + app::kPageList + " : impossible de l'écrire (" +
@@ -489,19 +496,21 @@ std::uint32_t SiteWriter::MadeBefore(const PageFolder& folder, const std::string
 
 void SiteWriter::LookAtEarlierPages() {
     asLeft_.assign(earlier_.size(), 0);
-    // Only a line that may keep its page is looked at (see MadeBefore), in
-    // the order of the inodes, which is about the order of the files on
-    // the disk.
-    std::vector<std::uint32_t> lines;
+    // Only a line that may keep its page is looked at (see MadeBefore: one
+    // that tells what its page was made from), in the order of the inodes,
+    // which is about the order of the files on the disk (each with its
+    // line, so that the sort reads no row).
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> lines;
     lines.reserve(earlier_.size());
-    for (std::uint32_t at : lastOf_)
-        if (at != kNoLine && earlier_[at].known && earlier_[at].inode != 0 && FolderOf(earlier_[at]))
-            lines.push_back(at);
-    std::sort(lines.begin(), lines.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return earlier_[a].inode < earlier_[b].inode; });
-    for (std::uint32_t at : lines) {
+    for (std::uint32_t at : lastOf_) {
+        if (at == kNoLine) continue;
         const FileTable::Row& f = earlier_[at];
-        asLeft_[at] = StillWritten(FolderOf(f)->fd(), earlier_.Name(f), f.inode, f.size);
+        if (f.known && f.inode != 0 && f.inputs != 0 && FolderOf(f)) lines.emplace_back(f.inode, at);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const auto& [inode, at] : lines) {
+        const FileTable::Row& f = earlier_[at];
+        asLeft_[at] = StillWritten(FolderOf(f)->fd(), earlier_.Name(f), inode, f.size);
     }
 }
 

@@ -158,7 +158,8 @@ private:
     // The page list: as the earlier runs left it (the record of the last,
     // and every file), and as this run goes.
     std::optional<SiteRecord> before_;
-    FileTable earlier_;  // in the order of SameFileBefore (site_writer.cpp)
+    std::optional<ListAsRead> listRead_;  // the list beside GEDCOM.GED as read, when it holds every earlier file
+    FileTable earlier_;                   // in the order of SameFileBefore (site_writer.cpp)
     // The last line of each file of earlier_, found by folder key and name
     // as spelt there: its place in earlier_, in an open table of twice as
     // many slots (kNoLine where none).
