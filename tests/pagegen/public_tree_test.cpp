@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <random>
+#include <sstream>
+#include <string>
 
 #include "gedcom/tree.h"
 #include "pagegen/generator.h"
@@ -235,3 +237,74 @@ TEST(PublicTree, NothingOfAUnionWithALivingSpouseReachesTheSite) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the pages read of a public tree, as lines.
+std::string Shown(const pagegen::PublicTree& tree) {
+    std::ostringstream out;
+    auto events = [&](const gedcom::List<pagegen::PublicEvent>& list) {
+        for (const pagegen::PublicEvent& e : list)
+            out << " [" << e.tag() << '|' << e.label() << '|' << e.when().text << '|' << e.place << '|' << e.value()
+                << '|' << e.notes.size() << '|' << e.citations.size() << ']';
+    };
+    for (const pagegen::PublicPerson& p : tree.people) {
+        out << p.file << ' ' << p.living << ' ' << p.record.given << '/' << p.record.surname << " p";
+        for (int f : p.record.parentFamilies) out << ' ' << f;
+        out << " s";
+        for (int f : p.record.spouseFamilies) out << ' ' << f;
+        for (gedcom::NoteIndex n : p.record.notes) out << " n" << n;
+        events(p.events);
+        events(p.occupations);
+        out << '\n';
+    }
+    for (const pagegen::PublicFamily& f : tree.families) {
+        out << f.file << ' ' << f.shown << ' ' << f.record.husband << ' ' << f.record.wife << " c";
+        for (int c : f.record.children) out << ' ' << c;
+        events(f.events);
+        out << '\n';
+    }
+    for (const std::string& n : tree.notes) out << "note " << n << '\n';
+    return out.str();
+}
+
+}  // namespace
+
+// A file large enough to be read in two parts, its people copied by two
+// threads, each taking what is left of the other's part once its own is
+// done: the public tree of one reading on one thread, whichever part holds
+// the families and the most people.
+TEST(PublicTree, MadeOnTwoThreadsAsOnOne) {
+    std::mt19937 random(7);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const int people = 6000, families = 2000;
+    std::string indi, fam;
+    for (int i = 1; i <= people; ++i) {
+        indi += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Jean" + std::to_string(below(50)) + " /NOM" +
+                std::to_string(below(300)) + "/\n1 SEX " + (i % 2 ? "M" : "F") + "\n1 BIRT\n2 DATE " +
+                std::to_string(1700 + below(330)) + "\n2 PLAC Caen ,Calvados\n";
+        if (below(3) == 0) indi += "1 DEAT\n2 DATE ABT " + std::to_string(1750 + below(200)) + "\n";
+        if (below(4) == 0) indi += "1 NOTE Tel 01 23 45 67 89, page " + std::to_string(i) + "\n2 CONC  fin\n";
+        if (below(5) == 0) indi += "1 NOTE @N" + std::to_string(below(40)) + "@\n";
+        if (below(6) == 0) indi += "1 OCCU meunier\n";
+        indi += "1 FAMC @F" + std::to_string(1 + below(families)) + "@\n";
+    }
+    for (int f = 1; f <= families; ++f) {
+        fam += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(1 + 2 * below(people / 2)) +
+               "@\n1 WIFE @I" + std::to_string(2 + 2 * below(people / 2)) + "@\n1 MARR\n2 DATE " +
+               std::to_string(1720 + below(300)) + "\n";
+    }
+    std::string notes;
+    for (int n = 0; n < 40; n += 2) notes += "0 @N" + std::to_string(n) + "@ NOTE Note " + std::to_string(n) + "\n";
+    for (const std::string& body : {indi + notes + fam, fam + notes + indi}) {
+        const std::string file = "0 HEAD\n1 CHAR UTF-8\n" + body + "0 TRLR\n";
+        ASSERT_GE(file.size(), gedcom::TwoPartReading::kMinimumBytes);
+        const std::string one = Shown(pagegen::MakePublicTree(gedcom::ReadTree(file), 2026));
+        for (int round = 0; round < 3; ++round) {
+            std::string bytes = file;
+            const std::string two = Shown(pagegen::ReadPublicTree(bytes, 2026));
+            EXPECT_TRUE(two == one) << "round " << round << ", families "
+                                    << (body.starts_with("0 @F") ? "first" : "last");
+        }
+    }
+}

@@ -60,9 +60,9 @@ gedcom::Family Fresh(gedcom::Family& read) {
 // Lets go of records[from, to), then gives the room left whole back to
 // the system.
 template <typename T>
-void LetGo(std::vector<T>& records, std::size_t from, std::size_t to) {
+void LetGo(std::vector<T>& records, std::size_t from, std::size_t to, bool trim = true) {
     for (std::size_t i = from; i < to; ++i) records[i] = T();
-    malloc_trim(0);
+    if (trim) malloc_trim(0);
 }
 
 void MakePublic(std::string& text) { MakeTextPublic(text); }
@@ -245,34 +245,70 @@ void CopyFamilies(gedcom::Tree& tree, PublicTree& out, std::size_t from, std::si
     LetGo(tree.families, from, to);
 }
 
-// The public copies of the people [from, to), but their files' names, the
-// records read let go a share at a time.
-void CopyPeople(gedcom::Tree& tree, PublicTree& out, std::size_t from, std::size_t to) {
-    const std::size_t share = std::max<std::size_t>(out.people.size() / 32, 4096);
-    std::size_t gone = from;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i - gone == share) {
-            LetGo(tree.people, gone, i);
-            gone = i;
+// The people to copy, in runs taken by two threads: each takes the next
+// run of its own part (the people it read), then, once its part is done,
+// the last one of the other's, so that neither waits while people are left.
+class PeopleRuns {
+public:
+    static constexpr std::size_t kRun = 512;
+    // Part 0 is [0, cut), part 1 [cut, people).
+    PeopleRuns(std::size_t cut, std::size_t people) : next_{0, cut}, end_{cut, people} {}
+
+    // The next run [from, to) for part's thread; false when none is left.
+    bool Take(int part, std::size_t& from, std::size_t& to) {
+        std::lock_guard lock(mutex_);
+        if (next_[part] < end_[part]) {
+            from = next_[part];
+            to = std::min(from + kRun, end_[part]);
+            next_[part] = to;
+            return true;
         }
-        PublicPerson& p = out.people[i];
-        gedcom::Person& read = tree.people[i];
-        p.record = Fresh(read);
-        gedcom::Person& r = p.record;
-        MakePublic(r.given);
-        MakePublic(r.surname);
-        MakePublic(r.suffix);
-        MakePublic(r.title);
-        MakePublic(r.nickname);
-        for (gedcom::OtherName& n : r.otherNames)
-            for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
-        MakePublic(r.media);
-        MakePublic(r.citations);
-        p.events = PublicEvents(read.events);
-        p.occupations = PublicEvents(read.occupations);
-        p.pictures.resize(r.media.size());
+        int other = 1 - part;
+        if (next_[other] == end_[other]) return false;
+        to = end_[other];
+        from = to - std::min(kRun, to - next_[other]);
+        end_[other] = from;
+        return true;
     }
-    LetGo(tree.people, gone, to);
+
+private:
+    std::mutex mutex_;
+    std::array<std::size_t, 2> next_, end_;
+};
+
+// The public copy of person i, but their file's name.
+void CopyPerson(gedcom::Tree& tree, PublicTree& out, std::size_t i) {
+    PublicPerson& p = out.people[i];
+    gedcom::Person& read = tree.people[i];
+    p.record = Fresh(read);
+    gedcom::Person& r = p.record;
+    MakePublic(r.given);
+    MakePublic(r.surname);
+    MakePublic(r.suffix);
+    MakePublic(r.title);
+    MakePublic(r.nickname);
+    for (gedcom::OtherName& n : r.otherNames)
+        for (gedcom::Text* t : {&n.given, &n.surname, &n.suffix, &n.type}) MakePublic(*t);
+    MakePublic(r.media);
+    MakePublic(r.citations);
+    p.events = PublicEvents(read.events);
+    p.occupations = PublicEvents(read.occupations);
+    p.pictures.resize(r.media.size());
+}
+
+// The public copies of the people of the runs that part's thread takes,
+// the records read let go a run at a time, the room left whole given back
+// a share at a time.
+void CopyPeople(gedcom::Tree& tree, PublicTree& out, PeopleRuns& runs, int part) {
+    const std::size_t share = std::max<std::size_t>(out.people.size() / 32, 4096);
+    std::size_t copied = 0, from = 0, to = 0;
+    while (runs.Take(part, from, to)) {
+        for (std::size_t i = from; i < to; ++i) CopyPerson(tree, out, i);
+        bool trim = (copied += to - from) >= share;
+        if (trim) copied = 0;
+        LetGo(tree.people, from, to, trim);
+    }
+    malloc_trim(0);
 }
 
 // A thread of its own for the second part of the tree: it reads that part,
@@ -514,15 +550,19 @@ void Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::si
     personNames.Reserve(tree.people.size());
     familyNames.Reserve(tree.families.size());
     sourceNames.Reserve(tree.sources.size());
-    std::future<void> secondJob;
-    if (second) {
-        secondJob = second->Run([&tree, &out, secondPeople, secondFamilies] {
-            CopyFamilies(tree, out, secondFamilies, tree.families.size());
-            CopyPeople(tree, out, secondPeople, tree.people.size());
-        });
-    } else {
+    if (!second) {
         secondPeople = tree.people.size();
         secondFamilies = tree.families.size();
+    }
+    // The people each thread read, copied on it, then those left of the
+    // other's: see PeopleRuns.
+    PeopleRuns runs(secondPeople, tree.people.size());
+    std::future<void> secondJob;
+    if (second) {
+        secondJob = second->Run([&tree, &out, &runs, secondFamilies] {
+            CopyFamilies(tree, out, secondFamilies, tree.families.size());
+            CopyPeople(tree, out, runs, 1);
+        });
     }
     Awaited secondCopies(std::move(secondJob));
     // What the people's blocks lie among goes first, then the people a
@@ -559,25 +599,20 @@ void Publish(gedcom::Tree&& tree, int currentYear, SecondThread* second, std::si
         n.pictures.resize(n.media.size());
     }
     tree.noteMedia.clear();
-    CopyPeople(tree, out, 0, secondPeople);
-    // The files' names, each kind in the order of its records: those of
-    // this thread's records, and the notes, while the second one copies.
-    auto claim = [&](std::size_t families, std::size_t familiesEnd, std::size_t people, std::size_t peopleEnd) {
-        for (std::size_t i = families; i < familiesEnd; ++i)
-            out.families[i].file = familyNames.Claim(SafeStem(out.families[i].record.id)) + ".htm";
-        for (std::size_t i = people; i < peopleEnd; ++i)
-            out.people[i].file = personNames.Claim(SafeStem(out.people[i].record.id)) + ".htm";
-    };
-    claim(0, secondFamilies, 0, secondPeople);
-    // The second thread names its records, once it has copied them, while
-    // this one makes the notes public.
-    auto claimSecond = [&] { claim(secondFamilies, out.families.size(), secondPeople, out.people.size()); };
-    Awaited secondNames;
-    if (second) secondNames.Set(second->Run(claimSecond));
-    for (std::string& n : out.notes) MakePublic(n);
+    CopyPeople(tree, out, runs, 0);
     secondCopies.Get();
+    // The files' names, each kind in the order of its records: the
+    // families' (and the notes made public) on the second thread while
+    // this one names the people.
+    auto familiesNamed = [&] {
+        for (PublicFamily& f : out.families) f.file = familyNames.Claim(SafeStem(f.record.id)) + ".htm";
+        for (std::string& n : out.notes) MakePublic(n);
+    };
+    Awaited secondNames;
+    if (second) secondNames.Set(second->Run(familiesNamed));
+    for (PublicPerson& p : out.people) p.file = personNames.Claim(SafeStem(p.record.id)) + ".htm";
     if (second) secondNames.Get();
-    else claimSecond();
+    else familiesNamed();
     Release(tree.people);
     Release(tree.families);
     Release(tree.sources);
