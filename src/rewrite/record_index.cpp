@@ -127,7 +127,7 @@ struct PlainHeader {
     std::uint32_t value = 0;
 };
 
-bool IsPlainHeader(const Line& line, PlainHeader& h) {
+[[gnu::always_inline]] inline bool IsPlainHeader(const Line& line, PlainHeader& h) {
     if (line.hasNul) return false;
     const char* p = line.begin;
     const char* end = line.contentEnd;
@@ -220,6 +220,30 @@ bool PlainLine(const char* p, const char* lf, const char* limit, bool high) {
     return true;
 }
 
+// The line from p (up to next) begins with watch, whose first byte it has.
+[[gnu::always_inline]] inline bool Watched(const char* p, const char* next, std::string_view watch) {
+    if (static_cast<std::size_t>(next - p) < watch.size()) return false;
+    std::size_t k = 1;
+    while (k < watch.size() && p[k] == watch[k]) ++k;
+    return k == watch.size();
+}
+
+// A record of c closed, counted: renamed, and by its kind and number (into
+// renamed, small and highest, which are c's or held for it).
+[[gnu::always_inline]] inline void CountRecord(std::uint32_t flags, std::uint32_t number, std::uint64_t& renamed,
+                                               std::uint64_t (&small)[2], std::uint64_t (&highest)[2], Chunk& c) {
+    if (flags & kRenamedFlag) ++renamed;
+    const int k = flags & kFamilyFlag ? 1 : 0;
+    if (!(flags & kNumberedFlag)) {
+        ++c.unnumbered[k];
+    } else if (flags & kBigFlag) {
+        ++c.longer[k];
+    } else {
+        ++small[k];
+        highest[k] = std::max<std::uint64_t>(highest[k], number);
+    }
+}
+
 void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::uint64_t>* progress, bool observed) {
     c.lines = c.prefixLines = 0;
     c.prefixClean = true;
@@ -273,16 +297,7 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
         if (c.recs.empty()) c.firstStart = recStart;
         c.lastStart = recStart;
         c.recs.push_back(rec);
-        if (flags & kRenamedFlag) ++c.renamed;
-        const int k = flags & kFamilyFlag ? 1 : 0;
-        if (!(flags & kNumberedFlag)) {
-            ++c.unnumbered[k];
-        } else if (flags & kBigFlag) {
-            ++c.longer[k];
-        } else {
-            ++c.small[k];
-            c.highest[k] = std::max<std::uint64_t>(c.highest[k], recNumber);
-        }
+        CountRecord(flags, recNumber, c.renamed, c.small, c.highest, c);
     };
 
     // Only the lines that can begin a record, declare the character set or
@@ -405,29 +420,163 @@ void ScanChunk(std::string_view in, Chunk& c, Folding folding, std::atomic<std::
             p = end;
         }
     }
-    while (p < end) {
-        const char* lf = FindLineFeed(p, end, limit);
-        if (!lf) {
-            platform::ScanLines(p, end, limit, filter, runOf, lineOf);
-            break;
-        }
+    // The lines are taken a block of 64 bytes at a time, from a line start:
+    // the block's LF bytes, and the bytes that keep a line from being plain
+    // (CR, NUL, and with high those from 126 up), as two masks; each line
+    // that ends in the block is then told plain from the masks and its last
+    // two bytes, with no second look at its bytes. A line that ends past
+    // the block, and the last bytes of the input, take the way below.
+    auto takeLine = [&](const char* from, const char* lf) {
         const char* next = lf + 1;
-        if (!PlainLine(p, lf, limit, filter.high) || (!filter.watch.empty() && *p == filter.watch[0])) {
-            platform::ScanLines(p, next, limit, filter, runOf, lineOf);
-        } else if (*p == filter.lead) {
+        if (!PlainLine(from, lf, limit, filter.high) || (!filter.watch.empty() && *from == filter.watch[0])) {
+            platform::ScanLines(from, next, limit, filter, runOf, lineOf);
+        } else if (*from == filter.lead) {
             Line line;
-            line.begin = p;
+            line.begin = from;
             line.contentEnd = lf - 1;
             line.next = next;
             lineOf(line);
         } else {
-            platform::LineRun run{p, next};
+            platform::LineRun run{from, next};
             run.lines = 1;
             run.atEnds = lf[-2] == '@';
             runOf(run);
         }
-        p = next;
+    };
+    // What the lines taken here change, held in locals between the lines
+    // looked at the usual way (which see them put back first): a plain
+    // record header that closes a record of the usual kind is taken here
+    // whole.
+    struct Held {
+        std::uint64_t lines, recLines, pointerLines, recStart, lastStart, longest, renamed, small[2], highest[2];
+        std::uint32_t recNumber, recFlags;
+        bool recClean, fast;
+        Rec *at, *room;
+    } h{};
+    // Each held value with the one it stands for: copy(held, real).
+    auto each = [&](auto&& copy) __attribute__((always_inline)) {
+        copy(h.lines, lines);
+        copy(h.recLines, recLines);
+        copy(h.recStart, recStart);
+        copy(h.lastStart, c.lastStart);
+        copy(h.longest, c.longest);
+        copy(h.renamed, c.renamed);
+        for (int k = 0; k < 2; ++k) {
+            copy(h.small[k], c.small[k]);
+            copy(h.highest[k], c.highest[k]);
+        }
+        copy(h.recNumber, recNumber);
+        copy(h.recFlags, recFlags);
+        copy(h.recClean, recClean);
+    };
+    auto hold = [&]() __attribute__((always_inline)) {
+        each([](auto& held, const auto& real) { held = real; });
+        h.pointerLines = 0;
+        h.fast = inRecord && !observed && !c.recs.empty();
+        h.at = c.recs.end();
+        h.room = c.recs.room();
+    };
+    auto putBack = [&]() __attribute__((always_inline)) {
+        each([](const auto& held, auto& real) { real = held; });
+        c.pointerLines += h.pointerLines;
+        c.recs.Grown(h.at);
+    };
+    // Lines taken the usual way, with what is held put back first.
+    std::uint64_t told = 0;  // the lines counted when the progress was last told
+    auto aside = [&](auto&& take) __attribute__((always_inline)) {
+        putBack();
+        progressed(told);
+        take();
+        told = lines;
+        hold();
+    };
+    hold();
+    told = lines;
+    while (p < end) {
+#if defined(__SSE2__)
+        if (limit - p >= 64) {
+            const __m128i lfv = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128(),
+                          top = _mm_set1_epi8(126);
+            std::uint64_t lfs = 0, bad = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+                __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul));
+                if (filter.high) b = _mm_or_si128(b, _mm_cmpeq_epi8(_mm_max_epu8(v, top), v));
+                lfs |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfv)))} << (16 * k);
+                bad |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(b))} << (16 * k);
+            }
+            if (end - p < 64) lfs &= (std::uint64_t{1} << (end - p)) - 1;
+            if (lfs) {
+                const char* block = p;
+                const bool high = filter.high;
+                const std::size_t watched = filter.watch.size();
+                do {
+                    const int i = __builtin_ctzll(lfs);
+                    lfs &= lfs - 1;
+                    const char* lf = block + i;
+                    // (bad holds no bit below p. A line that begins with the
+                    // watched text's first byte but not with the whole text
+                    // is no more looked at than any other.)
+                    if (lf - p < 2 || lf[-1] != '\r' || lf[-2] == ' ' || (bad & ((std::uint64_t{1} << (i - 1)) - 1)) ||
+                        (watched && *p == filter.watch[0] && Watched(p, lf + 1, filter.watch))) {
+                        aside([&] { takeLine(p, lf); });
+                    } else if (*p != filter.lead) {
+                        ++h.lines;
+                        ++h.recLines;
+                        h.pointerLines += lf[-2] == '@';
+                    } else {
+                        Line line;
+                        line.begin = p;
+                        line.contentEnd = lf - 1;
+                        line.next = lf + 1;
+                        const std::uint64_t offset = static_cast<std::uint64_t>(p - base);
+                        const std::uint64_t length = offset - h.recStart;
+                        if (!IsPlainHeader(line, plain)) {
+                            aside([&] { lineOf(line); });
+                        } else if (!h.fast || h.at == h.room || length >= Rec::kLongLength) {
+                            aside([&] { lineOf(line); });
+                        } else {
+                            // The open record closed (as finish does it),
+                            // the next one begun.
+                            const std::uint32_t flags = h.recFlags | (h.recClean ? kCleanFlag : 0);
+                            h.longest = std::max(h.longest, length);
+                            Rec rec;
+                            rec.number = h.recNumber;
+                            rec.flags = flags;
+                            rec.length = static_cast<std::uint32_t>(length);
+                            RecArray::Store(h.at++, rec);
+                            h.lastStart = h.recStart;
+                            CountRecord(flags, h.recNumber, h.renamed, h.small, h.highest, c);
+                            std::uint32_t next = kNumberedFlag;
+                            if (plain.kind == RecordKind::kFamily) next |= kFamilyFlag;
+                            if (!plain.letter)
+                                next |= kRenamedFlag | kLetterFlag | (plain.leadingZero ? 0 : kPlainIdFlag);
+                            h.recFlags = next;
+                            h.recNumber = plain.value;
+                            h.recStart = offset;
+                            h.recLines = 1;
+                            h.recClean = true;
+                            ++h.lines;
+                        }
+                    }
+                    p = lf + 1;
+                    bad &= ~((std::uint64_t{2} << i) - 1);
+                } while (lfs && filter.high == high && filter.watch.size() == watched);
+                if (h.lines - told >= (1u << 16)) aside([] {});
+                continue;
+            }
+        }
+#endif
+        const char* lf = FindLineFeed(p, end, limit);
+        if (!lf) {
+            aside([&] { platform::ScanLines(p, end, limit, filter, runOf, lineOf); });
+            break;
+        }
+        aside([&] { takeLine(p, lf); });
+        p = lf + 1;
     }
+    putBack();
+    progressed(told);
     finish(c.end);
     c.lines = lines;
 }

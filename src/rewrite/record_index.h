@@ -68,14 +68,21 @@ public:
     void Reserve(std::size_t n);
     void push_back(const Rec& r) {
         if (size_ == cap_) Reserve(cap_ ? cap_ * 2 : 1024);
-        // Made whole first, then stored at once: a record's fields set one
-        // by one in place would read its page before writing it, each new
-        // page then mapped twice.
+        Store(data_ + size_++, r);
+    }
+    // Made whole first, then stored at once: a record's fields set one by
+    // one in place would read its page before writing it, each new page
+    // then mapped twice.
+    static void Store(Rec* at, const Rec& r) {
         std::uint64_t word;
         std::memcpy(&word, &r, sizeof word);
-        std::memcpy(static_cast<void*>(data_ + size_++), &word, sizeof word);
+        std::memcpy(static_cast<void*>(at), &word, sizeof word);
     }
     void clear() { size_ = 0; }
+    // Where the room reserved ends; records stored in place up to there
+    // (with Store) are taken in with Grown.
+    Rec* room() { return data_ + cap_; }
+    void Grown(const Rec* end) { size_ = static_cast<std::size_t>(end - data_); }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     Rec& operator[](std::size_t i) { return data_[i]; }

@@ -395,6 +395,71 @@ TEST(Normalise, SameResultForAnySharingOfTheWork) {
     }
 }
 
+// Among short records (their lines taken a block of bytes at a time), each
+// line of an unusual shape, moved through every place in a block: the
+// reference's result, in one piece and in small chunks.
+TEST(Normalise, UnusualLinesAmongShortRecords) {
+    const std::string unusual[] = {
+        "1 NOTE x \r\n",                            // a blank before its line end
+        "1 NOTE x \r\n1 CONC y\r\n",                // and continued
+        "1 NOTE a\rb\r\n",                          // a lone CR
+        "1 NOTE a\nb\r\n",                          // a lone LF
+        "1 NO\0TE\r\n"s,                            // a NUL
+        "1 NOTE \xC9t\xE9~\r\n",                    // bytes that may be folded
+        "\xE9 x\r\n",                               // and beginning with one
+        "\r\n",                                     // an empty line
+        "1 CHAR UTF-8\r\n",                         // the folding stopped
+        "1 CH\r\n",                                 // the start of that line alone
+        "1 NOTE " + std::string(90, 'x') + "\r\n",  // longer than a block
+        "0 @N1@ NOTE x@\r\n",                       // another record with an identifier
+        "0 @I5@ INDI \r\n",                         // a header with a blank at its end
+        "0 @007@ INDI\r\n",                         // with a leading zero
+        "0 @5@ FAM\r\n1 HUSB @919@\r\n",            // a family, a pointer
+        "0 TRLR\r\n",                               // a trailer among the records
+        "1 NOTE x",                                 // the last line, with no line end
+    };
+    // With their letter (written as they are) and without (renamed).
+    for (const char* letter : {"I", ""}) {
+        // Twelve records numbered from, shuffled.
+        auto records = [&](int from) {
+            std::string out;
+            for (int i = 1; i <= 12; ++i)
+                out += Crlf({"0 @"s + letter + std::to_string(from + i * 7919 % 1000) + "@ INDI", "1 SEX M"});
+            return out;
+        };
+        // Folded up to a line that stops it, and not at all.
+        for (const std::string& head : {Crlf({"0 HEAD"}), Crlf({"0 HEAD", "1 CHAR UTF-8"})}) {
+            for (const std::string& u : unusual) {
+                for (std::size_t pad = 0; pad < 64; ++pad) {
+                    std::string in = head + records(0) + Crlf({"1 NOTE " + std::string(pad, 'p')}) + u +
+                                     (u.back() == '\n' ? records(1000) + "1 NOTE \xE9\r\n" : "");
+                    const std::string expected = reference::Normalise(in);
+                    ASSERT_EQ(gedcom::NormaliseToString(in), expected) << letter << head << u << " " << pad;
+                    gedcom::EngineOptions chunks;
+                    chunks.threads = 2;
+                    chunks.chunkBytes = 100 + pad;
+                    ASSERT_EQ(gedcom::NormaliseToString(in, chunks), expected) << letter << head << u << " " << pad;
+                }
+            }
+        }
+    }
+}
+
+// The index of many short records counts each line that may hold a pointer
+// once, however often the progress is told on the way.
+TEST(Normalise, IndexCountsPointerLinesOfShortRecords) {
+    std::string in = Crlf({"0 HEAD"});
+    constexpr int kRecords = 150000;
+    for (int i = 1; i <= kRecords; ++i) in += Crlf({"0 @" + std::to_string(i) + "@ INDI", "1 FAMS @F1@"});
+    for (unsigned threads : {1u, 2u}) {
+        gedcom::EngineOptions options;
+        options.threads = threads;
+        const gedcom::engine::Index ix = gedcom::engine::BuildIndex(in, gedcom::Folding::kNone, nullptr, options);
+        EXPECT_EQ(ix.pointerLines, std::uint64_t{kRecords}) << threads;
+        EXPECT_EQ(ix.lines, std::uint64_t{2 * kRecords + 1}) << threads;
+    }
+}
+
 // Many records in a shuffled order, numbers repeated, small and near the
 // largest that fits 32 bits: sorted on several threads, they come out as a
 // stable sort by number puts them.
