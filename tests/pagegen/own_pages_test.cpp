@@ -259,6 +259,23 @@ TEST(Kinship, DataHoldThePublishedPeopleOnlyInFilesCutBySize) {
     }
 }
 
+// A spouse is named once however many unions they share, in the order
+// first met, and a living one not at all.
+TEST(Kinship, DataNameEachPublishedSpouseOnce) {
+    std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n";
+    for (const char* who : {"I1@ INDI\n1 SEX M", "I2@ INDI\n1 SEX F", "I3@ INDI\n1 SEX F"})
+        gedcom += std::string("0 @") + who + "\n1 DEAT Y\n";
+    gedcom += "0 @I4@ INDI\n1 SEX F\n1 BIRT\n2 DATE 2000\n";
+    for (const char* wife : {"I3", "I2", "I4", "I3", "I2"})
+        gedcom += std::string("0 @F") + std::to_string(gedcom.size()) + "@ FAM\n1 HUSB @I1@\n1 WIFE @" + wife + "@\n";
+    gedcom += "0 TRLR\n";
+    TempDrive drive;
+    drive.Prepare(gedcom);
+    pagegen::GenerateSite(nullptr);
+    EXPECT_EQ(ReadFile(drive.site() / "parente" / "g0.js"),
+              "parenteGraphe(0,[\n[1,-1,-1,2,1],\n[2,-1,-1,0],\n[2,-1,-1,0],\n0\n]);\n");
+}
+
 // The Nu HTML checker and axe (tools/site-check, which ensure-packages.sh
 // installs) on the pages given; their report, empty when they find nothing.
 TEST(OwnPages, ValidAndAccessible) {
