@@ -214,7 +214,8 @@ Tree ReadTree(std::string_view bytes, ReadProgress progress = nullptr, void* con
 // line near the middle, ReadSecond reads the second part (on another
 // thread) while ReadFirst reads the first, then ReadFirst joins the second
 // part's records after the first's: the tree is the one ReadTree makes.
-// The bytes are held by the caller until ReadFirst returns.
+// The bytes are held by the caller until ReadFirst returns (or tells the
+// counts, see Counted).
 class TwoPartReading {
 public:
     // A file of fewer bytes, or without a record line to cut at, is read in
@@ -230,7 +231,8 @@ public:
     // twoParts(), it is called before ReadFirst or while it runs.
     void ReadSecond();
     // Told, once both parts are read and before they are joined, of the
-    // people and the families the tree is to hold.
+    // people and the families the tree is to hold. The bytes are not read
+    // again after: the caller may let them go then.
     using Counted = std::function<void(std::size_t people, std::size_t families)>;
     // The tree: the first part read, the second joined once ReadSecond is
     // done, the links resolved. Progress is told of the bytes of both.

@@ -109,17 +109,21 @@ std::string Difference(const std::string& a, const std::string& b) {
     }
 }
 
-std::string InTwoParts(const std::string& bytes, bool& cut) {
+std::string InTwoParts(const std::string& file, bool& cut) {
+    std::string bytes = file;
     gedcom::TwoPartReading reading(bytes, 0);
     cut = reading.twoParts();
     if (cut) reading.ReadSecond();
     // Told once, before the join, of the records the tree ends with.
     int told = 0;
     std::size_t people = 0, families = 0;
+    // The bytes are not read again once told: spoilt then, they change
+    // nothing.
     gedcom::Tree tree = reading.ReadFirst(nullptr, nullptr, [&](std::size_t p, std::size_t f) {
         ++told;
         people = p;
         families = f;
+        std::fill(bytes.begin(), bytes.end(), '1');
     });
     EXPECT_EQ(told, 1);
     EXPECT_EQ(people, tree.people.size());

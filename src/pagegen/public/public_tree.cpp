@@ -514,10 +514,12 @@ PublicTree ReadPublicTree(std::string& bytes, int currentYear, gedcom::ReadProgr
         }
     }
     PublicTree out;
-    // The public records' room is made on the second thread, once it has
-    // read its part, while this one joins the parts.
+    // The file's bytes are let go once both parts are read, and the public
+    // records' room is made in theirs on the second thread while this one
+    // joins the parts.
     Awaited made;
     auto counted = [&](std::size_t people, std::size_t families) {
+        std::string().swap(bytes);
         if (second)
             made.Set(second->Run([&out, people, families] {
                 out.people.resize(people);
