@@ -40,10 +40,6 @@ InputHash& InputHash::Text(std::string_view s) {
 
 namespace {
 
-// Below this many records, a second thread costs more than it saves (a
-// few hundred records take about as long as starting one).
-constexpr std::size_t kLeastHalf = 512;
-
 void Strings(InputHash& h, const gedcom::List<std::string>& texts) {
     h.Num(texts.size());
     for (const std::string& t : texts) h.Text(t);

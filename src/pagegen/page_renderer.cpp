@@ -97,7 +97,7 @@ void PageRenderer::PrepareNameOrder() {
         return a.person < b.person;
     };
     const auto middle = byPrefix.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    if (n < 4096) {
+    if (n < kLeastHalf) {
         std::sort(byPrefix.begin(), byPrefix.end(), less);
     } else {
         SideBySide([&] { std::sort(byPrefix.begin(), middle, less); },
@@ -149,7 +149,7 @@ void PageRenderer::Prepare() {
     };
     std::vector<Given> given(tree_.people.size());
     // Each person's names and keys on their own, in halves on two threads.
-    InHalves(tree_.people.size(), 4096, [&](std::size_t from, std::size_t to) {
+    InHalves(tree_.people.size(), kLeastHalf, [&](std::size_t from, std::size_t to) {
         // Of each surname as spelt, worked out once: its group, and the
         // name without its particle.
         struct Spelt {

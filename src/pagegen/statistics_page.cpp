@@ -278,7 +278,7 @@ std::pair<int, int> PageRenderer::CountShownYears() const {
 void PageRenderer::StatisticsPage(std::string& out) const {
     // Counted in two halves of the people, on two threads, then added up.
     Counts halves[2];
-    InHalves(tree_.people.size(), 4096,
+    InHalves(tree_.people.size(), kLeastHalf,
              [&](std::size_t from, std::size_t to) { CountPeople(tree_.people, from, to, halves[from == 0 ? 0 : 1]); });
     halves[0].Add(std::move(halves[1]));
     const std::map<int, std::size_t>& centuries = halves[0].centuries;

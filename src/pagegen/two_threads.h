@@ -30,6 +30,10 @@ void SideBySide(const First& first, const Second& second) {
     if (other.valid()) other.get();
 }
 
+// Below this many records, a second thread costs more than it saves (a
+// few hundred records take about as long as starting one).
+inline constexpr std::size_t kLeastHalf = 512;
+
 // work(from, to) over [0, count) in two halves, the first half on a second
 // thread, when count is at least least (below it, a thread costs more than
 // it saves): each half must write only what belongs to its own items.
